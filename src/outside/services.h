@@ -1,0 +1,56 @@
+// What the old program asked of Windows: program folders, the version, the
+// crash filter, pauses that keep the window alive, the busy pointer, memory
+// figures, the loaded-module list and library load tests.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace outside {
+
+// The program folder (share/Quendrix under the install prefix; in a build
+// tree, beside the executable). PELORIN_PROGRAM_FOLDER overrides it.
+QString program_folder();
+// The per-user application-data folder "Quendrix" (created when missing).
+// PELORIN_USER_FOLDER overrides it.
+QString user_data_folder();
+QString temp_folder();
+
+// The program's version, from the build.
+int version_major();
+int version_minor();
+int version_revision();
+
+// Installs the handlers that turn an uncaught exception or a fatal signal
+// into a crash note in the per-user folder and end the program.
+void install_crash_handlers();
+// The name of a fatal signal or exception code, for the crash note.
+QString crash_name(int signal_number);
+
+// Waits `ms` milliseconds while the event loop keeps running (user input
+// excluded), never a blocking sleep.
+void pause_with_events(int ms);
+// Lets the window system process pending events, user input excluded.
+void process_events();
+
+// Busy (hourglass) pointer over the whole application, and back.
+void set_busy_pointer(bool busy);
+
+struct MemoryStatus {
+    std::uint64_t total_physical = 0;
+    std::uint64_t available_physical = 0;
+    std::uint64_t total_swap = 0;
+    std::uint64_t free_swap = 0;
+    int load_percent = 0;
+};
+// From /proc/meminfo; false when it cannot be read.
+bool memory_status(MemoryStatus& out);
+
+// Paths of the shared objects mapped into this process (/proc/self/maps).
+std::vector<QString> loaded_modules();
+// True when the library at `path` is already loaded in this process. Never
+// loads anything.
+bool module_loaded(const QString& path);
+
+}  // namespace outside
