@@ -1,0 +1,26 @@
+// Shared state of the data reduction.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace reduction {
+
+// The frequency axis of the reference type the main window shows: ascending
+// frequencies with a use flag each (1 = in use). Readers rely on `count`
+// alone; while it is 0 the arrays keep what an earlier load left.
+struct MasterFrequencyList {
+    int32_t count = 0;
+    std::vector<float> frequencies;
+    std::vector<int32_t> use_flags;
+};
+
+extern MasterFrequencyList master_frequencies;
+
+// Set when the frequency selection dialog saved changed use flags.
+extern bool frequencies_changed;
+
+// Back to the state at program start (for tests).
+void reset_reduction_state();
+
+}  // namespace reduction
