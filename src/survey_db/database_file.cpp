@@ -1,0 +1,205 @@
+#include "survey_db/database_file.h"
+
+#include "outside/dialogs.h"
+#include "outside/services.h"
+#include "survey_db/schema.h"
+#include "survey_db/state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace survey_db {
+
+namespace {
+
+const QString kCreateFailed = QStringLiteral("An error occured while creating the database: ");
+const QString kOpenFailed = QStringLiteral("An error occurred while opening the database: ");
+const QString kNotSurvey = QStringLiteral("This database does not have the required form");
+
+std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }
+
+// Reserves a new, empty file beside `path` and returns its name (empty when
+// the folder cannot take one).
+QString reserve_temp_beside(const QString& path, const QString& tag) {
+    const QFileInfo info(path);
+    QTemporaryFile tmp(info.absolutePath() + '/' + info.fileName() + '.' + tag + ".XXXXXX");
+    tmp.setAutoRemove(false);
+    if (!tmp.open()) return {};
+    const QString name = tmp.fileName();
+    tmp.close();
+    return name;
+}
+
+// Removes a temporary file and the journal SQLite may have left beside it.
+void remove_temp(const QString& name) {
+    if (name.isEmpty()) return;
+    QFile::remove(name);
+    QFile::remove(name + "-journal");
+}
+
+// Replaces `target` by `source` in one rename.
+void replace_file(const QString& source, const QString& target) {
+    std::error_code ec;
+    std::filesystem::rename(fs_path(source), fs_path(target), ec);
+    if (ec) throw DbError("cannot replace " + target.toStdString() + ": " + ec.message(), 0);
+}
+
+// Names of the tables of an open file.
+std::set<std::string> table_names(Database& db) {
+    std::set<std::string> names;
+    sql_text = "SELECT name FROM sqlite_master WHERE type = 'table'";
+    Statement st = db.prepare(sql_text);
+    while (st.step()) names.insert(st.get_text(0).trimmed().toStdString());
+    return names;
+}
+
+}  // namespace
+
+QString backup_path_for(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf('.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = info.path();
+    return (folder.isEmpty() ? QString() : folder + '/') + base + QStringLiteral(".bak");
+}
+
+void create_database(int& status) {
+    const QString path = database_path;
+    if (path.isEmpty() || QFileInfo::exists(path)) {
+        status = -1;
+        return;
+    }
+    // The file itself: a temporary beside the target. When the folder cannot
+    // take it, creation failed before any table, and no message is shown.
+    const QString temp = reserve_temp_beside(path, QStringLiteral("new"));
+    if (temp.isEmpty()) {
+        status = -1;
+        return;
+    }
+    try {
+        Database db;
+        db.open(temp, Database::Mode::ReadWrite);
+        {
+            Transaction tr(db);
+            for (const auto& table : survey_tables()) {
+                sql_text = create_table_sql(table);
+                db.exec(sql_text);
+                sql_text = create_index_sql(table);
+                if (!sql_text.empty()) db.exec(sql_text);
+            }
+            tr.commit();
+        }
+        db.close();
+        // Never over a file that appeared in the meantime.
+        if (!QFile::rename(temp, path))
+            throw DbError("cannot create " + path.toStdString() + ": the file exists or the folder refused it", 0);
+    } catch (const DbError& e) {
+        remove_temp(temp);
+        outside::set_busy_pointer(false);
+        outside::message_box(kCreateFailed + e.description());
+        status = -1;
+    }
+}
+
+QString open_survey_file(const QString& path) {
+    survey_database.close();
+    database_open = false;
+    if (!QFileInfo(path).isFile())
+        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
+
+    QString compact;
+    QString backup_temp;
+    try {
+        // 1. Check the file as it stands, read-only: an engine failure (not
+        //    a database, damaged) or a missing table ends here untouched.
+        {
+            Database src;
+            src.open(path, Database::Mode::ReadOnly);
+            const auto names = table_names(src);
+            int matched = 0;
+            for (const auto& required : required_table_names())
+                if (names.count(required)) ++matched;
+            if (matched < 6) return kNotSurvey;
+
+            // 2. Compact into a new file beside the survey.
+            compact = reserve_temp_beside(path, QStringLiteral("compact"));
+            if (compact.isEmpty())
+                throw DbError("cannot write a temporary file in the survey's folder", 0);
+            sql_text = "VACUUM INTO ?";
+            Statement vac = src.prepare(sql_text);
+            vac.bind_all(compact);
+            vac.run();
+        }
+
+        // 3. Bring the compacted copy up to date and check that every table
+        //    the program reads can be read.
+        {
+            Database db;
+            db.open(compact, Database::Mode::ReadWrite);
+            const auto names = table_names(db);
+            Transaction tr(db);
+            sql_text = "UPDATE ReadingsDataTable SET DataType  = 'ExHy' WHERE DataType  = 'Ex'";
+            db.exec(sql_text);
+            sql_text = "UPDATE ReadingsDataTable SET DataType  = 'EyHx' WHERE DataType  = 'Ey'";
+            db.exec(sql_text);
+            if (!names.count(kProjectionTable)) create_table(db, *find_table(kProjectionTable));
+            tr.commit();
+            for (const auto& table : survey_tables()) {
+                sql_text = std::string("SELECT * FROM ") + table.name + " LIMIT 0";
+                db.prepare(sql_text).run();
+            }
+            db.close();
+        }
+
+        // 4. The backup: a copy of the survey as it was, then the compacted
+        //    file takes the survey's place in one rename.
+        const QString backup = backup_path_for(path);
+        backup_temp = reserve_temp_beside(backup, QStringLiteral("copy"));
+        if (backup_temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
+        QFile::remove(backup_temp);
+        if (!QFile::copy(path, backup_temp))
+            throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
+        replace_file(backup_temp, backup);
+        backup_temp.clear();
+        QFile::setPermissions(compact, QFile::permissions(path));
+        replace_file(compact, path);
+        compact.clear();
+
+        // 5. Open the survey.
+        survey_database.open(path, Database::Mode::ReadWrite);
+        database_open = true;
+    } catch (const DbError& e) {
+        remove_temp(compact);
+        remove_temp(backup_temp);
+        survey_database.close();
+        database_open = false;
+        return kOpenFailed + e.description();
+    }
+    return {};
+}
+
+void open_database(int& status) {
+    outside::set_busy_pointer(true);
+    const QString error = open_survey_file(database_path);
+    outside::set_busy_pointer(false);
+    if (!error.isEmpty()) {
+        outside::message_box(error);
+        status = -1;
+        return;
+    }
+}
+
+void close_database(int& status) {
+    status = 0;
+    if (!database_open) return;
+    survey_database.close();
+}
+
+}  // namespace survey_db
