@@ -1,7 +1,7 @@
 #include "qnd_numlib.h"
 
-QND_EXPORT void QNDVERSION(int* major, int* minor, int* revision) {
-    *major = QND_VERSION_MAJOR;
-    *minor = QND_VERSION_MINOR;
-    *revision = QND_VERSION_PATCH;
+QND_EXPORT void QND_DLL_VERSION(int* first, int* second, int* third) {
+    if (first) *first = 1;
+    if (second) *second = QND_VERSION_MAJOR;
+    if (third) *third = QND_VERSION_MINOR;
 }

@@ -1,0 +1,97 @@
+// The program's side of the numerical library QND_Intel_Win32: the library
+// is loaded by name at the first call of one of its entries and each entry
+// is bound by name. A missing library or entry fails that call: the wrapper
+// returns a NumlibCall that is not ok and carries a description of what is
+// missing, and the arguments are left as they were.
+//
+// Adding a wrapper for another entry (in its own file):
+//
+//   outside::NumlibCall call_FOO(int& n, double* x) {
+//       return outside::numlib_call<decltype(FOO)>("FOO", &n, x);
+//   }
+//
+// with FOO declared in the library's header "qnd_numlib.h".
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "qnd_numlib.h"
+
+namespace outside {
+
+// The outcome of one call of a library entry.
+struct NumlibCall {
+    bool ok = true;
+    QString error;  // what failed; empty when ok
+    explicit operator bool() const { return ok; }
+};
+
+// The address of an entry, loading the library at the first request. On
+// failure returns nullptr and sets `error` to a sentence naming the library
+// or entry that could not be found.
+void* numlib_entry(const char* name, QString& error);
+
+// The library file that was loaded; empty while none is.
+QString numlib_loaded_path();
+
+// Binds an entry of the given function type by name; nullptr on failure.
+template <class Fn>
+Fn* numlib_bind(const char* name, QString& error) {
+    static_assert(std::is_function_v<Fn>, "bind a function type");
+    return reinterpret_cast<Fn*>(numlib_entry(name, error));
+}
+
+// Calls an entry by name; a void entry's result is discarded.
+template <class Fn, class... Args>
+NumlibCall numlib_call(const char* name, Args&&... args) {
+    NumlibCall call;
+    Fn* fn = numlib_bind<Fn>(name, call.error);
+    if (!fn) {
+        call.ok = false;
+        return call;
+    }
+    fn(std::forward<Args>(args)...);
+    return call;
+}
+
+// Same, for an entry with a result, which goes to `result` when the call
+// was made.
+template <class Fn, class R, class... Args>
+NumlibCall numlib_call_result(const char* name, R& result, Args&&... args) {
+    NumlibCall call;
+    Fn* fn = numlib_bind<Fn>(name, call.error);
+    if (!fn) {
+        call.ok = false;
+        return call;
+    }
+    result = fn(std::forward<Args>(args)...);
+    return call;
+}
+
+// For tests: forget the loaded library (it stays mapped) and look for the
+// library under `file_name` from now on (a bare name is searched beside the
+// executable, in the program folder, then on the loader path; a name with a
+// folder is loaded from there). An empty name restores the built-in one.
+void reset_numlib_binding(const QString& file_name = QString());
+
+// ---- wrappers of the entries -----------------------------------------------
+
+NumlibCall call_QND_DLL_VERSION(int& first, int& second, int& third);
+
+// Text arguments go as byte copies; `buffer` receives what the library wrote.
+NumlibCall call_FINDFILEINPATH(const QString& file_name, QByteArray& buffer, int& result);
+
+NumlibCall call_CRDPRM(int& datum, int& projection, int& hemisphere, double& origin_longitude,
+                       double& origin_latitude, double& standard_parallel_1,
+                       double& standard_parallel_2, double& false_easting,
+                       double& false_northing, double& scale_factor, double& zone_width,
+                       double* derived_parameters);
+
+NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, double& northing,
+                      double& easting, double* derived_parameters, int& status);
+
+}  // namespace outside
