@@ -44,6 +44,13 @@ TEST_F(BindingTest, FoundBesideTheExecutableAndAnswers) {
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(east, 273741.297, 0.001);
     EXPECT_NEAR(north, 5796489.777, 0.001);
+
+    // Texts go as bytes with their length; the buffer comes back.
+    QByteArray buffer(256, ' ');
+    int found = 99;
+    ASSERT_TRUE(outside::call_FINDFILEINPATH(QStringLiteral("no such file \u00e9"), buffer, found));
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(buffer, QByteArray(256, ' '));
 }
 
 TEST_F(BindingTest, RenamedLibraryIsMissingUntilNamed) {

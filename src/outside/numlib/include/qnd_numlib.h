@@ -57,3 +57,52 @@ QND_EXPORT void CRDPRM(const int* datum, const int* projection, const int* hemis
 // what they held.
 QND_EXPORT void LL2EN(const double* longitude, const double* latitude, const int* zone_number,
                       double* northing, double* easting, const double* derived, int* status);
+
+// ---- impedance from cross-power spectra --------------------------------------
+// One frequency's impedance tensor from a 7 x 7 cross-power matrix packed as
+// in EDI spectra sections: element (i, j) at spectra[(j-1)*7 + (i-1)]; the
+// auto-powers on the diagonal, the real part of <ch_i ch_j*> below it (i > j)
+// and its imaginary part above it (at j, i).
+//   channel_slots  positions (1..7) of HX, HY, HZ, EX, EY, remote HX, remote
+//                  HY in the matrix; 0 = the section has no such channel
+//   impedance      2 x 3 x 2 (part, row, column): part 1 real, 2 imaginary;
+//                  rows Ex, Ey, Hz (the tipper; -1E32 without HZ); columns
+//                  Hx, Hy. Field units: with E in mV/km and H in nT,
+//                  rho_a = 0.2 |Z|^2 / f. Time dependence e^{+iwt}.
+//   coherence      3 x 2: squared multiple coherence of each row with the
+//                  local H (column 1) and with the remote H (column 2; the
+//                  local value without remote channels)
+//   resistivity, phase   2 x 2 (row Ex/Ey, column Hx/Hy): apparent
+//                  resistivity and phase in degrees of the returned tensor
+//   local_resistivity, local_phase   2 x 2: the same of the local estimate
+// With both remote slots filled the tensor is the remote-reference estimate
+// <E R*><H R*>^-1 (Gamble, Goubau & Clarke 1979), else <E H*><H H*>^-1.
+// The tensor is in the frame of the spectra: rotation and averaging time are
+// taken as given and not applied. Values that need a frequency above 0 are
+// -1E32 otherwise. status: 0 done; 1 EX, EY, HX or HY absent, or a slot
+// outside 0..7; 2 singular system or values that are not finite. On a
+// status other than 0 every output is -1E32.
+QND_EXPORT void MTCOMP(const float* frequency, const float* rotation, const float* averaging_time,
+                       const int* channel_slots, const float* spectra, float* impedance,
+                       float* coherence, float* resistivity, float* phase,
+                       float* local_resistivity, float* local_phase, int* status);
+
+// ---- cubic splines -------------------------------------------------------------
+// Fits a cubic spline through n points (de Boor, A Practical Guide to
+// Splines). coef holds n x 4 values, the point index varying fastest: on
+// entry its first n values are the ordinates; on return entry i of column k
+// (k = 0..3) is the k-th derivative of the spline at x[i], taken on the
+// piece to the right of x[i] (the last point: on the last piece).
+// End conditions at the first and last point: 0 not-a-knot; 1 the slope
+// given in coef column 1 (entries 0 and n-1); 2 the second derivative given
+// in coef column 2. Positions need not be sorted: the spline runs through the
+// points in increasing position; points at the same position are joined
+// into one at their mean ordinate. Positions that are not finite are left
+// out. Fewer than three distinct positions give a straight line or a
+// constant.
+QND_EXPORT void CUBSPL(const int* n, const double* x, double* coef, const int* begin_condition,
+                       const int* end_condition);
+
+// The value at `position` of a spline from CUBSPL; outside the points the
+// end pieces are extended. 0 without any usable point.
+QND_EXPORT double CUBVAL(const int* n, const double* x, const double* coef, const double* position);
