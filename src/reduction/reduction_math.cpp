@@ -17,39 +17,49 @@ void mean_and_deviation(double count, double sum, double sum_sq, float& mean, fl
     dev = static_cast<float>(std::sqrt(std::max(var, 0.0)));
 }
 
+constexpr int nf = fields_per_frequency;
+
 }  // namespace
+
+ReadingValues empty_reading(int n) {
+    ReadingValues r;
+    r.count = std::max(n, 0);
+    r.frequencies.assign(static_cast<size_t>(r.count), 0.0f);
+    r.data.assign(static_cast<size_t>(r.count) * nf, 0.0f);
+    r.mask.assign(static_cast<size_t>(r.count) * 2, 0);
+    return r;
+}
 
 AverageResult average_repeats(std::span<const float> axis, std::span<const RepeatInput> readings) {
     AverageResult out;
     const size_t m = axis.size();
-    constexpr int nf = fields_per_frequency;
 
-    // Accumulators per axis position.
-    std::vector<double> sum(m * nf, 0.0);      // rows as the fields they feed
-    std::vector<double> sum_sq(m * 4, 0.0);    // usable res, usable phase, present res, present phase
+    // Accumulators per axis position, by field number (index 0 unused).
+    std::vector<double> sum(m * (nf + 1), 0.0);
+    std::vector<double> sum_sq(m * 4, 0.0);  // usable res, usable phase, present res, present phase
     std::vector<int> use_count(m * 2, 0);
-    std::vector<int> present_count(m * nf, 0);
+    std::vector<int> present_count(m * (nf + 1), 0);
     std::vector<char> held(m, 0);
 
     for (const RepeatInput& r : readings) {
         if (!r.use_reading || r.values == nullptr) continue;
         ++out.used_readings;
-        const Sounding& s = *r.values;
-        for (int i = 0; i < s.count(); ++i) {
+        const ReadingValues& s = *r.values;
+        for (int i = 0; i < s.count; ++i) {
             const int k = find_frequency(axis, s.frequencies[i]);
             if (k < 0) continue;
             held[k] = 1;
-            double* sk = &sum[static_cast<size_t>(k) * nf];
+            double* sk = &sum[static_cast<size_t>(k) * (nf + 1)];
             double* qk = &sum_sq[static_cast<size_t>(k) * 4];
-            int* pk = &present_count[static_cast<size_t>(k) * nf];
-            const float res = s.field(i, fld_res);
-            const float phase = s.field(i, fld_phase);
-            if (r.use_resistivity && s.flag(i, 0) == 1 && is_present(res)) {
+            int* pk = &present_count[static_cast<size_t>(k) * (nf + 1)];
+            const float res = s.value(i, fld_res);
+            const float phase = s.value(i, fld_phase);
+            if (r.use_resistivity && s.flag(i, flag_res) == 1 && is_present(res)) {
                 sk[fld_res] += res;
                 qk[0] += static_cast<double>(res) * res;
                 ++use_count[k * 2];
             }
-            if (r.use_phase && s.flag(i, 1) == 1 && is_present(phase)) {
+            if (r.use_phase && s.flag(i, flag_phase) == 1 && is_present(phase)) {
                 sk[fld_phase] += phase;
                 qk[1] += static_cast<double>(phase) * phase;
                 ++use_count[k * 2 + 1];
@@ -64,8 +74,8 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
                 sk[fld_phase_all] += phase;
                 qk[3] += static_cast<double>(phase) * phase;
             }
-            for (int b = fld_first_other; b < nf; ++b) {
-                const float v = s.field(i, b);
+            for (int b = fld_first_other; b <= nf; ++b) {
+                const float v = s.value(i, b);
                 if (!is_present(v)) continue;
                 ++pk[b];
                 sk[b] += v;
@@ -76,63 +86,65 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
     if (out.used_readings == 0) return out;
     int n = 0;
     for (size_t k = 0; k < m; ++k) n += held[k];
-    out.values.resize(n);
+    out.values = empty_reading(n);
 
     int j = 0;
     for (size_t k = 0; k < m; ++k) {
         if (!held[k]) continue;
-        const double* sk = &sum[k * nf];
+        const double* sk = &sum[k * (nf + 1)];
         const double* qk = &sum_sq[k * 4];
-        const int* pk = &present_count[k * nf];
+        const int* pk = &present_count[k * (nf + 1)];
         const int u1 = use_count[k * 2], u2 = use_count[k * 2 + 1];
-        out.values.frequencies[j] = axis[k];
-        float* f = &out.values.field(j, 0);
+        ReadingValues& v = out.values;
+        v.frequencies[j] = axis[k];
         if (u1 == 0) {
-            f[fld_res] = f[fld_res_err] = missing;
+            v.value(j, fld_res) = v.value(j, fld_res_err) = missing;
         } else {
-            mean_and_deviation(u1, sk[fld_res], qk[0], f[fld_res], f[fld_res_err]);
+            mean_and_deviation(u1, sk[fld_res], qk[0], v.value(j, fld_res),
+                               v.value(j, fld_res_err));
         }
         if (u2 == 0) {
-            f[fld_phase] = f[fld_phase_err] = missing;
+            v.value(j, fld_phase) = v.value(j, fld_phase_err) = missing;
         } else {
-            mean_and_deviation(u2, sk[fld_phase], qk[1], f[fld_phase], f[fld_phase_err]);
+            mean_and_deviation(u2, sk[fld_phase], qk[1], v.value(j, fld_phase),
+                               v.value(j, fld_phase_err));
         }
         if (pk[fld_res_all] > 0)
-            mean_and_deviation(pk[fld_res_all], sk[fld_res_all], qk[2], f[fld_res_all],
-                               f[fld_res_all_err]);
+            mean_and_deviation(pk[fld_res_all], sk[fld_res_all], qk[2], v.value(j, fld_res_all),
+                               v.value(j, fld_res_all_err));
         if (pk[fld_phase_all] > 0)
-            mean_and_deviation(pk[fld_phase_all], sk[fld_phase_all], qk[3], f[fld_phase_all],
-                               f[fld_phase_all_err]);
-        for (int b = fld_first_other; b < nf; ++b)
-            if (pk[b] > 0) f[b] = static_cast<float>(sk[b] / pk[b]);
-        out.values.flag(j, 0) = u1 > 0 ? 1 : 0;
-        out.values.flag(j, 1) = u2 > 0 ? 1 : 0;
+            mean_and_deviation(pk[fld_phase_all], sk[fld_phase_all], qk[3],
+                               v.value(j, fld_phase_all), v.value(j, fld_phase_all_err));
+        for (int b = fld_first_other; b <= nf; ++b)
+            if (pk[b] > 0) v.value(j, b) = static_cast<float>(sk[b] / pk[b]);
+        v.flag(j, flag_res) = u1 > 0 ? 1 : 0;
+        v.flag(j, flag_phase) = u2 > 0 ? 1 : 0;
         ++j;
     }
     return out;
 }
 
-Sounding merge_rates(std::span<const RateInput> rates) {
-    // Working slots, kept ascending by frequency.
+ReadingValues merge_rates(std::span<const RateInput> rates) {
+    // Working cells, kept ascending by frequency.
     struct Slot {
         float frequency;
         double res_sum, phase_sum;
         int res_count, phase_count;
-        float other[fields_per_frequency];  // fields 3-20 (positions 2..19)
+        float other[nf + 1];  // fields 3 to 20 by number
     };
-    std::vector<Slot> slots;
+    std::vector<Slot> cells;
     std::vector<float> freqs;  // mirror of the slot frequencies, for look-up
 
     for (const RateInput& r : rates) {
         if (r.values == nullptr || !r.use_reading) continue;
         if (!r.use_resistivity && !r.use_phase) continue;
-        const Sounding& s = *r.values;
+        const ReadingValues& s = *r.values;
         const double res_factor = r.res_offset > 0.0f ? r.res_offset : 1.0;
-        for (int i = 0; i < s.count(); ++i) {
-            const float res = s.field(i, fld_res);
-            const float phase = s.field(i, fld_phase);
-            const bool res_ok = r.use_resistivity && s.flag(i, 0) == 1 && is_present(res);
-            const bool phase_ok = r.use_phase && s.flag(i, 1) == 1 && is_present(phase);
+        for (int i = 0; i < s.count; ++i) {
+            const float res = s.value(i, fld_res);
+            const float phase = s.value(i, fld_phase);
+            const bool res_ok = r.use_resistivity && s.flag(i, flag_res) == 1 && is_present(res);
+            const bool phase_ok = r.use_phase && s.flag(i, flag_phase) == 1 && is_present(phase);
             int k = find_frequency(freqs, s.frequencies[i]);
             if (k < 0) {
                 Slot fresh{};
@@ -140,9 +152,9 @@ Sounding merge_rates(std::span<const RateInput> rates) {
                 const auto at = std::upper_bound(freqs.begin(), freqs.end(), fresh.frequency);
                 k = static_cast<int>(at - freqs.begin());
                 freqs.insert(at, fresh.frequency);
-                slots.insert(slots.begin() + k, fresh);
+                cells.insert(cells.begin() + k, fresh);
             }
-            Slot& sl = slots[k];
+            Slot& sl = cells[k];
             if (res_ok) {
                 sl.res_sum += res * res_factor;
                 ++sl.res_count;
@@ -151,46 +163,52 @@ Sounding merge_rates(std::span<const RateInput> rates) {
                 sl.phase_sum += static_cast<double>(phase) + r.phase_offset;
                 ++sl.phase_count;
             }
-            for (int b = fld_res_err; b < fields_per_frequency; ++b) sl.other[b] = s.field(i, b);
+            for (int b = fld_res_err; b <= nf; ++b) sl.other[b] = s.value(i, b);
         }
     }
 
-    Sounding out;
-    out.resize(static_cast<int>(slots.size()));
-    for (size_t j = 0; j < slots.size(); ++j) {
-        const Slot& sl = slots[j];
+    ReadingValues out = empty_reading(static_cast<int>(cells.size()));
+    for (size_t j = 0; j < cells.size(); ++j) {
+        const Slot& sl = cells[j];
         const int i = static_cast<int>(j);
         out.frequencies[j] = sl.frequency;
-        for (int b = fld_res_err; b < fields_per_frequency; ++b) out.field(i, b) = sl.other[b];
-        out.field(i, fld_res) =
+        for (int b = fld_res_err; b <= nf; ++b) out.value(i, b) = sl.other[b];
+        out.value(i, fld_res) =
             sl.res_count > 0 ? static_cast<float>(sl.res_sum / sl.res_count) : missing;
-        out.field(i, fld_phase) =
+        out.value(i, fld_phase) =
             sl.phase_count > 0 ? static_cast<float>(sl.phase_sum / sl.phase_count) : missing;
-        out.flag(i, 0) = is_filled(out.field(i, fld_res)) ? 1 : 0;
-        out.flag(i, 1) = is_filled(out.field(i, fld_phase)) ? 1 : 0;
+        out.flag(i, flag_res) = is_filled(out.value(i, fld_res)) ? 1 : 0;
+        out.flag(i, flag_phase) = is_filled(out.value(i, fld_phase)) ? 1 : 0;
     }
     return out;
 }
 
-std::vector<int32_t> carry_mask(const Sounding& stored, const Sounding& fresh) {
+std::vector<int32_t> carry_mask(const ReadingValues& stored, const ReadingValues& fresh) {
     std::vector<int32_t> mask = fresh.mask;
-    mask.resize(static_cast<size_t>(fresh.count()) * 2, 0);
-    const int stored_n = std::min<int>(stored.count(), static_cast<int>(stored.mask.size() / 2));
+    mask.resize(static_cast<size_t>(fresh.count) * 2, 0);
+    const int stored_n = std::clamp<int>(stored.count, 0,
+                                         static_cast<int>(std::min(stored.frequencies.size(),
+                                                                   stored.mask.size() / 2)));
     const std::span<const float> stored_freqs(stored.frequencies.data(), stored_n);
-    for (int i = 0; i < fresh.count(); ++i) {
+    for (int i = 0; i < fresh.count; ++i) {
         const int j = find_frequency(stored_freqs, fresh.frequencies[i]);
         if (j < 0) continue;
-        mask[static_cast<size_t>(i) * 2] = stored.flag(j, 0);
-        mask[static_cast<size_t>(i) * 2 + 1] = stored.flag(j, 1);
+        mask[static_cast<size_t>(i) * 2] = stored.flag(j, flag_res);
+        mask[static_cast<size_t>(i) * 2 + 1] = stored.flag(j, flag_phase);
     }
     return mask;
 }
 
-void blank_values(Sounding& s) { std::fill(s.data.begin(), s.data.end(), missing); }
+void blank_values(ReadingValues& s) {
+    const size_t n = std::min(s.data.size(), static_cast<size_t>(std::max(s.count, 0)) * nf);
+    std::fill(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(n), missing);
+}
 
-bool is_blanked(const Sounding& s) {
-    if (s.count() == 0 || s.data.empty()) return false;
-    return std::all_of(s.data.begin(), s.data.end(), [](float v) { return !is_present(v); });
+bool is_blanked(const ReadingValues& s) {
+    const size_t n = std::min(s.data.size(), static_cast<size_t>(std::max(s.count, 0)) * nf);
+    if (n == 0) return false;
+    return std::all_of(s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(n),
+                       [](float v) { return !is_present(v); });
 }
 
 }  // namespace reduction

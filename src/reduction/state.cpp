@@ -4,10 +4,12 @@ namespace reduction {
 
 MasterFrequencyList master_frequencies;
 bool frequencies_changed = false;
+std::function<int()> shown_reference_type = [] { return 0; };
 
 void reset_reduction_state() {
     master_frequencies = MasterFrequencyList{};
     frequencies_changed = false;
+    shown_reference_type = [] { return 0; };
 }
 
 }  // namespace reduction

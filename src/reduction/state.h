@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace reduction {
@@ -19,6 +20,11 @@ extern MasterFrequencyList master_frequencies;
 
 // Set when the frequency selection dialog saved changed use flags.
 extern bool frequencies_changed;
+
+// The reference type that the main window shows (the reference type of the
+// displays' current selection, -1 for none). The displays install their
+// reader here; until they do, the type at program start, 0.
+extern std::function<int()> shown_reference_type;
 
 // Back to the state at program start (for tests).
 void reset_reduction_state();

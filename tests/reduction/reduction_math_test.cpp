@@ -13,16 +13,15 @@ namespace {
 
 // A sounding with resistivity and phase per frequency; every other field
 // gets a value derived from the resistivity so that it can be traced.
-Sounding make(std::vector<float> f, std::vector<float> res, std::vector<float> phase) {
-    Sounding s;
-    s.resize(static_cast<int>(f.size()));
+ReadingValues make(std::vector<float> f, std::vector<float> res, std::vector<float> phase) {
+    ReadingValues s = empty_reading(static_cast<int>(f.size()));
     s.frequencies = f;
-    for (int i = 0; i < s.count(); ++i) {
-        s.field(i, fld_res) = res[i];
-        s.field(i, fld_phase) = phase[i];
-        for (int b = fld_res_err; b < fields_per_frequency; ++b) s.field(i, b) = res[i] + b;
-        s.flag(i, 0) = 1;
-        s.flag(i, 1) = 1;
+    for (int i = 0; i < s.count; ++i) {
+        s.value(i, fld_res) = res[i];
+        s.value(i, fld_phase) = phase[i];
+        for (int b = fld_res_err; b <= fields_per_frequency; ++b) s.value(i, b) = res[i] + b;
+        s.flag(i, flag_res) = 1;
+        s.flag(i, flag_phase) = 1;
     }
     return s;
 }
@@ -72,23 +71,23 @@ TEST(Averaging, DocumentedExampleMeanAndDeviation) {
     // 100, 110, 120: mean 110, population deviation sqrt(200/3) (hand
     // calculation: deviations -10, 0, 10, squares sum 200, over 3).
     const std::vector<float> axis{10.0f};
-    Sounding a = make({10}, {100}, {40}), b = make({10}, {110}, {45}), c = make({10}, {120}, {50});
+    ReadingValues a = make({10}, {100}, {40}), b = make({10}, {110}, {45}), c = make({10}, {120}, {50});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
     const AverageResult r = average_repeats(axis, in);
     ASSERT_EQ(r.used_readings, 3);
-    ASSERT_EQ(r.values.count(), 1);
+    ASSERT_EQ(r.values.count, 1);
     const double dev = std::sqrt(200.0 / 3.0);  // 8.16497
-    EXPECT_NEAR(r.values.field(0, fld_res), 110.0, 1e-4);
-    EXPECT_NEAR(r.values.field(0, fld_res_err), dev, 1e-4);
-    EXPECT_NEAR(r.values.field(0, fld_res_all), 110.0, 1e-4);
-    EXPECT_NEAR(r.values.field(0, fld_res_all_err), dev, 1e-4);
-    EXPECT_NEAR(r.values.field(0, fld_phase), 45.0, 1e-5);
-    EXPECT_NEAR(r.values.field(0, fld_phase_err), std::sqrt(50.0 / 3.0), 1e-5);
+    EXPECT_NEAR(r.values.value(0, fld_res), 110.0, 1e-4);
+    EXPECT_NEAR(r.values.value(0, fld_res_err), dev, 1e-4);
+    EXPECT_NEAR(r.values.value(0, fld_res_all), 110.0, 1e-4);
+    EXPECT_NEAR(r.values.value(0, fld_res_all_err), dev, 1e-4);
+    EXPECT_NEAR(r.values.value(0, fld_phase), 45.0, 1e-5);
+    EXPECT_NEAR(r.values.value(0, fld_phase_err), std::sqrt(50.0 / 3.0), 1e-5);
     // Fields 9-20 are plain means: (res + b) averaged = 110 + b.
-    for (int b = fld_first_other; b < fields_per_frequency; ++b)
-        EXPECT_NEAR(r.values.field(0, b), 110.0 + b, 1e-4) << "field " << b + 1;
-    EXPECT_EQ(r.values.flag(0, 0), 1);
-    EXPECT_EQ(r.values.flag(0, 1), 1);
+    for (int b = fld_first_other; b <= fields_per_frequency; ++b)
+        EXPECT_NEAR(r.values.value(0, b), 110.0 + b, 1e-4) << "field " << b;
+    EXPECT_EQ(r.values.flag(0, flag_res), 1);
+    EXPECT_EQ(r.values.flag(0, flag_phase), 1);
 }
 
 TEST(Averaging, SumsKeptInDoublePrecision) {
@@ -104,11 +103,11 @@ TEST(Averaging, SumsKeptInDoublePrecision) {
     const double dev = std::sqrt(ss / 3.0);  // about 0.0798
 
     const std::vector<float> axis{1.0f};
-    Sounding a = make({1}, {v[0]}, {1}), b = make({1}, {v[1]}, {1}), c = make({1}, {v[2]}, {1});
+    ReadingValues a = make({1}, {v[0]}, {1}), b = make({1}, {v[1]}, {1}), c = make({1}, {v[2]}, {1});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
     const AverageResult r = average_repeats(axis, in);
-    EXPECT_NEAR(r.values.field(0, fld_res), mean, 4e-3);
-    EXPECT_NEAR(r.values.field(0, fld_res_err), dev, 1e-3);
+    EXPECT_NEAR(r.values.value(0, fld_res), mean, 4e-3);
+    EXPECT_NEAR(r.values.value(0, fld_res_err), dev, 1e-3);
 }
 
 TEST(Averaging, MasksFlagsMissingValuesAndAxisMatching) {
@@ -117,140 +116,140 @@ TEST(Averaging, MasksFlagsMissingValuesAndAxisMatching) {
     // switched off as a whole; reading c switched off; reading d holds 3,
     // which is not on the axis.
     const std::vector<float> axis{1.0f, 2.0f, 4.0f, 8.0f};
-    Sounding a = make({1, 2, 4}, {10, 20, missing}, {30, 40, missing});
-    a.flag(1, 0) = 0;
-    Sounding b = make({1, 2.00001f, 8}, {14, 26, 80}, {34, 44, 60});
-    Sounding c = make({1, 2, 4, 8}, {1000, 1000, 1000, 1000}, {1, 1, 1, 1});
-    Sounding d = make({3}, {5}, {5});
+    ReadingValues a = make({1, 2, 4}, {10, 20, missing}, {30, 40, missing});
+    a.flag(1, flag_res) = 0;
+    ReadingValues b = make({1, 2.00001f, 8}, {14, 26, 80}, {34, 44, 60});
+    ReadingValues c = make({1, 2, 4, 8}, {1000, 1000, 1000, 1000}, {1, 1, 1, 1});
+    ReadingValues d = make({3}, {5}, {5});
     const std::vector<RepeatInput> in{
         {&a}, {&b, true, false, true}, {&c, false}, {&d}};
     const AverageResult r = average_repeats(axis, in);
     ASSERT_EQ(r.used_readings, 3);
-    ASSERT_EQ(r.values.count(), 4);
+    ASSERT_EQ(r.values.count, 4);
     EXPECT_EQ(r.values.frequencies, axis);
-    const Sounding& s = r.values;
+    const ReadingValues& s = r.values;
     // 1 Hz: resistivity only from a (b's are off), phase mean of 30 and 34.
-    EXPECT_FLOAT_EQ(s.field(0, fld_res), 10.0f);
-    EXPECT_FLOAT_EQ(s.field(0, fld_res_err), 0.0f);
-    EXPECT_FLOAT_EQ(s.field(0, fld_phase), 32.0f);
-    EXPECT_FLOAT_EQ(s.field(0, fld_phase_err), 2.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_res), 10.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_res_err), 0.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_phase), 32.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_phase_err), 2.0f);
     // Unmasked statistics take b's resistivity although it is switched off.
-    EXPECT_FLOAT_EQ(s.field(0, fld_res_all), 12.0f);
-    EXPECT_FLOAT_EQ(s.field(0, fld_res_all_err), 2.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_res_all), 12.0f);
+    EXPECT_FLOAT_EQ(s.value(0, fld_res_all_err), 2.0f);
     // 2 Hz: a's resistivity masked, b's switched off: none usable.
-    EXPECT_EQ(s.field(1, fld_res), missing);
-    EXPECT_EQ(s.field(1, fld_res_err), missing);
-    EXPECT_EQ(s.flag(1, 0), 0);
-    EXPECT_EQ(s.flag(1, 1), 1);
-    EXPECT_FLOAT_EQ(s.field(1, fld_res_all), 23.0f);
-    EXPECT_FLOAT_EQ(s.field(1, fld_phase), 42.0f);
+    EXPECT_EQ(s.value(1, fld_res), missing);
+    EXPECT_EQ(s.value(1, fld_res_err), missing);
+    EXPECT_EQ(s.flag(1, flag_res), 0);
+    EXPECT_EQ(s.flag(1, flag_phase), 1);
+    EXPECT_FLOAT_EQ(s.value(1, fld_res_all), 23.0f);
+    EXPECT_FLOAT_EQ(s.value(1, fld_phase), 42.0f);
     // 4 Hz: only missing values (a's other fields are missing too): fields
     // 1-4 missing, every other field zero.
-    EXPECT_EQ(s.field(2, fld_res), missing);
-    EXPECT_EQ(s.field(2, fld_phase), missing);
-    EXPECT_EQ(s.field(2, fld_res_all), 0.0f);
-    EXPECT_EQ(s.field(2, fld_phase_all_err), 0.0f);
-    EXPECT_EQ(s.field(2, fld_first_other), 0.0f);
-    EXPECT_EQ(s.flag(2, 0), 0);
-    EXPECT_EQ(s.flag(2, 1), 0);
+    EXPECT_EQ(s.value(2, fld_res), missing);
+    EXPECT_EQ(s.value(2, fld_phase), missing);
+    EXPECT_EQ(s.value(2, fld_res_all), 0.0f);
+    EXPECT_EQ(s.value(2, fld_phase_all_err), 0.0f);
+    EXPECT_EQ(s.value(2, fld_first_other), 0.0f);
+    EXPECT_EQ(s.flag(2, flag_res), 0);
+    EXPECT_EQ(s.flag(2, flag_phase), 0);
     // 8 Hz: held by b alone, whose resistivity is off.
-    EXPECT_EQ(s.field(3, fld_res), missing);
-    EXPECT_FLOAT_EQ(s.field(3, fld_phase), 60.0f);
-    EXPECT_FLOAT_EQ(s.field(3, fld_res_all), 80.0f);
-    EXPECT_FLOAT_EQ(s.field(3, 12), 92.0f);  // field 13: 80 + 12
+    EXPECT_EQ(s.value(3, fld_res), missing);
+    EXPECT_FLOAT_EQ(s.value(3, fld_phase), 60.0f);
+    EXPECT_FLOAT_EQ(s.value(3, fld_res_all), 80.0f);
+    EXPECT_FLOAT_EQ(s.value(3, 13), 93.0f);  // field 13: 80 + 13
 }
 
 TEST(Averaging, SwitchedOffOrEmptyFirstEventDoesNotSuppressTheRest) {
     const std::vector<float> axis{1.0f, 2.0f};
-    Sounding empty;
-    Sounding off = make({1, 2}, {1, 1}, {1, 1});
-    Sounding a = make({1, 2}, {10, 20}, {30, 40});
-    Sounding b = make({1, 2}, {30, 40}, {50, 60});
-    for (const Sounding* first : {&empty, &off}) {
+    ReadingValues empty;
+    ReadingValues off = make({1, 2}, {1, 1}, {1, 1});
+    ReadingValues a = make({1, 2}, {10, 20}, {30, 40});
+    ReadingValues b = make({1, 2}, {30, 40}, {50, 60});
+    for (const ReadingValues* first : {&empty, &off}) {
         const std::vector<RepeatInput> in{{first, first == &empty}, {&a}, {&b}};
         const AverageResult r = average_repeats(axis, in);
-        ASSERT_EQ(r.values.count(), 2);
-        EXPECT_FLOAT_EQ(r.values.field(0, fld_res), 20.0f);
-        EXPECT_FLOAT_EQ(r.values.field(1, fld_phase), 50.0f);
+        ASSERT_EQ(r.values.count, 2);
+        EXPECT_FLOAT_EQ(r.values.value(0, fld_res), 20.0f);
+        EXPECT_FLOAT_EQ(r.values.value(1, fld_phase), 50.0f);
     }
     // Nothing in use: nothing averaged.
     const std::vector<RepeatInput> none{{&a, false}, {&b, false}};
     const AverageResult r = average_repeats(axis, none);
     EXPECT_EQ(r.used_readings, 0);
-    EXPECT_EQ(r.values.count(), 0);
+    EXPECT_EQ(r.values.count, 0);
 }
 
 TEST(Merging, OffsetsOverlapAndFieldsFromHighestRate) {
     // Low rate: 1, 2, 4 Hz with offsets 2 and +5; high rate: 4.00002 (the
     // same frequency as 4), 8, 16 with offsets 1 and 0.
-    Sounding low = make({1, 2, 4}, {10, 20, 30}, {40, 41, 42});
-    Sounding high = make({4.00002f, 8, 16}, {50, 60, 70}, {50, 51, 52});
+    ReadingValues low = make({1, 2, 4}, {10, 20, 30}, {40, 41, 42});
+    ReadingValues high = make({4.00002f, 8, 16}, {50, 60, 70}, {50, 51, 52});
     const std::vector<RateInput> rates{{&low, true, true, true, 2.0f, 5.0f}, {&high}};
-    const Sounding m = merge_rates(rates);
-    ASSERT_EQ(m.count(), 5);
+    const ReadingValues m = merge_rates(rates);
+    ASSERT_EQ(m.count, 5);
     EXPECT_EQ(m.frequencies, (std::vector<float>{1, 2, 4, 8, 16}));
-    EXPECT_FLOAT_EQ(m.field(0, fld_res), 20.0f);    // 10 x 2
-    EXPECT_FLOAT_EQ(m.field(0, fld_phase), 45.0f);  // 40 + 5
+    EXPECT_FLOAT_EQ(m.value(0, fld_res), 20.0f);    // 10 x 2
+    EXPECT_FLOAT_EQ(m.value(0, fld_phase), 45.0f);  // 40 + 5
     // 4 Hz: (30 x 2 + 50) / 2 = 55; (42 + 5 + 50) / 2 = 48.5.
-    EXPECT_FLOAT_EQ(m.field(2, fld_res), 55.0f);
-    EXPECT_FLOAT_EQ(m.field(2, fld_phase), 48.5f);
+    EXPECT_FLOAT_EQ(m.value(2, fld_res), 55.0f);
+    EXPECT_FLOAT_EQ(m.value(2, fld_phase), 48.5f);
     // Fields 3-20 of the shared frequency from the higher rate (50 + b).
-    for (int b = fld_res_err; b < fields_per_frequency; ++b)
-        EXPECT_FLOAT_EQ(m.field(2, b), 50.0f + b) << "field " << b + 1;
-    EXPECT_FLOAT_EQ(m.field(4, fld_res), 70.0f);
+    for (int b = fld_res_err; b <= fields_per_frequency; ++b)
+        EXPECT_FLOAT_EQ(m.value(2, b), 50.0f + b) << "field " << b;
+    EXPECT_FLOAT_EQ(m.value(4, fld_res), 70.0f);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(m.flag(i, 0), 1);
-        EXPECT_EQ(m.flag(i, 1), 1);
+        EXPECT_EQ(m.flag(i, flag_res), 1);
+        EXPECT_EQ(m.flag(i, flag_phase), 1);
     }
 }
 
 TEST(Merging, RatesAndValuesThatTakeNoPart) {
-    Sounding low = make({1, 4}, {10, 30}, {40, 42});
-    Sounding mid = make({0.5f, 2, 4}, {7, 8, 9}, {1, 2, 3});
-    Sounding high = make({4, 8}, {50, 60}, {50, 51});
-    high.flag(0, 0) = 0;  // 4 Hz resistivity masked in the high rate
+    ReadingValues low = make({1, 4}, {10, 30}, {40, 42});
+    ReadingValues mid = make({0.5f, 2, 4}, {7, 8, 9}, {1, 2, 3});
+    ReadingValues high = make({4, 8}, {50, 60}, {50, 51});
+    high.flag(0, flag_res) = 0;  // 4 Hz resistivity masked in the high rate
     // A switched-off rate adds nothing, not even its frequencies; a rate with
     // resistivities off adds its frequencies and phases; a zero offset is 1.
     const std::vector<RateInput> rates{{&low, true, true, true, 0.0f, 0.0f},
                                        {&mid, false},
                                        {&high, true, false, true}};
-    const Sounding m = merge_rates(rates);
+    const ReadingValues m = merge_rates(rates);
     EXPECT_EQ(m.frequencies, (std::vector<float>{1, 4, 8}));
-    EXPECT_FLOAT_EQ(m.field(1, fld_res), 30.0f);    // low rate alone
-    EXPECT_FLOAT_EQ(m.field(1, fld_phase), 46.0f);  // (42 + 50) / 2
-    EXPECT_EQ(m.field(2, fld_res), missing);
-    EXPECT_EQ(m.flag(2, 0), 0);
-    EXPECT_FLOAT_EQ(m.field(2, fld_phase), 51.0f);
-    EXPECT_FLOAT_EQ(m.field(1, fld_res_err), 52.0f);  // from the high rate: 50 + 2
+    EXPECT_FLOAT_EQ(m.value(1, fld_res), 30.0f);    // low rate alone
+    EXPECT_FLOAT_EQ(m.value(1, fld_phase), 46.0f);  // (42 + 50) / 2
+    EXPECT_EQ(m.value(2, fld_res), missing);
+    EXPECT_EQ(m.flag(2, flag_res), 0);
+    EXPECT_FLOAT_EQ(m.value(2, fld_phase), 51.0f);
+    EXPECT_FLOAT_EQ(m.value(1, fld_res_err), 53.0f);  // from the high rate: 50 + 3
 
     // Frequencies of a later rate below, between and above the list.
-    Sounding a = make({2, 8}, {1, 1}, {1, 1});
-    Sounding b = make({1, 4, 16}, {1, 1, 1}, {1, 1, 1});
+    ReadingValues a = make({2, 8}, {1, 1}, {1, 1});
+    ReadingValues b = make({1, 4, 16}, {1, 1, 1}, {1, 1, 1});
     const std::vector<RateInput> two{{&a}, {&b}};
     EXPECT_EQ(merge_rates(two).frequencies, (std::vector<float>{1, 2, 4, 8, 16}));
 
     // Every rate off: nothing merged.
     const std::vector<RateInput> off{{&a, false}, {&b, true, false, false}};
-    EXPECT_EQ(merge_rates(off).count(), 0);
+    EXPECT_EQ(merge_rates(off).count, 0);
 }
 
 TEST(CarryMask, RemapsByFrequencyNotPosition) {
-    Sounding stored = make({1, 10, 100}, {1, 1, 1}, {1, 1, 1});
+    ReadingValues stored = make({1, 10, 100}, {1, 1, 1}, {1, 1, 1});
     stored.mask = {1, 0, 0, 1, 0, 0};  // user masks at 1 (phase), 10 (res), 100 (both)
     // A new lowest frequency shifts every position; 10.00005 is still 10.
-    Sounding fresh = make({0.5f, 1, 10.00005f, 100}, {1, 1, 1, 1}, {1, 1, 1, 1});
-    fresh.flag(0, 1) = 0;  // derived flag of the new frequency stays
+    ReadingValues fresh = make({0.5f, 1, 10.00005f, 100}, {1, 1, 1, 1}, {1, 1, 1, 1});
+    fresh.flag(0, flag_phase) = 0;  // derived flag of the new frequency stays
     EXPECT_EQ(carry_mask(stored, fresh), (std::vector<int32_t>{1, 0, 1, 0, 0, 1, 0, 0}));
     // Same count, different frequencies: only the shared one is carried.
-    Sounding same_count = make({1, 20, 200}, {1, 1, 1}, {1, 1, 1});
+    ReadingValues same_count = make({1, 20, 200}, {1, 1, 1}, {1, 1, 1});
     EXPECT_EQ(carry_mask(stored, same_count), (std::vector<int32_t>{1, 0, 1, 1, 1, 1}));
 }
 
 TEST(BlankValues, MarksARecordWithoutInputs) {
-    Sounding s = make({1, 2}, {10, 20}, {1, 2});
+    ReadingValues s = make({1, 2}, {10, 20}, {1, 2});
     EXPECT_FALSE(is_blanked(s));
     blank_values(s);
     EXPECT_TRUE(is_blanked(s));
     EXPECT_EQ(s.frequencies, (std::vector<float>{1, 2}));
-    EXPECT_FALSE(is_blanked(Sounding{}));
+    EXPECT_FALSE(is_blanked(ReadingValues{}));
 }
