@@ -357,6 +357,34 @@ std::int32_t val_long(const QString& text, bool* overflow) {
     return clng(v, overflow);
 }
 
+double locale_number(const QString& text, bool* ok, const QLocale& locale) {
+    if (ok) *ok = false;
+    QString t = text;
+    while (t.startsWith(' ')) t.remove(0, 1);
+    while (t.endsWith(' ')) t.chop(1);
+    // At least one digit: the locale reader would also take "inf" and "nan".
+    bool digit = false;
+    for (const QChar c : t)
+        if (c.isDigit()) {
+            digit = true;
+            break;
+        }
+    if (!digit) return 0.0;
+    // Only blanks count as padding; the locale reader would skip tabs too.
+    if (t.front().isSpace() || t.back().isSpace()) return 0.0;
+    bool good = false;
+    const double v = locale.toDouble(t, &good);
+    if (!good || !std::isfinite(v)) return 0.0;
+    if (ok) *ok = true;
+    return v;
+}
+
+bool is_numeric(const QString& text, const QLocale& locale) {
+    bool ok = false;
+    locale_number(text, &ok, locale);
+    return ok;
+}
+
 double round_half_even(double value) {
     if (!std::isfinite(value)) return value;
     const double f = std::floor(value);

@@ -4,6 +4,7 @@
 // of a leading number, and rounding halves to the even neighbour.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <concepts>
 #include <cstdint>
@@ -67,6 +68,16 @@ double val(const QString& text, bool* overflow = nullptr);
 float val_single(const QString& text, bool* overflow = nullptr);
 // The lenient value rounded to the nearest 32-bit integer, halves to even.
 std::int32_t val_long(const QString& text, bool* overflow = nullptr);
+
+// ---- numbers the user types ------------------------------------------------
+//
+// A text passes the numeric test when, apart from leading and trailing blanks,
+// it is a number in the locale's form (sign, digits, group and decimal
+// separators, exponent); an empty text does not pass. A text that passed is
+// converted in the same locale. The locale defaults to the user's (QLocale()).
+bool is_numeric(const QString& text, const QLocale& locale = QLocale());
+// The value of a text that passes is_numeric; 0 and *ok false otherwise.
+double locale_number(const QString& text, bool* ok = nullptr, const QLocale& locale = QLocale());
 
 // ---- rounding to whole numbers ----------------------------------------------
 

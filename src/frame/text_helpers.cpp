@@ -39,17 +39,25 @@ void skip_bom_at_start(QIODevice& file) {
 QString read_text_line(QIODevice& file, bool tabs_to_blanks) {
     skip_bom_at_start(file);
     QByteArray bytes;
-    char c = 0;
-    while (file.getChar(&c)) {
-        if (c == '\n') break;
-        if (c == '\r') {
-            char next = 0;
-            if (file.peek(&next, 1) == 1 && next == '\n') file.getChar(&next);
-            break;
+    char chunk[4096];
+    for (;;) {
+        const qint64 n = file.peek(chunk, sizeof chunk);
+        if (n <= 0) break;
+        qint64 i = 0;
+        while (i < n && chunk[i] != '\n' && chunk[i] != '\r') ++i;
+        bytes.append(chunk, static_cast<qsizetype>(i));
+        if (i == n) {
+            file.skip(n);
+            continue;
         }
-        if (tabs_to_blanks && c == '\t') c = ' ';
-        bytes += c;
+        // The line end: LF, CR, or CR LF (the LF possibly in the next chunk).
+        const bool cr = chunk[i] == '\r';
+        file.skip(i + 1);
+        char next = 0;
+        if (cr && file.peek(&next, 1) == 1 && next == '\n') file.skip(1);
+        break;
     }
+    if (tabs_to_blanks) bytes.replace('\t', ' ');
     return decode_text_bytes(bytes);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -180,6 +182,27 @@ TEST(NumberFormat, HalvesToEven) {
         EXPECT_EQ(frame::val_long(QString::fromLatin1(c.text), &overflow), c.v) << c.text;
         EXPECT_EQ(overflow, c.overflow) << c.text;
     }
+}
+
+TEST(NumberFormat, NumbersTheUserTypes) {
+    struct { const char* text; bool passes; double value; } english[] = {
+        {" 12.5 ", true, 12.5}, {"-3", true, -3}, {"+4", true, 4}, {"1e3", true, 1000},
+        {"1,000", true, 1000}, {"", false, 0}, {"   ", false, 0}, {"12abc", false, 0},
+        {"inf", false, 0}, {"nan", false, 0}, {"\t5", false, 0}, {"1.2.3", false, 0},
+    };
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    for (const auto& c : english) {
+        bool ok = !c.passes;
+        EXPECT_EQ(frame::locale_number(QString::fromLatin1(c.text), &ok, en), c.value) << c.text;
+        EXPECT_EQ(ok, c.passes) << c.text;
+        EXPECT_EQ(frame::is_numeric(QString::fromLatin1(c.text), en), c.passes) << c.text;
+    }
+    // Tested and converted in one locale: a German user types a decimal comma.
+    const QLocale de(QLocale::German, QLocale::Germany);
+    bool ok = false;
+    EXPECT_EQ(frame::locale_number("12,5", &ok, de), 12.5);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(frame::locale_number("1.234,5", &ok, de), 1234.5);
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ TEST(LineReaders, EveryLineEndAndEveryCharacter) {
     EXPECT_TRUE(buf.atEnd());
     EXPECT_EQ(frame::read_line(buf), "");
     // Long lines come back whole.
+    // A CR LF split across the readers' 4096-byte chunks is still one line end.
+    EXPECT_EQ(read_all(QByteArray(4095, 'x') + "\r\ny", false),
+              (std::vector<std::string>{std::string(4095, 'x'), "y"}));
     const QByteArray longline(30000, 'x');
     EXPECT_EQ(read_all(longline + "\nend", true),
               (std::vector<std::string>{std::string(30000, 'x'), "end"}));
