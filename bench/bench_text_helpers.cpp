@@ -12,7 +12,8 @@ namespace {
 QByteArray sample_file(int lines) {
     QByteArray bytes;
     for (int i = 0; i < lines; ++i)
-        bytes += "  1.0000E+02  2.3456E-01, 3.14159;  -27.5\t0.00012  " + QByteArray::number(i) + "\r\n";
+        bytes +=
+            "  1.0000E+02  2.3456E-01, 3.14159;  -27.5\t0.00012  " + QByteArray::number(i) + "\r\n";
     return bytes;
 }
 

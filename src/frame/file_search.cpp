@@ -20,8 +20,8 @@ bool glob_match(const QString& name, qsizetype ni, const QString& pat, qsizetype
         if (pi < pat.size() && pat[pi] == '*') {
             star_p = pi++;
             star_n = ni;
-        } else if (pi < pat.size() && (pat[pi] == '?' ||
-                                       pat[pi].toCaseFolded() == name[ni].toCaseFolded())) {
+        } else if (pi < pat.size() &&
+                   (pat[pi] == '?' || pat[pi].toCaseFolded() == name[ni].toCaseFolded())) {
             ++ni;
             ++pi;
         } else if (star_p >= 0) {
@@ -45,9 +45,9 @@ void search_folder(const QString& pattern, const QString& folder, FileList& list
     const QDir dir(folder);
 
     QStringList subfolders;
-    const QFileInfoList dirs = dir.entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList dirs =
+        dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& fi : dirs)
         if (!fi.isSymLink()) subfolders << fi.fileName();
     for (const QString& sub : subfolders) {

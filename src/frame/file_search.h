@@ -21,14 +21,14 @@ struct FileListItem {
 // one. The import dialog adapts its list widget to this; FileItemList holds
 // the items in memory.
 class FileList {
-public:
+  public:
     virtual ~FileList() = default;
     virtual bool contains_text(const QString& text) const = 0;
     virtual void add_item(const FileListItem& item) = 0;
 };
 
 class FileItemList : public FileList {
-public:
+  public:
     bool contains_text(const QString& text) const override;
     void add_item(const FileListItem& item) override { items.push_back(item); }
     std::vector<FileListItem> items;

@@ -32,8 +32,8 @@ Decimal decimal_of(double value, int significant) {
     const double a = std::fabs(value);
     if (a == 0) return d;
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific,
-                                 significant - 1);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant - 1);
     const std::string s(buf, r.ptr);  // "d.ddddde+XX"
     const auto e = s.find('e');
     for (std::size_t i = 0; i < e; ++i)
@@ -92,16 +92,16 @@ char digit_at(const Decimal& d, int place) {
 
 struct Pattern {
     QString prefix, suffix;
-    int int_zeros = 0;         // '0' placeholders before the point
-    int int_places = 0;        // '0' and '#' before the point
-    bool grouping = false;     // ',' among the integer placeholders
+    int int_zeros = 0;      // '0' placeholders before the point
+    int int_places = 0;     // '0' and '#' before the point
+    bool grouping = false;  // ',' among the integer placeholders
     bool point = false;
-    int frac_places = 0;       // placeholders after the point
-    int frac_required = 0;     // up to and including the last '0' after it
+    int frac_places = 0;    // placeholders after the point
+    int frac_required = 0;  // up to and including the last '0' after it
     bool scientific = false;
     QChar e_char = 'E';
-    bool e_plus = false;       // "E+": the exponent's sign always shown
-    int exp_digits = 0;        // least number of exponent digits
+    bool e_plus = false;  // "E+": the exponent's sign always shown
+    int exp_digits = 0;   // least number of exponent digits
 };
 
 bool is_placeholder(QChar c) { return c == '0' || c == '#'; }
@@ -209,7 +209,8 @@ QString non_finite_text(double v) {
 QString short_form(Decimal d, int significant) {
     const QString sign = d.negative && !d.zero() ? QStringLiteral("-") : QStringLiteral(" ");
     if (d.zero()) return QStringLiteral(" 0");
-    const QString digits = QString::fromLatin1(d.digits.data(), static_cast<qsizetype>(d.digits.size()));
+    const QString digits =
+        QString::fromLatin1(d.digits.data(), static_cast<qsizetype>(d.digits.size()));
     if (d.exp < -4 || d.exp >= significant) {
         QString m = digits.left(1);
         if (digits.size() > 1) m += '.' + digits.mid(1);

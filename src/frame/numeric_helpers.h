@@ -117,7 +117,7 @@ float phase_difference(float a, float b);
 // The angle of the vector (x, y) in radians, greater than -pi and at most pi.
 // An x of exactly 0 is first replaced by 1e-9, also in the caller's variable.
 template <class Y, class X>
-    requires std::is_arithmetic_v<Y> && std::is_floating_point_v<X>
+requires std::is_arithmetic_v<Y> && std::is_floating_point_v<X>
 double arctan2(Y y, X& x) {
     constexpr double pi = 3.14159265358979;
     if (x == 0) x = static_cast<X>(1e-9);
@@ -132,7 +132,7 @@ double arctan2(Y y, X& x) {
 
 // The base-10 logarithm of |value| as a single; 0 for 0.
 template <class T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 float log10_magnitude(T value) {
     const double a = std::fabs(static_cast<double>(value));
     return a > 0 ? static_cast<float>(std::log10(a)) : 0.0f;

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidget>
 #include <map>
 
+#include "frame/file_list_widget.h"
 #include "outside/settings_store.h"
 #include "test_env.h"
 
@@ -19,13 +21,18 @@ void touch(const QString& path) {
 }
 
 TEST(FileSearch, PatternsMatchAsOnWindows) {
-    struct { const char* name; const char* pattern; bool match; } cases[] = {
-        {"A.RES", "*.res", true},   {"a.res1", "*.res", false}, {"a.res.1", "*.res.*", true},
-        {"Makefile", "*.*", true},  {"x.edi", "?.edi", true},   {"xy.edi", "?.edi", false},
+    struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"A.RES", "*.res", true},      {"a.res1", "*.res", false},     {"a.res.1", "*.res.*", true},
+        {"Makefile", "*.*", true},     {"x.edi", "?.edi", true},       {"xy.edi", "?.edi", false},
         {"L100.edi", "L*0.EDI", true}, {"L101.edi", "L*0.edi", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(frame::file_name_matches(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+        EXPECT_EQ(frame::file_name_matches(c.name, c.pattern), c.match)
+            << c.name << " " << c.pattern;
 }
 
 TEST(FileSearch, SubfoldersFirstAndEachNameOnce) {
@@ -43,7 +50,11 @@ TEST(FileSearch, SubfoldersFirstAndEachNameOnce) {
     EXPECT_EQ(pattern, "*.res");
     EXPECT_EQ(folder, root);
 
-    struct { const char* text; int tag; QString folder; } expected[] = {
+    struct {
+        const char* text;
+        int tag;
+        QString folder;
+    } expected[] = {
         {"h.res", 1, root + "/.hidden"},
         {"d.res", 1, root + "/sub1/deeper"},
         {"a.res", 1, root + "/sub1"},
@@ -61,15 +72,31 @@ TEST(FileSearch, SubfoldersFirstAndEachNameOnce) {
     // Searching again adds nothing that is already there.
     frame::search_files(pattern, folder, list);
     EXPECT_EQ(list.items.size(), std::size(expected));
+
+    // The same search shown in a list widget, which already holds one name.
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    new QTreeWidgetItem(&tree, QStringList{"c.res", "/elsewhere"});
+    frame::TreeWidgetFileList widget_list(&tree);
+    frame::search_files(pattern, folder, widget_list);
+    ASSERT_EQ(tree.topLevelItemCount(), 6);
+    EXPECT_EQ(tree.topLevelItem(1)->text(0), "h.res");
+    EXPECT_EQ(tree.topLevelItem(3)->text(1), root + "/sub1");
+    EXPECT_EQ(tree.topLevelItem(3)->data(0, Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(tree.topLevelItem(5)->text(0), "b.RES");
 }
 
 TEST(FileSearch, PatternAndFolderAreNormalised) {
     const QString root = testenv::temp_dir() + "/norm";
     touch(root + "/x.avg");
     touch(root + "/README");
-    struct { const char* in; const char* out; std::size_t found; } cases[] = {
-        {"res", "*.*", 2}, {"*.", "*.*", 2}, {".res", "*.*", 2}, {"*.avg", "*.avg", 1},
-        {"*.avg.", "*.avg.*", 0},
+    struct {
+        const char* in;
+        const char* out;
+        std::size_t found;
+    } cases[] = {
+        {"res", "*.*", 2},     {"*.", "*.*", 2},         {".res", "*.*", 2},
+        {"*.avg", "*.avg", 1}, {"*.avg.", "*.avg.*", 0},
     };
     for (const auto& c : cases) {
         frame::FileItemList list;

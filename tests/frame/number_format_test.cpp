@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -85,7 +84,10 @@ TEST(NumberFormat, WholeNumbers) {
 }
 
 TEST(NumberFormat, ShortForm) {
-    struct { double v; const char* s; } doubles[] = {
+    struct {
+        double v;
+        const char* s;
+    } doubles[] = {
         {50.0, " 50"},
         {0.5, " .5"},
         {-0.5, "-.5"},
@@ -103,12 +105,12 @@ TEST(NumberFormat, ShortForm) {
     };
     for (const auto& c : doubles) EXPECT_EQ(frame::str_number(c.v).toStdString(), c.s) << c.v;
 
-    struct { float v; const char* s; } singles[] = {
-        {1.5e7f, " 1.5E+07"},
-        {0.1f, " .1"},
-        {1234567.0f, " 1234567"},
-        {3.14159274f, " 3.141593"},
-        {-2.5e-6f, "-2.5E-06"},
+    struct {
+        float v;
+        const char* s;
+    } singles[] = {
+        {1.5e7f, " 1.5E+07"},       {0.1f, " .1"},          {1234567.0f, " 1234567"},
+        {3.14159274f, " 3.141593"}, {-2.5e-6f, "-2.5E-06"},
     };
     for (const auto& c : singles) EXPECT_EQ(frame::str_number(c.v).toStdString(), c.s) << c.v;
 
@@ -117,10 +119,14 @@ TEST(NumberFormat, ShortForm) {
 }
 
 TEST(NumberFormat, LenientReading) {
-    struct { const char* text; double value; bool overflow; } cases[] = {
+    struct {
+        const char* text;
+        double value;
+        bool overflow;
+    } cases[] = {
         {"12abc", 12.0, false},
         {"  -3.5e2x", -350.0, false},
-        {" 1 2 3", 123.0, false},      // blanks inside are skipped
+        {" 1 2 3", 123.0, false},  // blanks inside are skipped
         {"\t4\n2", 42.0, false},
         {"1.5D3", 1500.0, false},
         {"-.5", -0.5, false},
@@ -134,11 +140,11 @@ TEST(NumberFormat, LenientReading) {
         {"1e+", 1.0, false},
         {"2E-3", 0.002, false},
         {"1.2.3", 1.2, false},
-        {"12,5", 12.0, false},          // the decimal sign is always the point
+        {"12,5", 12.0, false},  // the decimal sign is always the point
         {"&H10", 0.0, false},
         {"1E400", 0.0, true},
         {"-1E400", 0.0, true},
-        {"1E-400", 0.0, false},        // too small reads as 0
+        {"1E-400", 0.0, false},  // too small reads as 0
         {"1E000000000002", 100.0, false},
     };
     for (const auto& c : cases) {
@@ -154,9 +160,13 @@ TEST(NumberFormat, LenientReading) {
 }
 
 TEST(NumberFormat, HalvesToEven) {
-    struct { double v; double r; } cases[] = {
-        {0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {3.5, 4.0}, {-0.5, 0.0}, {-1.5, -2.0},
-        {-2.5, -2.0}, {2.4999999, 2.0}, {2.5000001, 3.0}, {-7.0, -7.0}, {1e16 + 2, 1e16 + 2},
+    struct {
+        double v;
+        double r;
+    } cases[] = {
+        {0.5, 0.0},       {1.5, 2.0},   {2.5, 2.0},           {3.5, 4.0},
+        {-0.5, 0.0},      {-1.5, -2.0}, {-2.5, -2.0},         {2.4999999, 2.0},
+        {2.5000001, 3.0}, {-7.0, -7.0}, {1e16 + 2, 1e16 + 2},
     };
     for (const auto& c : cases) EXPECT_EQ(frame::round_half_even(c.v), c.r) << c.v;
 
@@ -174,9 +184,13 @@ TEST(NumberFormat, HalvesToEven) {
     EXPECT_EQ(frame::cint(-32768.5, &overflow), -32768);
     EXPECT_FALSE(overflow);
 
-    struct { const char* text; std::int32_t v; bool overflow; } longs[] = {
-        {"2.5", 2, false}, {"3.5", 4, false}, {"-2.5", -2, false}, {" 1 7x", 17, false},
-        {"1e10", 0, true}, {"nothing", 0, false},
+    struct {
+        const char* text;
+        std::int32_t v;
+        bool overflow;
+    } longs[] = {
+        {"2.5", 2, false},    {"3.5", 4, false}, {"-2.5", -2, false},
+        {" 1 7x", 17, false}, {"1e10", 0, true}, {"nothing", 0, false},
     };
     for (const auto& c : longs) {
         EXPECT_EQ(frame::val_long(QString::fromLatin1(c.text), &overflow), c.v) << c.text;
@@ -185,10 +199,14 @@ TEST(NumberFormat, HalvesToEven) {
 }
 
 TEST(NumberFormat, NumbersTheUserTypes) {
-    struct { const char* text; bool passes; double value; } english[] = {
-        {" 12.5 ", true, 12.5}, {"-3", true, -3}, {"+4", true, 4}, {"1e3", true, 1000},
-        {"1,000", true, 1000}, {"", false, 0}, {"   ", false, 0}, {"12abc", false, 0},
-        {"inf", false, 0}, {"nan", false, 0}, {"\t5", false, 0}, {"1.2.3", false, 0},
+    struct {
+        const char* text;
+        bool passes;
+        double value;
+    } english[] = {
+        {" 12.5 ", true, 12.5}, {"-3", true, -3},  {"+4", true, 4},   {"1e3", true, 1000},
+        {"1,000", true, 1000},  {"", false, 0},    {"   ", false, 0}, {"12abc", false, 0},
+        {"inf", false, 0},      {"nan", false, 0}, {"\t5", false, 0}, {"1.2.3", false, 0},
     };
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     for (const auto& c : english) {

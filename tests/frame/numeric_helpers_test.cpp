@@ -10,7 +10,10 @@ namespace {
 TEST(BinarySearch, NumbersAscendingAndDescending) {
     // Elements numbered from 1, as in the old program's arrays.
     const std::vector<double> asc{10, 20, 30, 40};
-    struct { double value; int result; } cases[] = {
+    struct {
+        double value;
+        int result;
+    } cases[] = {
         {30, 3}, {25, -1}, {40, 4}, {10, 1}, {20, 2}, {5, -1}, {45, -1},
     };
     for (const auto& c : cases) {
@@ -53,15 +56,17 @@ TEST(BinarySearch, Texts) {
 
 TEST(SearchWithinTolerance, FindsOrPointsAtTheNextElement) {
     const std::vector<float> a{10, 20, 30, 40};
-    struct { float value; float tol; int result; int index; } cases[] = {
-        {25, 1, -1, 3},     // between 20 and 30: index at 30
-        {29.5f, 1, 3, 3},
-        {30.9f, 1, 3, 3},
-        {31, 1, -1, 4},     // strictly less than the tolerance
-        {45, 1, -1, 4},     // above the last
-        {5, 1, -1, 2},      // below the first of two or more
-        {10.5f, 1, 1, 1},
-        {40, 0.001f, 4, 4},
+    struct {
+        float value;
+        float tol;
+        int result;
+        int index;
+    } cases[] = {
+        {25, 1, -1, 3},                                        // between 20 and 30: index at 30
+        {29.5f, 1, 3, 3}, {30.9f, 1, 3, 3},   {31, 1, -1, 4},  // strictly less than the tolerance
+        {45, 1, -1, 4},                                        // above the last
+        {5, 1, -1, 2},                                         // below the first of two or more
+        {10.5f, 1, 1, 1}, {40, 0.001f, 4, 4},
     };
     for (const auto& c : cases) {
         int index = 0;
@@ -79,23 +84,33 @@ TEST(SearchWithinTolerance, FindsOrPointsAtTheNextElement) {
 TEST(Angles, PhaseDifferenceAndArctan2) {
     // Hand calculations: 3000 - (-3000) - 6283.185 = -283.185; single precision
     // keeps about 7 digits, so 1e-3 on values near 300.
-    struct { float a, b, d; } phases[] = {
+    struct {
+        float a, b, d;
+    } phases[] = {
         {3000, -3000, -283.185f}, {100, -100, 200}, {-3000, 3000, 283.185f},
-        {1571, -1, -4711.185f}, {1570, -1, 1571}, {2000, 1000, 1000}, {0, -3000, 3000},
+        {1571, -1, -4711.185f},   {1570, -1, 1571}, {2000, 1000, 1000},
+        {0, -3000, 3000},
     };
     for (const auto& c : phases) EXPECT_NEAR(frame::phase_difference(c.a, c.b), c.d, 1e-3) << c.a;
 
     constexpr double pi = 3.14159265358979;  // the routine's own value of pi
-    struct { double y, x, angle; } angles[] = {
-        {1, -1, 3 * pi / 4}, {-1, -1, -3 * pi / 4}, {0, -1, pi}, {0, 1, 0},
-        {1, 1, pi / 4}, {-1, 1, -pi / 4},
+    struct {
+        double y, x, angle;
+    } angles[] = {
+        {1, -1, 3 * pi / 4}, {-1, -1, -3 * pi / 4}, {0, -1, pi},
+        {0, 1, 0},           {1, 1, pi / 4},        {-1, 1, -pi / 4},
     };
     for (const auto& c : angles) {
         double x = c.x;
         // Same formula as atan2 apart from pi's last digits: 1e-12.
         EXPECT_NEAR(frame::arctan2(c.y, x), c.angle, 1e-12) << c.y << "," << c.x;
     }
-    EXPECT_EQ([] { double x = -1; return frame::arctan2(0.0, x); }(), 3.14159265358979);
+    EXPECT_EQ(
+        [] {
+            double x = -1;
+            return frame::arctan2(0.0, x);
+        }(),
+        3.14159265358979);
     // x = 0 becomes 1e-9: atan(2 / 1e-9) = pi/2 - 5e-10 (series of atan at infinity).
     double x = 0;
     // 1e-14 covers the routine's pi, 3e-15 short of the true value.
@@ -117,15 +132,16 @@ TEST(NiceAxisInterval, StepsAndLimits) {
     // Hand calculations: the smallest member of 1, 1.2, 1.5, 2, 3, 5, 6, 8 x
     // 10^k giving at most n intervals; limits rounded outwards to whole steps.
     // Members are singles: compared to 1e-6 relative.
-    struct { float lo, hi; int n; float step, amin, amax; } cases[] = {
-        {0, 97, 10, 10, 0, 100},
-        {0, 1, 5, 0.2f, 0, 1},
-        {-3.7f, 12.2f, 5, 5, -5, 15},
-        {0, 97000, 10, 10000, 0, 100000},
-        {0, 97, 0, 100, 0, 100},          // fewer than one step counts as one
-        {0, 0.5f, 10, 0.05f, 0, 0.5f},
-        {100, 1300, 5, 300, 0, 1500},     // 1200 / 5 = 240 -> 300
-        {1, 2.2f, 4, 0.3f, 0.9f, 2.4f},   // 1.2 / 4 = 0.3 exactly
+    struct {
+        float lo, hi;
+        int n;
+        float step, amin, amax;
+    } cases[] = {
+        {0, 97, 10, 10, 0, 100},        {0, 1, 5, 0.2f, 0, 1},
+        {-3.7f, 12.2f, 5, 5, -5, 15},   {0, 97000, 10, 10000, 0, 100000},
+        {0, 97, 0, 100, 0, 100},  // fewer than one step counts as one
+        {0, 0.5f, 10, 0.05f, 0, 0.5f},  {100, 1300, 5, 300, 0, 1500},  // 1200 / 5 = 240 -> 300
+        {1, 2.2f, 4, 0.3f, 0.9f, 2.4f},                                // 1.2 / 4 = 0.3 exactly
     };
     for (const auto& c : cases) {
         float step = 0, amin = -99, amax = -99;
@@ -152,9 +168,9 @@ TEST(NiceAxisInterval, StepsAndLimits) {
 }
 
 TEST(Colours, SeriesColoursRepeatEvery16) {
-    EXPECT_EQ(frame::colour_for_index(1), 255);                         // red
+    EXPECT_EQ(frame::colour_for_index(1), 255);  // red
     EXPECT_EQ(frame::colour_for_index(17), 255);
-    EXPECT_EQ(frame::colour_for_index(14), 255 + 256 * 167);            // orange
+    EXPECT_EQ(frame::colour_for_index(14), 255 + 256 * 167);  // orange
     EXPECT_EQ(frame::colour_for_index(0), 127 * 256 + 255 * 65536);
     EXPECT_EQ(frame::colour_for_index(6), 50 + 256 * 182 + 65536 * 182);
     EXPECT_EQ(frame::colour_for_index(-15), frame::colour_for_index(1));

@@ -16,7 +16,13 @@ std::vector<std::string> std_strings(const std::vector<QString>& v) {
 }
 
 TEST(PathHelpers, CutPathsApart) {
-    struct { const char* path; const char* stripped; const char* ext; const char* name; const char* folder; } cases[] = {
+    struct {
+        const char* path;
+        const char* stripped;
+        const char* ext;
+        const char* name;
+        const char* folder;
+    } cases[] = {
         {"C:\\data.old\\line1", "C:\\data", "", "line1", "C:\\data.old\\"},
         {"name", "name", "", "name", ""},
         {"a.b.c", "a.b", "c", "a.b.c", ""},
@@ -24,7 +30,8 @@ TEST(PathHelpers, CutPathsApart) {
         {".profile", "", "profile", ".profile", ""},
         {"C:\\x\\ file.txt ", "C:\\x\\ file", "txt", "file.txt", "C:\\x\\"},
         {"C:\\x\\y.txt", "C:\\x\\y", "txt", "y.txt", "C:\\x\\"},
-        {"/home/me/survey 1/L100.edi", "/home/me/survey 1/L100", "edi", "L100.edi", "/home/me/survey 1/"},
+        {"/home/me/survey 1/L100.edi", "/home/me/survey 1/L100", "edi", "L100.edi",
+         "/home/me/survey 1/"},
         {"  ", "", "", "", ""},
     };
     for (const auto& c : cases) {
@@ -41,7 +48,10 @@ TEST(PathHelpers, CutPathsApart) {
 }
 
 TEST(NextToken, CutsTokensInOrder) {
-    struct { const char* line; std::vector<std::string> tokens; } cases[] = {
+    struct {
+        const char* line;
+        std::vector<std::string> tokens;
+    } cases[] = {
         {"  12.5, 3 ;x", {"12.5", "3", "", "x"}},
         {"a , b", {"a", "b"}},
         {"a,,b", {"a", "", "b"}},
@@ -108,15 +118,23 @@ TEST(SplitDelimitedLine, Fields) {
 }
 
 TEST(TextHelpers, PadAndSplitAtDelimiter) {
-    struct { const char* text; int width; const char* padded; } pads[] = {
-        {"12", 5, "   12"}, {"123456", 4, "1234"}, {"abc", 3, "abc"}, {"", 3, "   "},
-        {"abc", 0, ""}, {"abc", -2, ""},
+    struct {
+        const char* text;
+        int width;
+        const char* padded;
+    } pads[] = {
+        {"12", 5, "   12"}, {"123456", 4, "1234"}, {"abc", 3, "abc"},
+        {"", 3, "   "},     {"abc", 0, ""},        {"abc", -2, ""},
     };
     for (const auto& c : pads)
         EXPECT_EQ(frame::pad_to_width(QString::fromLatin1(c.text), c.width).toStdString(), c.padded)
             << c.text << " " << c.width;
 
-    struct { const char* text; const char* head; const char* rest; } splits[] = {
+    struct {
+        const char* text;
+        const char* head;
+        const char* rest;
+    } splits[] = {
         {" Zone 55 | AMG55 ", "Zone 55", "AMG55"},
         {"plain", "plain", ""},
         {"|tail", "", "tail"},
@@ -125,7 +143,8 @@ TEST(TextHelpers, PadAndSplitAtDelimiter) {
     };
     for (const auto& c : splits) {
         QString rest = QStringLiteral("stale");
-        EXPECT_EQ(frame::split_at_delimiter("|", QString::fromLatin1(c.text), rest).toStdString(), c.head);
+        EXPECT_EQ(frame::split_at_delimiter("|", QString::fromLatin1(c.text), rest).toStdString(),
+                  c.head);
         EXPECT_EQ(rest.toStdString(), c.rest) << c.text;
     }
 }
@@ -136,7 +155,8 @@ std::vector<std::string> read_all(const QByteArray& bytes, bool unix_reader) {
     buf.open(QIODevice::ReadOnly);
     std::vector<std::string> lines;
     while (!buf.atEnd())
-        lines.push_back((unix_reader ? frame::read_unix_line(buf) : frame::read_line(buf)).toStdString());
+        lines.push_back(
+            (unix_reader ? frame::read_unix_line(buf) : frame::read_line(buf)).toStdString());
     return lines;
 }
 
@@ -150,10 +170,14 @@ TEST(LineReaders, EveryLineEndAndEveryCharacter) {
     EXPECT_EQ(read_all("a\tb", true), std::vector<std::string>{"a b"});
     EXPECT_EQ(read_all("a\tb", false), std::vector<std::string>{"a\tb"});
     // Control characters and characters above 126 are kept.
-    EXPECT_EQ(read_all(QByteArray("x\x01y\x7fz", 5), true), std::vector<std::string>{"x\x01y\x7fz"});
+    EXPECT_EQ(read_all(QByteArray("x\x01y\x7fz", 5), true),
+              std::vector<std::string>{"x\x01y\x7fz"});
     // UTF-8 when valid, Windows-1252 otherwise; a byte-order mark at the start is skipped.
     QBuffer buf;
-    buf.setData(QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\n" "caf\xE9 \x80\x81\n"));
+    buf.setData(
+        QByteArray("\xEF\xBB\xBF"
+                   "caf\xC3\xA9\n"
+                   "caf\xE9 \x80\x81\n"));
     buf.open(QIODevice::ReadOnly);
     EXPECT_EQ(frame::read_unix_line(buf), QStringLiteral(u"café"));
     EXPECT_EQ(frame::read_unix_line(buf), QString(QStringLiteral(u"café €") + QChar(0x81)));
@@ -169,13 +193,17 @@ TEST(LineReaders, EveryLineEndAndEveryCharacter) {
 }
 
 TEST(LineReaders, DetectLineEnding) {
-    struct { QByteArray bytes; int skip; int expected; } cases[] = {
+    struct {
+        QByteArray bytes;
+        int skip;
+        int expected;
+    } cases[] = {
         {"a\r\nb", 0, 0},
         {"a\nb", 0, 1},
         {QByteArray(599, 'x') + "\r\n", 0, 1},  // first CR is the 600th character
         {QByteArray(511, 'x') + "\r\n", 0, 0},  // ... the 512th
         {"\xEF\xBB\xBFx\r\n", 0, 1},
-        {"ab\rc", 3, 1},                        // reads from the current position
+        {"ab\rc", 3, 1},  // reads from the current position
         {"", 0, 1},
     };
     for (const auto& c : cases) {
@@ -192,7 +220,9 @@ TEST(LineReaders, DetectLineEnding) {
     const QString path = testenv::temp_dir() + "/lines.txt";
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("\xEF\xBB\xBF" "first\nsecond\n");
+    out.write(
+        "\xEF\xBB\xBF"
+        "first\nsecond\n");
     out.close();
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
