@@ -133,12 +133,24 @@ void split_delimited_line(int& count, QString& line, const QString& delimiter,
                 rest.clear();
             } else {
                 field = rest.mid(1, close - 1);
-                rest = trim_blanks(rest.mid(close + 1));
-                // Then the separator that ends it.
+                rest = rest.mid(close + 1);
+                // Text after the closing quote belongs to the field up to the
+                // separator that ends it, so fields keep their positions.
                 if (line_has_delimiter) {
-                    if (rest.startsWith(delim)) rest = trim_blanks(rest.mid(1));
-                } else if (!rest.isEmpty() && is_token_end(rest[0])) {
-                    rest = trim_blanks(rest.mid(1));
+                    const qsizetype p = rest.indexOf(delim);
+                    field += p < 0 ? rest : rest.left(p);
+                    rest = p < 0 ? QString() : trim_blanks(rest.mid(p + 1));
+                } else {
+                    qsizetype j = 0;
+                    while (j < rest.size() && !is_token_end(rest[j])) ++j;
+                    field += rest.left(j);
+                    rest = rest.mid(j);
+                    if (!rest.isEmpty()) {
+                        // As next_token: a blank and a comma after it are one separator.
+                        const bool blank = rest[0] == ' ';
+                        rest = trim_blanks(rest.mid(1));
+                        if (blank && rest.startsWith(',')) rest = trim_blanks(rest.mid(1));
+                    }
                 }
             }
             field = trim_blanks(field);

@@ -62,7 +62,8 @@ QString next_token(QString& line);
 //
 // A field that begins with a double quote runs to the closing quote (the
 // delimiter and blanks inside it are part of the field); the quotes are not
-// part of the field. A line that holds no delimiter at all is cut with
+// part of the field, text between the closing quote and the next separator
+// is. A line that holds no delimiter at all is cut with
 // next_token. Fields are trimmed of blanks; a stray double quote at the start
 // or end of a field is dropped. Two delimiters in a row give an empty field;
 // a delimiter at the end of the line gives no trailing empty field.

@@ -100,6 +100,9 @@ TEST(SplitDelimitedLine, Fields) {
         {"\"no end, here", ",", 0, 1, {"no end, here"}, ""},
         {"\"a b\" c", ",", 0, 2, {"a b", "c"}, ""},
         {"\"a b\";c", ",", 0, 2, {"a b", "c"}, ""},
+        {"\"a b\" , c", "|", 0, 2, {"a b", "c"}, ""},  // no "|": cut as tokens
+        {"\"x\"y,z", ",", 0, 2, {"xy", "z"}, ""},      // text after the quote stays in the field
+        {"\"x\" ,z", ",", 0, 2, {"x", "z"}, ""},
         // Only the first character of the delimiter text counts.
         {"a|b;c|d", "|;", 0, 3, {"a", "b;c", "d"}, ""},
         {"  7   8  9 ", " ", 0, 3, {"7", "8", "9"}, ""},
