@@ -4,6 +4,7 @@
 #include "outside/services.h"
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
+#include "survey_db/store_internal.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,7 @@ void create_database(int& status) {
 }
 
 QString open_survey_file(const QString& path) {
+    detail::settle_file_store();
     survey_database.close();
     database_open = false;
     if (!QFileInfo(path).isFile())
@@ -199,6 +201,7 @@ void open_database(int& status) {
 void close_database(int& status) {
     status = 0;
     if (!database_open) return;
+    detail::settle_file_store();
     survey_database.close();
 }
 

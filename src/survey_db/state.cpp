@@ -1,5 +1,7 @@
 #include "survey_db/state.h"
 
+#include "survey_db/store_internal.h"
+
 namespace survey_db {
 
 Database survey_database;
@@ -13,6 +15,7 @@ QString view_table_name;
 SurveyHeaderValues survey_header_values;
 
 void reset_survey_db_state() {
+    detail::reset_file_store();
     survey_database.close();
     database_path.clear();
     database_open = false;

@@ -1,0 +1,127 @@
+#include "survey_db/reading_rows.h"
+
+#include "survey_db/sqlite_db.h"
+#include "survey_db/state.h"
+
+namespace survey_db {
+
+const char* const kReadingRowColumns =
+    "ID, FileID, StationID, LocationID, LineNumber, Station, EventNumber, ReferenceType, "
+    "ReductionType, DataType, DipoleLength, SampleRate, ResOffset, PhaseOffset, MergeFrequency, "
+    "UseReading, UseResistivity, UsePhase, NumFrequencies, FreqBinary, DataBinary, MaskBinary";
+
+void reading_row_from(const Statement& st, ReadingRow& row) {
+    row.ID = st.get_int(0);
+    row.FileID = st.get_int(1);
+    row.StationID = st.get_int(2);
+    row.LocationID = st.get_int(3);
+    row.LineNumber = st.get_text(4);
+    row.Station = st.get_double(5);
+    row.EventNumber = st.get_int(6);
+    row.ReferenceType = st.get_int(7);
+    row.ReductionType = st.get_int(8);
+    row.DataType = st.get_text(9);
+    row.DipoleLength = static_cast<float>(st.get_double(10));
+    row.SampleRate = static_cast<float>(st.get_double(11));
+    row.ResOffset = static_cast<float>(st.get_double(12));
+    row.PhaseOffset = static_cast<float>(st.get_double(13));
+    row.MergeFrequency = static_cast<float>(st.get_double(14));
+    row.UseReading = st.get_int64(15) != 0;
+    row.UseResistivity = st.get_int64(16) != 0;
+    row.UsePhase = st.get_int64(17) != 0;
+    QString why;
+    if (!unpack_reading(st.get_int(18), st.get_blob(19), st.get_blob(20), st.get_blob(21),
+                        row.values, &why))
+        throw DbError("reading " + std::to_string(row.ID) + ": " + why.toStdString(), 0);
+}
+
+bool read_reading_row(int id, ReadingRow& row) {
+    sql_text = std::string("SELECT ") + kReadingRowColumns + " FROM ReadingsDataTable WHERE ID = ?";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(id);
+    if (!st.step()) return false;
+    reading_row_from(st, row);
+    return true;
+}
+
+namespace {
+void bind_row(Statement& st, const ReadingRow& r) {
+    st.bind_all(r.FileID, r.StationID, r.LocationID, r.LineNumber, r.Station, r.EventNumber,
+                r.ReferenceType, r.ReductionType, r.DataType, r.DipoleLength, r.SampleRate,
+                r.ResOffset, r.PhaseOffset, r.MergeFrequency, r.UseReading, r.UseResistivity,
+                r.UsePhase, r.values.count, fields_per_frequency, pack_frequencies(r.values),
+                pack_data(r.values), pack_mask(r.values));
+}
+}  // namespace
+
+void insert_reading_row(ReadingRow& row) {
+    sql_text = "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
+               "EventNumber, ReferenceType, ReductionType, DataType, DipoleLength, SampleRate, "
+               "ResOffset, PhaseOffset, MergeFrequency, UseReading, UseResistivity, UsePhase, "
+               "NumFrequencies, NumFields, FreqBinary, DataBinary, MaskBinary) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    Statement st = survey_database.prepare(sql_text);
+    bind_row(st, row);
+    st.run();
+    row.ID = static_cast<int>(survey_database.last_insert_rowid());
+}
+
+void update_reading_row(const ReadingRow& row) {
+    sql_text = "UPDATE ReadingsDataTable SET FileID = ?, StationID = ?, LocationID = ?, "
+               "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, ReductionType = ?, "
+               "DataType = ?, DipoleLength = ?, SampleRate = ?, ResOffset = ?, PhaseOffset = ?, "
+               "MergeFrequency = ?, UseReading = ?, UseResistivity = ?, UsePhase = ?, "
+               "NumFrequencies = ?, NumFields = ?, FreqBinary = ?, DataBinary = ?, MaskBinary = ? "
+               "WHERE ID = ?";
+    Statement st = survey_database.prepare(sql_text);
+    bind_row(st, row);
+    st.bind(23, row.ID);
+    st.run();
+}
+
+bool read_file_header(int id, importer::FileHeader& h) {
+    sql_text = "SELECT SurveyFile, DateCollected, DateAnalysed, LineNumber, Station, EventNumber, "
+               "ReferenceType, ReductionType, SampleRate, DipoleLength, StationSpacing, "
+               "Orientation, Filter FROM FileTable WHERE ID = ?";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(id);
+    if (!st.step()) return false;
+    h.SurveyFile = st.get_text(0);
+    h.DateCollected = date_from_sql(st.get_text(1));
+    h.DateAnalysed = datetime_from_sql(st.get_text(2));
+    h.LineNumber = st.get_text(3);
+    h.Station = st.get_double(4);
+    h.EventNumber = st.get_int(5);
+    h.ReferenceType = st.get_int(6);
+    h.ReductionType = st.get_int(7);
+    h.SampleRate = static_cast<float>(st.get_double(8));
+    h.DipoleLength = static_cast<float>(st.get_double(9));
+    h.StationSpacing = static_cast<float>(st.get_double(10));
+    h.Orientation = static_cast<float>(st.get_double(11));
+    h.Filter = st.get_text(12);
+    return true;
+}
+
+std::optional<QString> date_to_sql(const QDate& date) {
+    if (!date.isValid()) return std::nullopt;
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QString> datetime_to_sql(const QDateTime& value) {
+    if (!value.isValid()) return std::nullopt;
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDate date_from_sql(const QString& text) {
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime datetime_from_sql(const QString& text) {
+    if (text.size() <= 10) {
+        const QDate d = date_from_sql(text);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    return QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace survey_db

@@ -1,0 +1,64 @@
+// Whole rows of ReadingsDataTable and FileTable, read and written by their
+// identifier. The reduction, the displays and the editing code use these in
+// place of moving a recordset.
+#pragma once
+
+#include "import/file_header.h"
+#include "survey_db/reading_values.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace survey_db {
+
+// One ReadingsDataTable row with its blobs unpacked.
+struct ReadingRow {
+    int ID = 0;              // 0 for a row not stored yet
+    int FileID = computed_file_id;
+    int StationID = -1;
+    int LocationID = -1;
+    QString LineNumber;
+    double Station = 0.0;
+    int EventNumber = 0;
+    int ReferenceType = 0;
+    int ReductionType = 0;
+    QString DataType;
+    float DipoleLength = 0.0f;
+    float SampleRate = 0.0f;
+    float ResOffset = 1.0f;
+    float PhaseOffset = 0.0f;
+    float MergeFrequency = -1.0f;
+    bool UseReading = true;
+    bool UseResistivity = true;
+    bool UsePhase = true;
+    ReadingValues values;    // NumFrequencies = values.count; NumFields always 20
+};
+
+// The SELECT list that read_reading_row expects, for callers that run their
+// own query over ReadingsDataTable ("SELECT " + kReadingRowColumns + " FROM ...").
+extern const char* const kReadingRowColumns;
+
+// Reads the row `id`. Returns false when there is none; throws DbError on a
+// failure of the engine and on blobs shorter than NumFrequencies needs.
+bool read_reading_row(int id, ReadingRow& row);
+// Fills `row` from the current row of a statement that selected
+// kReadingRowColumns. Throws DbError on short blobs.
+class Statement;
+void reading_row_from(const Statement& st, ReadingRow& row);
+// Adds the row (its ID is set from the new row) or overwrites row `row.ID`,
+// blobs packed from `values`. Throw DbError.
+void insert_reading_row(ReadingRow& row);
+void update_reading_row(const ReadingRow& row);
+
+// FileTable row `id` into a header; false when there is none. Throws DbError.
+bool read_file_header(int id, importer::FileHeader& header);
+
+// DATETIME columns hold ISO text; an invalid date is NULL.
+std::optional<QString> date_to_sql(const QDate& date);          // "yyyy-MM-dd"
+std::optional<QString> datetime_to_sql(const QDateTime& value); // "yyyy-MM-dd HH:mm:ss"
+QDate date_from_sql(const QString& text);
+QDateTime datetime_from_sql(const QString& text);
+
+}  // namespace survey_db

@@ -1,0 +1,203 @@
+#include "survey_db/record_helpers.h"
+
+#include "survey_db/reading_store.h"
+#include "survey_db/schema.h"
+#include "survey_db/store_internal.h"
+
+#include <cmath>
+#include <optional>
+
+namespace survey_db {
+
+namespace {
+
+// A whole text that reads as a number (blanks around it allowed, a point as
+// decimal sign).
+std::optional<double> whole_number(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);  // C locale: point only
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// Blanks only, as the program trims.
+QString trim_blanks(const QString& s) {
+    int a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.mid(a, b - a);
+}
+
+bool starts_with_number(const QString& text) {
+    const QByteArray t = text.toUtf8();
+    int i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i < t.size() && t[i] == '.') ++i;
+    return i < t.size() && t[i] >= '0' && t[i] <= '9';
+}
+
+double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
+
+// Finds the station row; fills the identifier and local coordinates.
+bool find_station_row(const QString& line, double station, StationLocation& loc) {
+    sql_text = "SELECT ID, LocalX, LocalY FROM StationsTable WHERE SurveyLine = ? AND Station = ? "
+               "ORDER BY ID LIMIT 1";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(line, station);
+    if (!st.step()) return false;
+    loc.StationID = st.get_int(0);
+    loc.LocalX = st.get_double(1);
+    loc.LocalY = st.get_double(2);
+    return true;
+}
+
+// The location row a station without a line number owns: the one stored
+// with its own line and station.
+void lookup_own_location(const QString& line, double station, StationLocation& loc) {
+    loc.LocationID = -1;
+    sql_text = "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
+               "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(line, station);
+    if (!st.step()) return;
+    loc.LocationID = st.get_int(0);
+    loc.MapX = st.get_double(1);
+    loc.MapY = st.get_double(2);
+    loc.Elevation = st.get_double(3);
+}
+
+int insert_station_row(const char* table_sql, const QString& line, double station,
+                       const StationLocation& loc) {
+    sql_text = std::string("INSERT INTO ") + table_sql +
+               " (SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(line, station, loc.LocalX, loc.LocalY, loc.MapX, loc.MapY, loc.Elevation);
+    st.run();
+    return static_cast<int>(survey_database.last_insert_rowid());
+}
+
+void find_or_add_station_steps(int mode, int line_is_local_east, const QString& line,
+                               double station, StationLocation& loc) {
+    const bool own_location = !line_has_number(line);
+    if (find_station_row(line, station, loc)) {
+        if (own_location) {
+            lookup_own_location(line, station, loc);
+        } else {
+            lookup_location(loc.LocalX, loc.LocalY, loc);
+        }
+        return;
+    }
+    const double line_coord = parse_coordinate(line);
+    if (line_is_local_east) {
+        loc.LocalX = line_coord;
+        loc.LocalY = station;
+    } else {
+        loc.LocalX = station;
+        loc.LocalY = line_coord;
+    }
+    if (mode < 1) {
+        loc.StationID = -1;
+        loc.LocationID = -1;
+        return;
+    }
+    if (own_location) loc.LocationID = -1;
+    else lookup_location(loc.LocalX, loc.LocalY, loc);
+    if (loc.LocationID < 0) loc.LocationID = insert_station_row(kLocationLookupTable, line, station, loc);
+    loc.StationID = insert_station_row(kStationsTable, line, station, loc);
+}
+
+}  // namespace
+
+int next_id(const QString& table, const QString& column) {
+    int result = 1;
+    QString name = table.trimmed();
+    if (name.startsWith('[') && name.endsWith(']')) name = name.mid(1, name.size() - 2);
+    const TableDef* def = find_table(name.toStdString());
+    if (!def) return result;
+    const ColumnDef* col = nullptr;
+    for (const auto& c : def->columns)
+        if (column == QLatin1String(c.name)) col = &c;
+    if (!col) return result;
+    try {
+        sql_text = std::string("SELECT MAX(") + col->name + ") AS Max FROM " + def->name;
+        Statement st = survey_database.prepare(sql_text);
+        if (st.step() && !st.is_null(0)) result = static_cast<int>(st.get_int64(0)) + 1;
+    } catch (const DbError&) {
+        // The fallback value stands.
+    }
+    return result;
+}
+
+float parse_coordinate(const QString& text) {
+    if (const auto v = whole_number(text)) return static_cast<float>(*v);
+    const QString t = trim_blanks(text);
+    if (t.isEmpty()) return -99999.0f;
+    const QString head = t.left(t.size() - 1);
+    const QChar last = t.back().toUpper();
+    const double v = leading_number(head.toStdString());
+    return static_cast<float>(last == 'W' || last == 'S' ? -v : v);
+}
+
+bool line_has_number(const QString& text) {
+    if (whole_number(text)) return true;
+    const QString t = trim_blanks(text);
+    if (t.isEmpty()) return false;
+    return starts_with_number(t.left(t.size() - 1));
+}
+
+void lookup_location(double local_x, double local_y, StationLocation& loc) {
+    loc.LocationID = -1;
+    sql_text = "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
+               "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1";
+    Statement st = survey_database.prepare(sql_text);
+    st.bind_all(round_one_decimal(local_x), round_one_decimal(local_y));
+    if (!st.step()) return;
+    loc.LocationID = st.get_int(0);
+    loc.MapX = st.get_double(1);
+    loc.MapY = st.get_double(2);
+    loc.Elevation = st.get_double(3);
+}
+
+int find_or_add_station(int mode, int line_is_local_east, const QString& line, double station,
+                        StationLocation& loc, QString* error) {
+    if (detail::file_store_failed()) {
+        if (error) *error = QStringLiteral("the file's store failed before this station");
+        return -1;
+    }
+    const StationLocation given = loc;
+    try {
+        if (detail::file_store_pending() || mode < 1) {
+            find_or_add_station_steps(mode, line_is_local_east, line, station, loc);
+        } else {
+            Transaction tr(survey_database);
+            find_or_add_station_steps(mode, line_is_local_east, line, station, loc);
+            tr.commit();
+        }
+        return 0;
+    } catch (const DbError& e) {
+        loc = given;
+        loc.StationID = -1;
+        loc.LocationID = -1;
+        if (error) *error = e.description();
+        if (detail::file_store_pending()) detail::fail_file_store();
+        return -1;
+    }
+}
+
+std::vector<StationRow> stations_in_order() {
+    std::vector<StationRow> rows;
+    sql_text = "SELECT ID, SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation "
+               "FROM StationsTable ORDER BY Val(SurveyLine), Station, ID";
+    Statement st = survey_database.prepare(sql_text);
+    while (st.step()) {
+        rows.push_back({st.get_int(0), st.get_text(1), st.get_double(2), st.get_double(3),
+                        st.get_double(4), st.get_double(5), st.get_double(6), st.get_double(7)});
+    }
+    return rows;
+}
+
+}  // namespace survey_db

@@ -1,0 +1,20 @@
+// Shared between the store's own sources: the state of the file store that
+// store_header_block begins.
+#pragma once
+
+namespace survey_db::detail {
+
+// A file's transaction is open.
+bool file_store_pending();
+// A step of the current file failed: its transaction was rolled back and
+// the remaining steps of the file do nothing.
+bool file_store_failed();
+// Rolls the current file back and marks it failed (no message).
+void fail_file_store();
+// Commits a pending file store that has not failed (before the survey is
+// closed) and forgets the file.
+void settle_file_store();
+// Forgets every file store without touching the database (state reset).
+void reset_file_store();
+
+}  // namespace survey_db::detail
