@@ -1,0 +1,118 @@
+#include "occam/formats/response_file.h"
+
+#include <charconv>
+
+namespace occam::formats {
+
+namespace {
+
+bool fail(Report& report, const std::string& file, int line, std::string message) {
+    report.file = file;
+    report.line = line;
+    report.message = std::move(message);
+    return false;
+}
+
+std::string scientific(double value) {
+    if (value == 0.0) value = 0.0;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+bool response_has_own_header(std::string_view bytes) {
+    LineReader reader(bytes);
+    std::string line;
+    return reader.next(line) && line.find("OCCAM2MTDATA_1.0") != std::string::npos;
+}
+
+bool parse_response_file(std::string_view bytes, const std::string& file_name,
+                         const DataFile* data_header, ResponseFile& out, Report& report) {
+    report = Report{};
+    ResponseFile r;
+    LineReader reader(bytes);
+    DataFile header;
+    r.own_header = response_has_own_header(bytes);
+    if (r.own_header) {
+        if (!parse_data_file(reader, file_name, DataReadLevel::Header, header, report))
+            return false;
+    } else {
+        if (data_header == nullptr || data_header->frequencies.empty() ||
+            data_header->record_count <= 0)
+            return fail(report, file_name, 0,
+                        "The response file has no header and the run's data file was not read");
+        header = *data_header;
+        header.records.clear();
+    }
+    r.site_names = header.site_names;
+    r.offsets = header.offsets;
+    r.frequencies = header.frequencies;
+    r.record_count = header.record_count;
+    const int n = static_cast<int>(r.site_names.size());
+    const int m = static_cast<int>(r.frequencies.size());
+    r.values.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m) * 8, response_missing);
+
+    std::string line;
+    for (long k = 0; k < r.record_count; ++k) {
+        do {
+            if (!reader.next(line))
+                return fail(report, file_name, reader.line_number(),
+                            "The file ends after " + std::to_string(k) + " of its " +
+                                std::to_string(r.record_count) + " records");
+        } while (trim(line).empty());
+        const int at = reader.line_number();
+        std::string tokens[7];
+        for (auto& t : tokens) t = next_token(line);
+        for (const auto& t : tokens)
+            if (!has_number(t))
+                return fail(report, file_name, at,
+                            "The record does not hold site, frequency, type and four values");
+        const int s = static_cast<int>(round_half_even(lenient_value(tokens[0])));
+        const int f = static_cast<int>(round_half_even(lenient_value(tokens[1])));
+        const int t = static_cast<int>(round_half_even(lenient_value(tokens[2])));
+        if (s < 1 || s > n)
+            return fail(report, file_name, at,
+                        "The site number " + std::to_string(s) + " is outside the site list (1 to " +
+                            std::to_string(n) + ")");
+        if (f < 1 || f > m)
+            return fail(report, file_name, at,
+                        "The frequency number " + std::to_string(f) +
+                            " is outside the frequency list (1 to " + std::to_string(m) + ")");
+        int kind;
+        if (t == 1 || t == 5)
+            kind = 1;
+        else if (t == 2 || t == 6)
+            kind = 2;
+        else {
+            ++r.skipped_records;
+            continue;
+        }
+        float q[4];
+        if (r.own_header) {
+            for (int i = 0; i < 4; ++i) q[i] = static_cast<float>(lenient_value(tokens[3 + i]));
+        } else {
+            q[0] = static_cast<float>(lenient_value(tokens[4]));
+            q[1] = static_cast<float>(lenient_value(tokens[5]));
+            q[3] = static_cast<float>(lenient_value(tokens[6]));
+            q[2] = q[0] - q[1];
+        }
+        for (int i = 0; i < 4; ++i) r.value(f, s, kind, i + 1) = q[i];
+    }
+    out = std::move(r);
+    return true;
+}
+
+std::string format_response_records(const std::vector<ResponseRecord>& records) {
+    std::string out;
+    for (const auto& r : records) {
+        out += pad_to_width(std::to_string(r.site), 6) + pad_to_width(std::to_string(r.frequency), 6) +
+               pad_to_width(std::to_string(r.type), 6) + pad_to_width("0", 6) +
+               pad_to_width(scientific(r.observed), 16) + pad_to_width(scientific(r.modelled), 16) +
+               pad_to_width(scientific(r.misfit), 16) + crlf;
+    }
+    return out;
+}
+
+}  // namespace occam::formats

@@ -1,0 +1,185 @@
+// The program's Occam2D routines: module state, messages and run folders,
+// on a real Occam2D 3.0 run and on a run written by our own writers.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "occam/formats/data_file.h"
+#include "occam/occam_files.h"
+#include "occam/state.h"
+#include "outside/file_utility.h"
+#include "test_env.h"
+
+using namespace occam;
+
+namespace {
+
+class OccamFiles : public testenv::ScriptedDialogs {
+protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_occam_state();
+    }
+    // A fresh folder for one test.
+    QString folder(const QString& name) {
+        const QString dir = testenv::temp_dir() + "/" + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        return dir;
+    }
+    static void write_text(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+}  // namespace
+
+TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
+    const QString run = testenv::data_path("occam2d_run");
+    QString model, data, title;
+    int status = -1;
+    read_occam_startup_file(run + "/Startup", model, data, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(model, "Occam2DModel");
+    EXPECT_EQ(data, "OccamDataFile.dat");
+
+    read_occam_data_header(run + "/" + data, title, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(title, "MTpy-OccamDatafile, Profile=124.1 deg, Strike=34.0 deg");
+    ASSERT_EQ(occam_sites.site_count, 47);
+    EXPECT_EQ(occam_sites.site_names[0], "   S00");
+    EXPECT_FLOAT_EQ(occam_sites.site_offsets[46], 2312.2f);
+
+    read_occam_model_and_mesh(run + "/" + model, status);
+    ASSERT_EQ(status, 0);
+    // 577 node lines across: more than the old fixed tables held.
+    EXPECT_EQ(occam_mesh.nodes_across, 577);
+    EXPECT_EQ(occam_mesh.nodes_down, 32);
+    // Hand sum of the 31 row heights listed in the mesh file.
+    EXPECT_NEAR(occam_mesh.node_depths.back(), 6004.0, 1e-9);
+    // Binding offset 0 less the seven padding columns 279.0 + 164.1 + 96.6 +
+    // 56.8 + 33.4 + 19.7 + 11.6 = 661.2 (hand sum; summed in single precision).
+    EXPECT_NEAR(occam_mesh.node_positions[0], -661.2, 1e-3);
+    EXPECT_EQ(occam_model.layer_count(), 26);
+    EXPECT_EQ(occam_model.free_parameter_count, occam_model.block_count());  // every triangle free
+    EXPECT_EQ(occam_parameter_count, occam_model.free_parameter_count);
+    for (int i = 1; i < 47; ++i) EXPECT_GT(occam_sites.site_nodes[i], occam_sites.site_nodes[i - 1]);
+
+    int iteration = 0, count = 0;
+    float lagrange = 0, roughness = 0, misfit = 0;
+    std::vector<double> values;
+    read_occam_iteration_file(1, run + "/ITER17.iter", iteration, lagrange, roughness, misfit, count,
+                              values, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(iteration, 17);
+    EXPECT_FLOAT_EQ(lagrange, 0.5204059f);
+    EXPECT_FLOAT_EQ(roughness, 240.7858f);
+    EXPECT_FLOAT_EQ(misfit, 0.9977012f);
+    // The model's free parameters are the iteration's parameters.
+    EXPECT_EQ(count, 3752);
+    EXPECT_EQ(count, occam_model.free_parameter_count);
+    ASSERT_EQ(values.size(), 3753u);
+    EXPECT_DOUBLE_EQ(values[0], 0.0);
+    EXPECT_DOUBLE_EQ(values[1], 0.9180370);
+    EXPECT_DOUBLE_EQ(values[3752], 5.682763);
+
+    // The response has no header: it comes from the data file the startup
+    // names (not "occamdat").
+    read_occam_response_file(run + "/RESP17.resp", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(occam_response.site_names.size(), 47u);
+    EXPECT_EQ(occam_response.frequencies.size(), 17u);
+    EXPECT_EQ(occam_response.record_count, 1391);
+
+    // Every data record has its response: the observed value is the datum
+    // (the response carries five significant digits: within 1e-3 below 100),
+    // and the normalised misfit is (observed - modelled) / error (within the
+    // rounding of the three printed values: 5e-4 + 1e-4 |misfit|).
+    QFile file(run + "/" + data);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    formats::DataFile full;
+    formats::Report report;
+    ASSERT_TRUE(formats::parse_data_file(bytes.toStdString(), "data", formats::DataReadLevel::Full, full,
+                                         report))
+        << report.text();
+    ASSERT_EQ(full.records.size(), 1391u);
+    for (const auto& r : full.records) {
+        const int kind = (r.type == 1 || r.type == 5) ? 1 : 2;
+        const float observed = occam_response.value(r.frequency, r.site, kind, 1);
+        const float modelled = occam_response.value(r.frequency, r.site, kind, 2);
+        const float normalised = occam_response.value(r.frequency, r.site, kind, 4);
+        EXPECT_NEAR(observed, r.datum, 1e-3);
+        EXPECT_NEAR(normalised, (observed - modelled) / r.error, 5e-4 + 1e-4 * std::abs(normalised));
+        EXPECT_FLOAT_EQ(occam_response.value(r.frequency, r.site, kind, 3), observed - modelled);
+    }
+    EXPECT_TRUE(script().shown.empty());
+}
+
+TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
+    const QString run = folder("own_run");
+    // Four columns of 10 m between 1000 m padding, two rows.
+    int status = -1;
+    script().message_answers.push_back(outside::vbOK);
+    read_occam_model_and_mesh(run + "/none", status);  // a missing model file first
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(script().shown.size(), 1u);
+    EXPECT_TRUE(script().shown[0].text.startsWith("An error occurred while reading the model file: "));
+    script().shown.clear();
+
+    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {}, status);
+    ASSERT_EQ(status, 0);
+    std::vector<double> widths{1000, 20, 20, 1000};
+    std::vector<int> columns{1, 2, 2, 1};
+    int parameters = 0;
+    write_occam_model_file(run + "/inmodel", "Line 7", widths, columns, 4, {5, 0}, {1, 1}, 2, 0.0, 2.0,
+                           parameters, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(parameters, 8);
+
+    formats::StartupSettings settings;
+    settings.description = "Line 7";
+    settings.model_file = "inmodel";
+    settings.data_file = "line7.dat";
+    settings.date_text = formats::format_startup_date(2012, 2, 1);
+    settings.max_iterations = 10;
+    settings.required_tolerance = 1.0;
+    settings.parameter_count = parameters;
+    settings.start_value = 2.0;
+    QString error;
+    ASSERT_TRUE(write_occam_startup_file(run + "/startup", settings, error)) << error.toStdString();
+
+    formats::DataFile data;
+    data.title = "Line 7";
+    data.site_names = {formats::station_site_name(5), formats::station_site_name(25)};
+    data.offsets = {5, 25};
+    data.frequencies = {1, 10};
+    data.records = {{1, 1, 1, 2, 0.1}, {2, 2, 6, 45, 1}};
+    ASSERT_TRUE(write_occam_data_file(run + "/line7.dat", data, error));
+
+    // Names resolve against the run folder, not the current folder; "MESH"
+    // finds "mesh".
+    outside::set_current_folder(testenv::temp_dir());
+    QString model, data_name, title;
+    read_occam_startup_file(run + "/startup", model, data_name, status);
+    ASSERT_EQ(status, 0);
+    read_occam_data_header(run + "/" + data_name, title, status);
+    ASSERT_EQ(status, 0);
+    read_occam_model_and_mesh(run + "/" + model, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(occam_parameter_count, 8);
+    // Node lines at -1000, 0, 10, 20, 30, 40, 1040, block edges at lines 2,
+    // 4, 6 and 7: 5 and 25 lie halfway, each goes to the right-hand line.
+    EXPECT_EQ(occam_sites.site_nodes, (std::vector<int>{3, 5}));
+
+    // A header-less response of the numerical library's form.
+    write_text(run + "/RESP_ITER1.out",
+               QByteArray::fromStdString(formats::format_response_records(
+                   {{1, 1, 1, 2, 2.1, -1}, {2, 2, 6, 45, 44, 1}})));
+    read_occam_response_file(run + "/RESP_ITER1.out", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FLOAT_EQ(occam_response.value(2, 2, 2, 2), 44.0f);
+    EXPECT_TRUE(script().shown.empty());
+}
