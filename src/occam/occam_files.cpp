@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
+#include "frame/text_helpers.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/model_file.h"
 #include "occam/formats/occam_text.h"
@@ -77,19 +77,7 @@ bool read_data_file_at(const QString& path, f::DataReadLevel level, f::DataFile&
 }  // namespace
 
 QString text_from_file_bytes(const std::string& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) return text;
-    // Windows-1252: Latin-1 except for 0x80 to 0x9F.
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char c : bytes)
-        out += (c >= 0x80 && c < 0xA0) ? QChar(high[c - 0x80]) : QChar(c);
-    return out;
+    return frame::decode_text_bytes(QByteArray::fromStdString(bytes));
 }
 
 void read_occam_startup_file(const QString& path, QString& model_file, QString& data_file,

@@ -183,3 +183,76 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     EXPECT_FLOAT_EQ(occam_response.value(2, 2, 2, 2), 44.0f);
     EXPECT_TRUE(script().shown.empty());
 }
+
+TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
+    const QString run = folder("refused");
+    write_text(run + "/secret.dat", "x");
+    const char* names[] = {"/etc/passwd", "..\\refused\\secret.dat", "../other/data", "C:\\occam\\data",
+                           "sub/../../x"};
+    for (const char* name : names) {
+        write_text(run + "/startup", QByteArray("FORMAT:           OCCAMITER_1.0\r\n"
+                                                "DESCRIPTION:      d\r\n"
+                                                "MODEL FILE:       model\r\n"
+                                                "DATA FILE:        ") + name + "\r\n");
+        script().message_answers.push_back(outside::vbOK);
+        QString model, data;
+        int status = 0;
+        read_occam_startup_file(run + "/startup", model, data, status);
+        EXPECT_EQ(status, -1) << name;
+        ASSERT_FALSE(script().shown.empty());
+        EXPECT_TRUE(script().shown.back().text.contains(name)) << name;
+        EXPECT_TRUE(model.isEmpty());
+    }
+    // Inside the run folder, "\" separating folders, is accepted.
+    write_text(run + "/startup", "FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       sub\\model\r\n"
+                                 "DATA FILE:        ./data\r\n");
+    QString model, data;
+    int status = -1;
+    read_occam_startup_file(run + "/startup", model, data, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(occam_data_file, run + "/data");
+}
+
+TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
+    const QString run = folder("faults");
+    QString model, data;
+    int status = 0;
+    script().message_answers.push_back(outside::vbOK);
+    read_occam_startup_file(run + "/startup", model, data, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(script().shown.size(), 1u);
+    EXPECT_TRUE(script().shown[0].text.startsWith("An error occurred while reading the control file: "));
+
+    // A truncated iteration file: the values arrive unchanged in header mode,
+    // and a values read names the file and its last line.
+    write_text(run + "/ITER03.iter", "FORMAT: OCCAMITER_1.0\r\nITERATION: 3\r\nPMU: 1\r\nRLAST: 2\r\n"
+                                     "TLAST: 3\r\nNO. PARMS: 4\r\n1 2\r\n");
+    int iteration = 0, count = 0;
+    float l = 0, r = 0, m = 0;
+    std::vector<double> values{7, 8};
+    read_occam_iteration_file(0, run + "/ITER03.iter", iteration, l, r, m, count, values, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(values, (std::vector<double>{7, 8}));
+    script().message_answers.push_back(outside::vbOK);
+    read_occam_iteration_file(1, run + "/ITER03.iter", iteration, l, r, m, count, values, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(script().shown.size(), 2u);
+    EXPECT_TRUE(script().shown[1].text.contains(run + "/ITER03.iter, line 7"));
+
+    // A model whose mesh is missing.
+    write_text(run + "/model", "FORMAT: OCCAM2MTMOD_1.0\r\nMESH FILE: mesh\r\nMESH TYPE: PW2D\r\n"
+                               "BINDING OFFSET: 0\r\nNUM LAYERS: 1\r\n1 1\r\n1\r\nNO. EXCEPTIONS: 0\r\n");
+    script().message_answers.push_back(outside::vbOK);
+    read_occam_model_and_mesh(run + "/model", status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(script().shown.size(), 3u);
+    EXPECT_TRUE(script().shown[2].text.startsWith("The specified mesh file does not exist"));
+
+    // A writer that cannot create its file.
+    script().message_answers.push_back(outside::vbOK);
+    write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(script().shown.size(), 4u);
+    EXPECT_TRUE(script().shown[3].text.startsWith("An error occurred while creating the Occam mesh file: "));
+}
