@@ -19,6 +19,7 @@
 #include <exception>
 #include <set>
 #include <typeinfo>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "outside/version.h"
@@ -151,8 +152,8 @@ bool memory_status(MemoryStatus& out) {
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
     std::uint64_t avail = 0, total = 0, swap_total = 0, swap_free = 0;
     bool have_total = false;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
+    // Files under /proc report no size: read them whole, never by atEnd().
+    for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() < 2) continue;
         const std::uint64_t kb = parts[1].toULongLong();
@@ -167,6 +168,21 @@ bool memory_status(MemoryStatus& out) {
     out.total_swap = swap_total;
     out.free_swap = swap_free;
     out.load_percent = total ? static_cast<int>(100 - (avail * 100) / total) : 0;
+    // Virtual: the address-space limit (or the user half of a 64-bit space)
+    // and what this process has not yet mapped of it.
+    struct rlimit lim {};
+    std::uint64_t limit = 1ULL << 47;
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) limit = lim.rlim_cur;
+    std::uint64_t mapped = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts[0] == "VmSize:") mapped = parts[1].toULongLong() * 1024;
+        }
+    }
+    out.total_virtual = limit;
+    out.available_virtual = limit > mapped ? limit - mapped : 0;
     return true;
 }
 
@@ -175,8 +191,8 @@ std::vector<QString> loaded_modules() {
     std::vector<QString> out;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
     std::set<QString> seen;
-    while (!f.atEnd()) {
-        const QString line = QString::fromLocal8Bit(f.readLine()).trimmed();
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
         const qsizetype slash = line.indexOf('/');
         if (slash < 0) continue;
         const QString path = line.mid(slash);

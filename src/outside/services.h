@@ -42,6 +42,8 @@ struct MemoryStatus {
     std::uint64_t available_physical = 0;
     std::uint64_t total_swap = 0;
     std::uint64_t free_swap = 0;
+    std::uint64_t total_virtual = 0;      // the process's address-space limit
+    std::uint64_t available_virtual = 0;  // that limit less what the process maps
     int load_percent = 0;
 };
 // From /proc/meminfo; false when it cannot be read.

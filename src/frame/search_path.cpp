@@ -1,0 +1,84 @@
+#include "frame/search_path.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "outside/dialogs.h"
+#include "outside/file_utility.h"
+#include "outside/services.h"
+
+namespace frame {
+
+QStringList search_directories;
+int search_directories_count = 0;
+
+void reset_search_directories() {
+    search_directories.clear();
+    search_directories_count = 0;
+}
+
+void split_path_value(const QString& path_value) {
+    search_directories.clear();
+    search_directories_count = 0;
+    if (path_value.isEmpty()) {
+        outside::message_box(QStringLiteral("The path is undefined"), outside::vbOKOnly);
+        return;
+    }
+    for (QString entry : path_value.split(QLatin1Char(':'))) {
+        // An empty entry stands for the root folder.
+        if (!entry.endsWith(QLatin1Char('/'))) entry += QLatin1Char('/');
+        search_directories << entry;
+    }
+    search_directories_count = static_cast<int>(search_directories.size());
+}
+
+void split_path_variable() { split_path_value(QString::fromLocal8Bit(qgetenv("PATH"))); }
+
+int search_path_for_file(const QString& file_name, QString& full_path) {
+    full_path.clear();
+    if (search_directories_count == 0) split_path_variable();
+    if (search_directories_count == 0) return 0;
+    for (const QString& dir : search_directories) {
+        const QString candidate = dir + file_name;
+        if (outside::file_exists(candidate)) {
+            full_path = candidate;
+            break;
+        }
+    }
+    return static_cast<int>(full_path.size());
+}
+
+QString system_folder() {
+    for (const QString& m : outside::loaded_modules()) {
+        const QString name = QFileInfo(m).fileName();
+        if (name.startsWith(QStringLiteral("libc.so")) || name.startsWith(QStringLiteral("libc-")))
+            return QFileInfo(m).absolutePath();
+    }
+    return QStringLiteral("/usr/lib");
+}
+
+QString windows_folder() { return QStringLiteral("/usr/lib"); }
+
+QString locate_app_file(const QString& file_name) {
+    const QStringList folders = {outside::program_folder(), system_folder(), windows_folder(),
+                                 QDir::currentPath()};
+    for (const QString& f : folders) {
+        const QString candidate = f + QLatin1Char('/') + file_name;
+        if (outside::file_exists(candidate)) return candidate;
+    }
+    if (search_directories_count == 0) split_path_variable();
+    for (const QString& dir : search_directories) {
+        const QString candidate = dir + file_name;
+        if (outside::file_exists(candidate)) return candidate;
+    }
+    return QString();
+}
+
+int find_file_in_path(QString& file_name, QString& path_buffer) {
+    QString full;
+    const int n = search_path_for_file(file_name, full);
+    path_buffer = full;
+    return n;
+}
+
+}  // namespace frame
