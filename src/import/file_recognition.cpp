@@ -1,0 +1,307 @@
+#include "import/file_recognition.h"
+
+#include "frame/number_format.h"
+#include "frame/text_helpers.h"
+#include "import/state.h"
+#include "outside/dialogs.h"
+
+#include <QFile>
+#include <QIODevice>
+
+namespace importer {
+
+QString FileHead::problem() const {
+    switch (status) {
+    case empty: return QStringLiteral("the file is empty");
+    case binary: return QStringLiteral("the file is not a text file");
+    case unreadable: return QStringLiteral("the file cannot be opened");
+    case edi_without_section:
+        return QStringLiteral("the EDI file has no >=MTSECT or >=SPECTRASECT section");
+    case ok: break;
+    }
+    return QString();
+}
+
+QDate date_from_parts(int year, int month, int day) {
+    return QDate(1900, 1, 1).addYears(year - 1900).addMonths(month - 1).addDays(day - 1);
+}
+
+namespace {
+
+int leading_int(const QString& text) {
+    return static_cast<int>(frame::round_half_even(frame::val(text)));
+}
+
+// Characters `from` (from 1) for `count` of a text.
+QString chars(const QString& text, int from, int count) { return text.mid(from - 1, count); }
+
+}  // namespace
+
+QDate edi_date(const QString& text) {
+    const QStringList parts = frame::trim_blanks(text).split('/');
+    if (parts.size() < 3) return QDate();
+    const int month = leading_int(parts[0]);
+    const int day = leading_int(parts[1]);
+    int year = leading_int(parts[2]);
+    if (year < 1900) year = year < 50 ? 2000 + year : 1900 + year;
+    return date_from_parts(year, month, day);
+}
+
+QString date_box_text(const QDate& date) {
+    static const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!date.isValid()) return QString();
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+FileHead read_file_head(QIODevice& file, const QDate& today) {
+    FileHead head;
+    const QByteArray start = file.peek(8192);
+    if (start.contains('\0')) {
+        head.status = FileHead::binary;
+        return head;
+    }
+    auto next_line = [&](QString& line) {
+        while (!file.atEnd()) {
+            line = frame::trim_blanks(frame::read_line(file)).toUpper();
+            if (!line.isEmpty()) return true;
+        }
+        return false;
+    };
+    QString first;
+    if (!next_line(first)) {
+        head.status = FileHead::empty;
+        return head;
+    }
+    if (first.startsWith(QLatin1String(">HEAD"))) {
+        QString line;
+        while (next_line(line)) {
+            if (line.startsWith(QLatin1String("FILEDATE"))) {
+                head.date_collected = edi_date(line.mid(line.indexOf('=') + 1));
+            } else if (line.startsWith(QLatin1String("ACQDATE"))) {
+                head.date_analysed = edi_date(line.mid(line.indexOf('=') + 1));
+            } else if (line.startsWith(QLatin1String(">=SPECTRASECT"))) {
+                head.format = format_edi_spectra;
+                return head;
+            } else if (line.startsWith(QLatin1String(">=MTSECT"))) {
+                head.format = format_edi_mt;
+                return head;
+            }
+        }
+        head.status = FileHead::edi_without_section;
+        return head;
+    }
+    if (first.contains(QLatin1String("FREQUENCY DOMAIN EM DATA"))) {
+        head.format = format_em1dfm;
+        head.date_collected = head.date_analysed = today;
+    } else if (first.size() == 4 && frame::is_numeric(first)) {
+        head.format = format_zonge_raw;
+        QString second;
+        if (next_line(second)) {
+            head.date_collected = date_from_parts(leading_int(chars(second, 10, 4)),
+                                                  leading_int(chars(second, 15, 2)),
+                                                  leading_int(chars(second, 18, 2)));
+            head.date_analysed = head.date_collected;
+        }
+    } else {
+        head.format = format_fixed_column;
+        if (first.contains(QLatin1String("DC"))) {
+            head.date_collected = date_from_parts(leading_int(chars(first, 3, 4)),
+                                                  leading_int(chars(first, 7, 2)),
+                                                  leading_int(chars(first, 9, 2)));
+            head.date_analysed = date_from_parts(leading_int(chars(first, 14, 4)),
+                                                 leading_int(chars(first, 18, 2)),
+                                                 leading_int(chars(first, 20, 2)));
+            head.has_station = true;
+            head.station_text = chars(first, 29, 6);
+        }
+        return head;
+    }
+    head.has_station = true;
+    head.station_text = QStringLiteral("100");
+    return head;
+}
+
+void decode_line(int iact, const QString& chstr, int& ierr) {
+    ierr = 0;
+    QString fault;
+    if (chstr.isEmpty()) {
+        fault = QStringLiteral("The supplied Line number is not valid");
+    } else if (chstr.back().isDigit()) {
+        if (!frame::is_numeric(chstr)) fault = QStringLiteral("The supplied Line number is not valid");
+    } else {
+        const QChar suffix = chstr.back();
+        if (suffix != 'N' && suffix != 'S' && suffix != 'E' && suffix != 'W')
+            fault = QStringLiteral("The supplied Line number suffix is not valid");
+        else if (!frame::is_numeric(chstr.left(chstr.size() - 1)))
+            fault = QStringLiteral("The supplied Line number value is not valid");
+    }
+    if (fault.isEmpty()) return;
+    ierr = -1;
+    if (iact > 0) outside::message_box(fault, outside::vbOKOnly);
+}
+
+void decode_station(int iact, const QString& chstr, int& ierr) {
+    ierr = 0;
+    if (frame::is_numeric(frame::trim_blanks(chstr))) return;
+    ierr = -1;
+    if (iact > 0)
+        outside::message_box(QStringLiteral("The supplied station number value is not valid"),
+                             outside::vbOKOnly);
+}
+
+void decode_file_format(int iact, int& ierr) {
+    ierr = 0;
+    const bool tell = iact > 0;
+    // Records a fault; with messages on, shows it and ends the checks.
+    auto fault = [&](const QString& text) {
+        ierr = -1;
+        if (tell) outside::message_box(text, outside::vbOKOnly);
+        return tell;
+    };
+    const auto& h = current_file_header;
+    if (h.ReferenceType < 0 && fault(QStringLiteral("You have not specified a data type"))) return;
+    if (h.ReductionType < 0 && fault(QStringLiteral("You have not specified the data reduction")))
+        return;
+    for (int row = row_line; row <= row_sample_rate; ++row) {
+        const auto& rule = file_name_decode_rules[static_cast<size_t>(row)];
+        const QString caption = decode_row_caption(row);
+        if (rule.use_file_name) {
+            if (rule.start_column < 1 &&
+                fault(QStringLiteral("The start column for ") + caption + QStringLiteral(" is invalid")))
+                return;
+            if (rule.width <= 0 &&
+                fault(QStringLiteral("The column width for ") + caption + QStringLiteral(" is invalid")))
+                return;
+            continue;
+        }
+        const QString value = frame::trim_blanks(rule.specified_value);
+        if (value.isEmpty()) {
+            if (fault(QStringLiteral("The specified value for ") + caption +
+                      QStringLiteral(" is invalid")))
+                return;
+            continue;
+        }
+        int e = 0;
+        switch (row) {
+        case row_line:
+            decode_line(iact, value, e);
+            if (e < 0) {
+                ierr = -1;
+                if (tell) return;
+            }
+            break;
+        case row_station:
+            decode_station(iact, value, e);
+            if (e < 0) {
+                ierr = -1;
+                if (tell) return;
+            }
+            break;
+        case row_event:
+            if ((!frame::is_numeric(value) || frame::locale_number(value) < 0) &&
+                fault(QStringLiteral("The specified event value is invalid")))
+                return;
+            break;
+        case row_sample_rate:
+            if (!frame::is_numeric(value)) {
+                if (fault(QStringLiteral("The specified Sample Rate is invalid"))) return;
+            } else if (frame::locale_number(value) < 0) {
+                if (fault(QStringLiteral("The Sample Rate cannot be negative"))) return;
+            } else if (frame::locale_number(value) == 0 && h.ReductionType < 2) {
+                if (fault(QStringLiteral("The Sample Rate cannot be zero for non-merged data"))) return;
+            }
+            break;
+        }
+    }
+}
+
+namespace {
+
+// The cut of a row from the name, or its specified value; `cut` tells which.
+QString row_text(int row, const QString& name, bool trim_cut, bool& cut) {
+    const auto& rule = file_name_decode_rules[static_cast<size_t>(row)];
+    cut = rule.use_file_name;
+    if (rule.use_file_name) {
+        if (rule.start_column < 1 || rule.width < 1) return QString();
+        const QString part = name.mid(rule.start_column - 1, rule.width);
+        return trim_cut ? frame::trim_blanks(part) : part;
+    }
+    return rule.specified_value;
+}
+
+}  // namespace
+
+FileHead display_file_format() {
+    auto& h = current_file_header;
+    auto& box = scanned_values;
+    const QString name = frame::trim_blanks(box.sample_file);
+    box.line.clear();
+    box.event.clear();
+    box.sample_rate.clear();
+    box.station.clear();
+    box.date.clear();
+
+    bool cut = false;
+    box.line = row_text(row_line, name, true, cut);
+    h.LineNumber = box.line;
+
+    const auto& station_rule = file_name_decode_rules[row_station];
+    if (station_rule.use_file_name && station_rule.start_column > 0 && station_rule.width > 0) {
+        box.station = name.mid(station_rule.start_column - 1, station_rule.width);
+        if (frame::is_numeric(box.station)) h.Station = frame::locale_number(box.station);
+    }
+    const auto& event_rule = file_name_decode_rules[row_event];
+    box.event = event_rule.use_file_name && event_rule.start_column > 0 && event_rule.width > 0
+                    ? name.mid(event_rule.start_column - 1, event_rule.width)
+                    : event_rule.specified_value;
+    if (frame::is_numeric(box.event))
+        h.EventNumber = frame::clng(frame::locale_number(box.event));
+    const auto& rate_rule = file_name_decode_rules[row_sample_rate];
+    box.sample_rate = rate_rule.use_file_name && rate_rule.start_column > 0 && rate_rule.width > 0
+                          ? name.mid(rate_rule.start_column - 1, rate_rule.width)
+                          : rate_rule.specified_value;
+    if (frame::is_numeric(box.sample_rate))
+        h.SampleRate = static_cast<float>(frame::locale_number(box.sample_rate));
+
+    FileHead head;
+    if (current_sample_file < 1 || current_sample_file > static_cast<int>(listed_files.size()))
+        return head;
+    QFile file(listed_files[static_cast<size_t>(current_sample_file - 1)].path());
+    if (!file.exists()) return head;
+    if (!file.open(QIODevice::ReadOnly)) {
+        head.status = FileHead::unreadable;
+        return head;
+    }
+    head = read_file_head(file, QDate::currentDate());
+    file.close();
+    if (head.status != FileHead::ok) return head;
+
+    current_file_format = head.format;
+    // The dates are this file's: a date its head does not give is none.
+    h.DateCollected = head.date_collected;
+    h.DateAnalysed = head.date_analysed.isValid() ? QDateTime(head.date_analysed, QTime(0, 0))
+                                                  : QDateTime();
+    box.date = date_box_text(h.DateCollected);
+    if (head.has_station && !station_rule.use_file_name) {
+        box.station = head.station_text;
+        h.Station = frame::val(head.station_text);
+    }
+    return head;
+}
+
+void display_file_decode(int iact, int& ierr, FileHead* head) {
+    if (current_sample_file >= 1 && current_sample_file <= static_cast<int>(listed_files.size())) {
+        scanned_values.sample_file = listed_files[static_cast<size_t>(current_sample_file - 1)].name;
+        current_file_header.SurveyFile = scanned_values.sample_file;
+    }
+    decode_file_format(iact, ierr);
+    if (ierr != 0) return;
+    const FileHead h = display_file_format();
+    if (head) *head = h;
+}
+
+}  // namespace importer

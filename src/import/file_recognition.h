@@ -1,0 +1,66 @@
+// Recognition of a field data file and decoding of its name: the checks of
+// the import settings, line, station, event and sample rate cut from the
+// file's name (or the values the user specified), and the format, dates and
+// station found in the file's head.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class QIODevice;
+
+namespace importer {
+
+// What the head of a file gives.
+struct FileHead {
+    enum Status { ok = 0, empty, binary, unreadable, edi_without_section };
+    Status status = ok;
+    int format = 0;                // ImportFileFormat
+    QDate date_collected;          // invalid when the head gives none
+    QDate date_analysed;
+    bool has_station = false;      // a fixed-column head's station, or 100
+    QString station_text;
+    // What was wrong, for a status other than ok.
+    QString problem() const;
+};
+
+// Reads the head of an open file from its start: the first non-empty line
+// decides the format (">HEAD" EDI, "FREQUENCY DOMAIN EM DATA" EM1DFM, four
+// digits Zonge raw, else fixed-column) and gives the dates. `today` stands in
+// for the date of formats without one.
+FileHead read_file_head(QIODevice& file, const QDate& today);
+
+// The date of an EDI head line value "mm/dd/yy" or "mm/dd/yyyy" (a year
+// below 50 is 2000 plus it, 50 to 1899 counts from 1900); invalid without
+// its two "/" signs.
+QDate edi_date(const QString& text);
+
+// 1 January 1900 plus (year - 1900) years, (month - 1) months and
+// (day - 1) days, each step with calendar carry.
+QDate date_from_parts(int year, int month, int day);
+
+// "dd-mmm-yyyy" ("15-Mar-2005"), in English whatever the locale.
+QString date_box_text(const QDate& date);
+
+// Checks of a line number or station number the user specified. `ierr` 0
+// valid, -1 invalid; with `iact` above 0 the fault is shown.
+void decode_line(int iact, const QString& chstr, int& ierr);
+void decode_station(int iact, const QString& chstr, int& ierr);
+
+// Checks the data type and data reduction choices and the four decode rows.
+// With `iact` above 0 the first fault is shown and ends the checks; silent,
+// every check runs.
+void decode_file_format(int iact, int& ierr);
+
+// Fills `scanned_values` and `current_file_header` from the rules, the name
+// in `scanned_values.sample_file` and the head of listed file
+// `current_sample_file`, and sets `current_file_format`. Returns what the
+// head gave (status ok with format unchanged when no file was read).
+FileHead display_file_format();
+
+// Puts listed file `current_sample_file` into the "Sample File" box and
+// `SurveyFile`, validates (decode_file_format) and, when valid, runs
+// display_file_format. `head` (when given) receives its result.
+void display_file_decode(int iact, int& ierr, FileHead* head = nullptr);
+
+}  // namespace importer

@@ -1,0 +1,35 @@
+// What an importer tells its caller about one file: every problem with the
+// file, the line it was met on, what was wrong and what the importer did.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace importer {
+
+struct ImportProblem {
+    int line = 0;    // line of the file (from 1); 0 when it concerns the whole file
+    QString what;    // what was wrong
+    QString action;  // what the importer did about it
+};
+
+struct ImportReport {
+    QString file;                        // the file's name without its folder
+    std::vector<ImportProblem> problems;
+    bool failed = false;                 // nothing of the file was stored (or could be read)
+    int blocks_read = 0;                 // sections (or blocks) read through
+    int blocks_stored = 0;               // of them, stored as readings
+
+    void add(int line, const QString& what, const QString& action) {
+        problems.push_back({line, what, action});
+    }
+    // The first problem as one sentence naming the file and line.
+    QString describe_first() const;
+};
+
+// "An error occurred while importing the data file: " followed by the file,
+// line and what was wrong.
+QString import_failure_text(const QString& file, int line, const QString& what,
+                            const QString& action);
+
+}  // namespace importer

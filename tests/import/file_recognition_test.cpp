@@ -1,0 +1,179 @@
+// Checks of the import settings, file-name decoding and the recognition of
+// a file's format and dates from its head.
+#include "import/file_recognition.h"
+#include "import/state.h"
+
+#include "test_env.h"
+
+#include <QBuffer>
+#include <QFile>
+
+using namespace importer;
+
+namespace {
+
+class Decode : public testenv::ScriptedDialogs {
+protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_import_state();
+        current_file_header.ReferenceType = 0;
+        current_file_header.ReductionType = 0;
+        for (int row = 1; row <= 4; ++row) {
+            file_name_decode_rules[size_t(row)].use_file_name = false;
+            file_name_decode_rules[size_t(row)].specified_value = QStringLiteral("1");
+        }
+    }
+    void TearDown() override {
+        reset_import_state();
+        ScriptedDialogs::TearDown();
+    }
+    // The message the checks show, or an empty text when they pass.
+    QString check() {
+        script().message_answers.push_back(outside::vbOK);
+        int ierr = 0;
+        decode_file_format(1, ierr);
+        const auto shown = script().messages();
+        script().message_answers.clear();
+        script().shown.clear();
+        EXPECT_EQ(ierr, shown.empty() ? 0 : -1);
+        return shown.empty() ? QString() : shown.front();
+    }
+};
+
+FileHead head_of(const QByteArray& bytes) {
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    return read_file_head(b, QDate(2026, 1, 2));
+}
+
+}  // namespace
+
+TEST_F(Decode, SpecifiedLineNumbers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"100N", ""}, {"100S", ""}, {"100E", ""}, {"100W", ""}, {"100", ""}, {"-100", ""},
+        {"100X", "The supplied Line number suffix is not valid"},
+        {"100n", "The supplied Line number suffix is not valid"},
+        {"ABN", "The supplied Line number value is not valid"},
+        {"1A2", "The supplied Line number is not valid"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        file_name_decode_rules[row_line].specified_value = QLatin1String(text);
+        EXPECT_EQ(check(), QLatin1String(message));
+    }
+}
+
+TEST_F(Decode, RowsAndChoices) {
+    auto& rules = file_name_decode_rules;
+    current_file_header.ReductionType = 2;
+    rules[row_sample_rate].specified_value = "0";
+    EXPECT_EQ(check(), QString());  // 0 is valid for merged data
+    current_file_header.ReductionType = 1;
+    EXPECT_EQ(check(), QStringLiteral("The Sample Rate cannot be zero for non-merged data"));
+    rules[row_sample_rate].specified_value = "abc";
+    EXPECT_EQ(check(), QStringLiteral("The specified Sample Rate is invalid"));
+    rules[row_sample_rate].specified_value = "-2";
+    EXPECT_EQ(check(), QStringLiteral("The Sample Rate cannot be negative"));
+    rules[row_sample_rate].specified_value = "4";
+
+    rules[row_event].specified_value = "-1";
+    EXPECT_EQ(check(), QStringLiteral("The specified event value is invalid"));
+    rules[row_event].specified_value = "";
+    EXPECT_EQ(check(), QStringLiteral("The specified value for Event is invalid"));
+    rules[row_event].specified_value = "0";
+
+    // A row cut from the name checks its columns only.
+    rules[row_station] = {true, 0, 3, QStringLiteral("junk")};
+    EXPECT_EQ(check(), QStringLiteral("The start column for Station Number is invalid"));
+    rules[row_station].start_column = 2;
+    rules[row_station].width = 0;
+    EXPECT_EQ(check(), QStringLiteral("The column width for Station Number is invalid"));
+    rules[row_station].width = 3;
+    EXPECT_EQ(check(), QString());
+
+    current_file_header.ReferenceType = -1;
+    EXPECT_EQ(check(), QStringLiteral("You have not specified a data type"));
+    // Silent checks still fail.
+    int ierr = 0;
+    decode_file_format(0, ierr);
+    EXPECT_EQ(ierr, -1);
+}
+
+TEST_F(Decode, NameCutsAndTheHeadOfAnEdiFile) {
+    auto& rules = file_name_decode_rules;
+    rules[row_line] = {true, 1, 4, {}};
+    rules[row_station] = {true, 5, 3, {}};
+    rules[row_event] = {true, 8, 2, {}};
+    rules[row_sample_rate] = {true, 20, 4, {}};  // beyond the name: unchanged
+    current_file_header.SampleRate = 7;
+    const QString folder = testenv::temp_dir();
+    QFile f(folder + "/L12N03402.edi");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(">HEAD\r\n  acqdate=03/14/05\r\n  FILEDATE=03/15/95\r\n>=MTSECT\r\n");
+    f.close();
+    listed_files = {{folder, "L12N03402.edi"}};
+    current_sample_file = 1;
+    int ierr = 1;
+    FileHead head;
+    display_file_decode(0, ierr, &head);
+    EXPECT_EQ(ierr, 0);
+    const auto& h = current_file_header;
+    EXPECT_EQ(h.SurveyFile, QStringLiteral("L12N03402.edi"));
+    EXPECT_EQ(h.LineNumber, QStringLiteral("L12N"));
+    EXPECT_EQ(h.Station, 34.0);
+    EXPECT_EQ(h.EventNumber, 2);
+    EXPECT_EQ(h.SampleRate, 7.0f);
+    EXPECT_EQ(current_file_format, int(format_edi_mt));
+    EXPECT_EQ(h.DateCollected, QDate(1995, 3, 15));
+    EXPECT_EQ(h.DateAnalysed.date(), QDate(2005, 3, 14));
+    EXPECT_EQ(scanned_values.date, QStringLiteral("15-Mar-1995"));
+}
+
+TEST(FileHead, FormatsDatesAndFaults) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        FileHead::Status status;
+        int format;
+        QDate collected;
+        const char* station;
+    };
+    const Case cases[] = {
+        {"zonge", "\n  1234  \nZONGE GDP2011-03-15\n", FileHead::ok, 5, QDate(2011, 3, 15), "100"},
+        {"five digits", "12345\n", FileHead::ok, 0, QDate(), ""},
+        {"four letters", "ABCD\n", FileHead::ok, 0, QDate(), ""},
+        {"em1dfm", "x Frequency Domain EM Data\n", FileHead::ok, 4, QDate(2026, 1, 2), "100"},
+        {"fixed DC", "DC20100115   20100116       001200\n", FileHead::ok, 0, QDate(2010, 1, 15),
+         "001200"},
+        {"edi spectra", ">HEAD\nFILEDATE=03/15/2005\n>=SPECTRASECT\n", FileHead::ok, 1,
+         QDate(2005, 3, 15), ""},
+        {"edi acqdate only", ">HEAD\nACQDATE=03/15/05\n>=MTSECT\n", FileHead::ok, 2, QDate(), ""},
+        {"edi without section", ">HEAD\nFILEDATE=03/15/05\n>END\n", FileHead::edi_without_section, 0,
+         QDate(), ""},
+        {"empty", " \n\r\n", FileHead::empty, 0, QDate(), ""},
+        {"binary", QByteArray("\x7f" "ELF\0\0\x01", 7), FileHead::binary, 0, QDate(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto h = head_of(c.bytes);
+        EXPECT_EQ(h.status, c.status);
+        if (c.status != FileHead::ok) {
+            EXPECT_FALSE(h.problem().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(h.format, c.format);
+        EXPECT_EQ(h.date_collected, c.collected);
+        EXPECT_EQ(h.station_text, QLatin1String(c.station));
+    }
+}
+
+TEST(FileHead, EdiDates) {
+    EXPECT_EQ(edi_date("03/15/05"), QDate(2005, 3, 15));
+    EXPECT_EQ(edi_date("03/15/95"), QDate(1995, 3, 15));
+    EXPECT_EQ(edi_date("03/15/1995"), QDate(1995, 3, 15));
+    EXPECT_EQ(edi_date(" 03/15/2005 "), QDate(2005, 3, 15));
+    EXPECT_EQ(edi_date("13/01/05"), QDate(2006, 1, 1));  // month 13 carries into the next year
+    EXPECT_FALSE(edi_date("2005-03-15").isValid());
+}
