@@ -115,7 +115,9 @@ TEST(DataFile, FaultsAreReported) {
         DataFile d;
         Report report;
         EXPECT_FALSE(parse_data_file(c.text, "occamdat", DataReadLevel::Full, d, report)) << c.text;
-        if (c.message) EXPECT_EQ(report.message, c.message) << c.text;
+        if (c.message) {
+            EXPECT_EQ(report.message, c.message) << c.text;
+        }
         EXPECT_FALSE(report.message.empty());
         EXPECT_EQ(report.line, c.line) << c.text;
         EXPECT_EQ(report.file, "occamdat");

@@ -181,3 +181,12 @@ TEST(IterationFile, FaultsAreReportedWithTheirLine) {
     EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\n", "i", false, it, report));
     EXPECT_NE(report.message.find("parameter count"), std::string::npos);
 }
+
+TEST(IterationFile, HugeCountsInAShortFileFailCleanly) {
+    IterationFile it;
+    Report report;
+    EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
+                                      "TLAST: 3\r\nNO. PARMS: 1e15\r\n1 2\r\n",
+                                      "ITER", true, it, report));
+    EXPECT_EQ(report.line, 7);
+}

@@ -135,7 +135,9 @@ TEST(MeshFile, FaultsAreReported) {
         Report report;
         EXPECT_FALSE(parse_mesh_file(c.text, "mesh", mesh, report)) << c.text;
         EXPECT_FALSE(report.message.empty());
-        if (c.message) EXPECT_EQ(report.message, c.message) << c.text;
+        if (c.message) {
+            EXPECT_EQ(report.message, c.message) << c.text;
+        }
         EXPECT_EQ(report.file, "mesh");
         EXPECT_GT(report.line, 0) << c.text;
     }

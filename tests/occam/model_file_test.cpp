@@ -234,3 +234,13 @@ TEST(ModelGeometry, FaultsAreReported) {
     EXPECT_FALSE(rows.ok);
     EXPECT_NE(rows.report.message.find("span 3 rows"), std::string::npos);
 }
+
+TEST(ModelFile, HugeLayerCountInAShortFileFailsCleanly) {
+    std::string text = small_model("1 3\r\n1 2 1\r\n1 2\r\n2 2\r\n");
+    text.replace(text.find("NUM LAYERS:       2"), 19, "NUM LAYERS:       2000000000000");
+    ModelFile m;
+    Report report;
+    EXPECT_FALSE(parse_model_file(text, "m", m, report));
+    EXPECT_FALSE(report.message.empty());
+    EXPECT_GT(report.line, 9);
+}

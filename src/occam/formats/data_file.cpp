@@ -66,7 +66,7 @@ bool parse_data_file(std::string_view bytes, const std::string& file_name, DataR
     return parse_data_file(reader, file_name, level, out, report);
 }
 
-bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadLevel level,
+static bool parse_data_file_body(LineReader& reader, const std::string& file_name, DataReadLevel level,
                      DataFile& out, Report& report) {
     report = Report{};
     DataFile d;
@@ -84,7 +84,6 @@ bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadL
     if (!count_line(reader, file_name, "SITES", "its SITES line",
                     "The file does not have any sites defined", n, report))
         return false;
-    d.site_names.reserve(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) {
         if (!required_line(reader, file_name, "all its site names are listed", line, report))
             return false;
@@ -120,7 +119,6 @@ bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadL
             return false;
 
         if (level == DataReadLevel::Full) {
-            d.records.reserve(static_cast<std::size_t>(r));
             for (long k = 0; k < r; ++k) {
                 do {
                     if (!reader.next(line))
@@ -198,6 +196,11 @@ std::string format_data_file(const DataFile& d) {
     for (const auto& r : d.records)
         line(format_data_record(r.site, r.frequency, r.type, r.datum, r.error));
     return out;
+}
+
+bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadLevel level,
+                     DataFile& out, Report& report) {
+    return guarded(report, file_name, [&] { return parse_data_file_body(reader, file_name, level, out, report); });
 }
 
 }  // namespace occam::formats

@@ -86,7 +86,7 @@ bool number_field(const std::string& file, const std::string& text, int line, co
 
 }  // namespace
 
-bool parse_iteration_file(std::string_view bytes, const std::string& file_name, bool with_values,
+static bool parse_iteration_file_body(std::string_view bytes, const std::string& file_name, bool with_values,
                           IterationFile& out, Report& report) {
     report = Report{};
     LineReader reader(bytes);
@@ -128,7 +128,7 @@ bool parse_iteration_file(std::string_view bytes, const std::string& file_name, 
     return true;
 }
 
-bool parse_startup_file(std::string_view bytes, const std::string& file_name,
+static bool parse_startup_file_body(std::string_view bytes, const std::string& file_name,
                         std::string& model_file, std::string& data_file, Report& report) {
     report = Report{};
     LineReader reader(bytes);
@@ -184,6 +184,16 @@ std::string format_startup_file(const StartupSettings& s) {
     }
     if (!values.empty()) line(values);
     return out;
+}
+
+bool parse_iteration_file(std::string_view bytes, const std::string& file_name, bool with_values,
+                          IterationFile& out, Report& report) {
+    return guarded(report, file_name, [&] { return parse_iteration_file_body(bytes, file_name, with_values, out, report); });
+}
+
+bool parse_startup_file(std::string_view bytes, const std::string& file_name,
+                        std::string& model_file, std::string& data_file, Report& report) {
+    return guarded(report, file_name, [&] { return parse_startup_file_body(bytes, file_name, model_file, data_file, report); });
 }
 
 }  // namespace occam::formats

@@ -38,7 +38,7 @@ bool decode_triangle_code(char c, short& code) {
     return false;
 }
 
-bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshFile& out,
+static bool parse_mesh_file_body(std::string_view bytes, const std::string& file_name, MeshFile& out,
                      Report& report) {
     report = Report{};
     LineReader reader(bytes);
@@ -105,8 +105,6 @@ bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshF
         for (int t = 0; t < 4; ++t) {
             std::string& text = m.code_rows[r][t];
             std::vector<short>& codes = m.codes[r][t];
-            codes.resize(columns);
-            text.reserve(columns);
             while (text.size() < columns) {
                 if (!reader.next(line))
                     return fail(report, file_name, reader.line_number(),
@@ -122,7 +120,7 @@ bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshF
                                     std::string("The triangle code '") + c + "' in column " +
                                         std::to_string(text.size() + 1) +
                                         " is not ?, a digit or a capital letter");
-                    codes[text.size()] = code;
+                    codes.push_back(code);
                     text += c;
                 }
             }
@@ -192,6 +190,11 @@ std::string format_mesh_file(bool all_free, const std::vector<double>& column_wi
         }
     }
     return out;
+}
+
+bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshFile& out,
+                     Report& report) {
+    return guarded(report, file_name, [&] { return parse_mesh_file_body(bytes, file_name, out, report); });
 }
 
 }  // namespace occam::formats

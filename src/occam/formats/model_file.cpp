@@ -16,7 +16,7 @@ bool fail(Report& report, const std::string& file, int line, std::string message
 
 }  // namespace
 
-bool parse_model_file(std::string_view bytes, const std::string& file_name, ModelFile& out,
+static bool parse_model_file_body(std::string_view bytes, const std::string& file_name, ModelFile& out,
                       Report& report) {
     report = Report{};
     LineReader reader(bytes);
@@ -73,7 +73,6 @@ bool parse_model_file(std::string_view bytes, const std::string& file_name, Mode
         return fail(report, file_name, layers_line, "The model has no layers");
 
     const std::string incomplete = "The specified mesh file is not correctly defined";
-    m.layers.resize(static_cast<std::size_t>(n_layers));
     for (long i = 0; i < n_layers; ++i) {
         std::vector<double> counts;
         if (!read_values(reader, 2, counts))
@@ -90,7 +89,7 @@ bool parse_model_file(std::string_view bytes, const std::string& file_name, Mode
             return fail(report, file_name, reader.line_number(),
                         incomplete + " (the file ends inside the blocks of layer " +
                             std::to_string(i + 1) + ")");
-        ModelLayer& layer = m.layers[static_cast<std::size_t>(i)];
+        ModelLayer& layer = m.layers.emplace_back();
         layer.rows = static_cast<int>(rows);
         for (double c : columns) layer.block_columns.push_back(static_cast<int>(round_half_even(c)));
     }
@@ -106,7 +105,7 @@ bool parse_model_file(std::string_view bytes, const std::string& file_name, Mode
     return true;
 }
 
-bool build_model_geometry(const ModelFile& model, MeshFile& mesh,
+static bool build_model_geometry_body(const ModelFile& model, MeshFile& mesh,
                           const std::vector<double>& site_offsets, const std::string& file_name,
                           ModelGeometry& out, Report& report) {
     report = Report{};
@@ -301,6 +300,17 @@ std::string format_model_file(const std::string& model_name, std::vector<double>
     }
     line("NO. EXCEPTIONS:   0");
     return out;
+}
+
+bool parse_model_file(std::string_view bytes, const std::string& file_name, ModelFile& out,
+                      Report& report) {
+    return guarded(report, file_name, [&] { return parse_model_file_body(bytes, file_name, out, report); });
+}
+
+bool build_model_geometry(const ModelFile& model, MeshFile& mesh,
+                          const std::vector<double>& site_offsets, const std::string& file_name,
+                          ModelGeometry& out, Report& report) {
+    return guarded(report, file_name, [&] { return build_model_geometry_body(model, mesh, site_offsets, file_name, out, report); });
 }
 
 }  // namespace occam::formats

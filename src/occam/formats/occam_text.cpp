@@ -1,11 +1,14 @@
 #include "occam/formats/occam_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace occam::formats {
 
@@ -14,6 +17,21 @@ std::string Report::text() const {
     if (line > 0) out += ", line " + std::to_string(line);
     if (!out.empty()) out += ": ";
     return out + message;
+}
+
+bool guarded_read(Report& report, const std::string& file, bool (*reader)(void*), void* context) {
+    try {
+        return reader(context);
+    } catch (const std::bad_alloc&) {
+        report.file = file;
+        report.line = 0;
+        report.message = "The file describes more than this program can hold";
+    } catch (const std::exception& e) {
+        report.file = file;
+        report.line = 0;
+        report.message = std::string("The file could not be read: ") + e.what();
+    }
+    return false;
 }
 
 LineReader::LineReader(std::string_view bytes) : bytes_(bytes) {}
@@ -173,7 +191,7 @@ std::string next_token(std::string& line) {
 
 bool read_values(LineReader& reader, std::size_t n, std::vector<double>& values) {
     values.clear();
-    values.reserve(n);
+    values.reserve(std::min<std::size_t>(n, 1u << 16));
     std::string buffer;
     while (values.size() < n) {
         while (trim(buffer).empty()) {

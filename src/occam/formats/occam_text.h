@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace occam::formats {
@@ -25,6 +26,17 @@ struct Report {
     // "<file>, line <n>: <message>" (without the line part when line is 0).
     std::string text() const;
 };
+
+// Runs a reader; a run-time failure inside it (a file too large to hold, a
+// malformed value the standard library refuses) becomes a report instead of
+// an exception.
+bool guarded_read(Report& report, const std::string& file, bool (*reader)(void*), void* context);
+
+template <class F>
+bool guarded(Report& report, const std::string& file, F&& body) {
+    using Body = std::remove_reference_t<F>;
+    return guarded_read(report, file, [](void* c) { return (*static_cast<Body*>(c))(); }, &body);
+}
 
 // Splits file bytes into lines. A line ends at LF, CR LF or a lone CR; a
 // last line without an end counts. Every byte of the line is kept.

@@ -28,7 +28,7 @@ bool response_has_own_header(std::string_view bytes) {
     return reader.next(line) && line.find("OCCAM2MTDATA_1.0") != std::string::npos;
 }
 
-bool parse_response_file(std::string_view bytes, const std::string& file_name,
+static bool parse_response_file_body(std::string_view bytes, const std::string& file_name,
                          const DataFile* data_header, ResponseFile& out, Report& report) {
     report = Report{};
     ResponseFile r;
@@ -52,6 +52,10 @@ bool parse_response_file(std::string_view bytes, const std::string& file_name,
     r.record_count = header.record_count;
     const int n = static_cast<int>(r.site_names.size());
     const int m = static_cast<int>(r.frequencies.size());
+    if (static_cast<double>(n) * static_cast<double>(m) * 8.0 > 4e8)
+        return fail(report, file_name, 0,
+                    "The file lists " + std::to_string(n) + " sites and " + std::to_string(m) +
+                        " frequencies: more than this program can hold");
     r.values.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m) * 8, response_missing);
 
     std::string line;
@@ -113,6 +117,11 @@ std::string format_response_records(const std::vector<ResponseRecord>& records) 
                pad_to_width(scientific(r.misfit), 16) + crlf;
     }
     return out;
+}
+
+bool parse_response_file(std::string_view bytes, const std::string& file_name,
+                         const DataFile* data_header, ResponseFile& out, Report& report) {
+    return guarded(report, file_name, [&] { return parse_response_file_body(bytes, file_name, data_header, out, report); });
 }
 
 }  // namespace occam::formats
