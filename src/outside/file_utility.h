@@ -4,6 +4,8 @@
 #include <QString>
 #include <string>
 
+#include "qnd_projection/coord_system.h"
+
 namespace outside {
 
 bool file_exists(const QString& path);  // an existing regular file
@@ -22,5 +24,11 @@ std::string trim_at_nul(const std::string& text);
 
 // Turns "\" into "/" so that names read from files written on Windows work.
 QString to_native_separators_in(const QString& name);
+
+// The coordinate-system services (preparing a record, degree-minute-second
+// angle texts) live with the record, which the control library shares.
+using qnd::format_dms_angle;
+using qnd::init_coordinate_system;
+using qnd::parse_dms_angle;
 
 }  // namespace outside
