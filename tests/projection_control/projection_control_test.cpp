@@ -12,8 +12,6 @@
 
 #include <memory>
 
-#include <dlfcn.h>
-
 #include "coordsys/projection_loader.h"
 #include "qnd_projection/projection_interface.h"
 #include "test_env.h"
@@ -105,16 +103,6 @@ bool same_values(const CoordSystem& a, const CoordSystem& b) {
 
 QString library_path() { return coordsys::projection_library_path(); }
 
-// Derivation needs CRDPRM in the numerical library built beside us.
-bool numlib_has_crdprm() {
-    void* h = dlopen((QCoreApplication::applicationDirPath() + "/" PELORIN_NUMLIB_NAME)
-                         .toLocal8Bit()
-                         .constData(),
-                     RTLD_NOW | RTLD_LOCAL);
-    return h != nullptr && dlsym(h, "CRDPRM") != nullptr;
-}
-#define REQUIRE_CRDPRM() \
-    if (!numlib_has_crdprm()) GTEST_SKIP() << "the numerical library has no CRDPRM yet"
 
 }  // namespace
 
@@ -200,7 +188,6 @@ TEST_F(ProjectionControl, LocalGridPassesThroughUnchanged) {
 }
 
 TEST_F(ProjectionControl, GridDefinitionIsDerivedAndValid) {
-    REQUIRE_CRDPRM();
     Host h;
     CoordSystem cs = utm55();
     cs.scale_factor = 0.99962;
@@ -283,7 +270,6 @@ TEST_F(ProjectionControl, ShowingCorrectsCodesAndSplitsTheName) {
 }
 
 TEST_F(ProjectionControl, EditedValuesReadBack) {
-    REQUIRE_CRDPRM();
     Host h;
     ASSERT_EQ(h.write(lambert()), 0);
     h.box("Text_false_east")->setText("123.25");
@@ -345,7 +331,6 @@ TEST_F(ProjectionControl, RefusalsComeInOrderAndKeepTheCallersRecord) {
 }
 
 TEST_F(ProjectionControl, BoundaryValuesPass) {
-    REQUIRE_CRDPRM();
     struct Case {
         CoordSystem start;
         const char* box;
