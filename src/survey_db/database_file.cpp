@@ -1,5 +1,6 @@
 #include "survey_db/database_file.h"
 
+#include "coordsys/survey_definition.h"
 #include "outside/dialogs.h"
 #include "outside/services.h"
 #include "survey_db/schema.h"
@@ -188,6 +189,8 @@ QString open_survey_file(const QString& path) {
 }
 
 void open_database(int& status) {
+    // Never carry the previous survey's coordinate system into this one.
+    coordsys::reset_survey_coord_system();
     outside::set_busy_pointer(true);
     const QString error = open_survey_file(database_path);
     outside::set_busy_pointer(false);
@@ -196,10 +199,12 @@ void open_database(int& status) {
         status = -1;
         return;
     }
+    coordsys::open_survey_coord_system(status);
 }
 
 void close_database(int& status) {
     status = 0;
+    coordsys::reset_survey_coord_system();
     if (!database_open) return;
     detail::settle_file_store();
     survey_database.close();
