@@ -140,7 +140,9 @@ TEST_F(Definitions, RoomGrowsInStepsOf32) {
         cs.Name = QStringLiteral("grid %1").arg(i, 2, 10, QLatin1Char('0'));
         cs.false_easting = i;  // distinct values
         add_coord_definitions_to_list(cs);
-        if (i == 31) EXPECT_EQ(coord_system_capacity, 32);
+        if (i == 31) {
+            EXPECT_EQ(coord_system_capacity, 32);
+        }
     }
     EXPECT_EQ(coord_system_count, 33);
     EXPECT_EQ(coord_system_capacity, 65);
