@@ -5,6 +5,7 @@
 
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"
+#include "outside/numlib_binding.h"
 #include "outside/services.h"
 
 namespace frame {
@@ -75,6 +76,15 @@ QString locate_app_file(const QString& file_name) {
 }
 
 int find_file_in_path(QString& file_name, QString& path_buffer) {
+    QByteArray buffer = path_buffer.toLocal8Bit();
+    if (buffer.size() < 256) buffer.append(QByteArray(256 - buffer.size(), ' '));
+    int found = 0;
+    if (outside::call_FINDFILEINPATH(file_name, buffer, found)) {
+        path_buffer = found > 0 ? outside::trim_at_nul(QString::fromLocal8Bit(buffer)).trimmed()
+                                : QString();
+        return found;
+    }
+    // The library could not be had: search the PATH ourselves.
     QString full;
     const int n = search_path_for_file(file_name, full);
     path_buffer = full;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "frame/search_path.h"
+#include "outside/numlib_binding.h"
 #include "outside/services.h"
 
 namespace frame {
@@ -40,6 +41,8 @@ QString get_file_version(const QString& path) {
 
 void get_numerical_library_version(int& first, int& second, int& third) {
     first = second = third = 0;
+    // A missing library or entry leaves the zeros.
+    outside::call_QND_DLL_VERSION(first, second, third);
 }
 
 int ProcessInfo(const QString&, QStringList& modules) {

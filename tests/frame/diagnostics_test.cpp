@@ -17,6 +17,7 @@
 #include "frame/memory_status.h"
 #include "frame/search_path.h"
 #include "frame/system_report.h"
+#include "outside/numlib_binding.h"
 #include "outside/settings_store.h"
 #include "test_env.h"
 
@@ -86,9 +87,26 @@ TEST_F(Diagnostics, LookupTakesTheFirstFolderThatHoldsTheFile) {
     EXPECT_EQ(search_path_for_file("nowhere.so", full), 0);
     EXPECT_TRUE(full.isEmpty());
 
+    // Through the numerical library, which reads PATH itself ...
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", (a + ":" + b).toLocal8Bit());
     QString name = "only_b.so", buffer(256, ' ');
     EXPECT_GT(find_file_in_path(name, buffer), 0);
     EXPECT_EQ(buffer, b + "/only_b.so");
+    qputenv("PATH", saved);
+    // ... and, with the library missing, along the split directories.
+    outside::reset_numlib_binding("/no/such/folder/libQND_missing.so");
+    buffer = QString(256, ' ');
+    EXPECT_GT(find_file_in_path(name, buffer), 0);
+    EXPECT_EQ(buffer, b + "/only_b.so");
+    int major = 9, minor = 9, revision = 9;
+    get_numerical_library_version(major, minor, revision);
+    EXPECT_EQ(major, 0);
+    EXPECT_EQ(system_files_report()[3],
+              "QND DLL version not found. You need to install the latest version.");
+    outside::reset_numlib_binding();
+    get_numerical_library_version(major, minor, revision);
+    EXPECT_GE(major, 1);
 }
 
 TEST_F(Diagnostics, ProgramFolderComesBeforeThePath) {
@@ -191,7 +209,8 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
 TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     const QString dir = testenv::temp_dir() + "/P";
     make_file(dir, "libthing.so.3.1");
-    split_path_value(dir);
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", dir.toLocal8Bit());
     Form_find_file f;
     EXPECT_EQ(f.windowTitle(), "Check File Path");
 
@@ -208,6 +227,7 @@ TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     f.Command_find_file_in_path[0]->click();
     EXPECT_EQ(f.Text_file_path->toPlainText(), dir + "/libthing.so.3.1");
     EXPECT_EQ(f.Text_version->text(), "3.1.0.0");
+    qputenv("PATH", saved);
 
     f.Command_find_file_in_path[1]->click();
     EXPECT_FALSE(f.RichText_file_path->isHidden());
