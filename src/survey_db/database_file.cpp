@@ -42,7 +42,7 @@ QString reserve_temp_beside(const QString& path, const QString& tag) {
 void remove_temp(const QString& name) {
     if (name.isEmpty()) return;
     QFile::remove(name);
-    QFile::remove(name + "-journal");
+    for (const char* tail : {"-journal", "-wal", "-shm"}) QFile::remove(name + tail);
 }
 
 // Replaces `target` by `source` in one rename.
@@ -111,8 +111,7 @@ void create_database(int& status) {
 }
 
 QString open_survey_file(const QString& path) {
-    detail::settle_file_store();
-    survey_database.close();
+    close_survey_connection();
     database_open = false;
     if (!QFileInfo(path).isFile())
         return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
@@ -167,7 +166,12 @@ QString open_survey_file(const QString& path) {
         backup_temp = reserve_temp_beside(backup, QStringLiteral("copy"));
         if (backup_temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
         QFile::remove(backup_temp);
-        if (!QFile::copy(path, backup_temp))
+        // The survey file itself is never written here (it is replaced
+        // whole), so the backup can share its data through a second name;
+        // where the file system has no such names, it is copied.
+        std::error_code link_error;
+        std::filesystem::create_hard_link(fs_path(path), fs_path(backup_temp), link_error);
+        if (link_error && !QFile::copy(path, backup_temp))
             throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
         replace_file(backup_temp, backup);
         backup_temp.clear();
@@ -175,8 +179,12 @@ QString open_survey_file(const QString& path) {
         replace_file(compact, path);
         compact.clear();
 
-        // 5. Open the survey.
+        // 5. Open the survey. While it is open it keeps a write-ahead log, so
+        //    that each stored file commits without waiting for the disk;
+        //    closing folds the log back into the one survey file.
         survey_database.open(path, Database::Mode::ReadWrite);
+        survey_database.exec("PRAGMA journal_mode = WAL");
+        survey_database.exec("PRAGMA synchronous = NORMAL");
         database_open = true;
     } catch (const DbError& e) {
         remove_temp(compact);
@@ -206,7 +214,18 @@ void close_database(int& status) {
     status = 0;
     coordsys::reset_survey_coord_system();
     if (!database_open) return;
+    close_survey_connection();
+}
+
+void close_survey_connection() {
     detail::settle_file_store();
+    if (survey_database.is_open()) {
+        try {
+            survey_database.exec("PRAGMA journal_mode = DELETE");
+        } catch (const DbError&) {
+            // The log stays beside the file and is folded in at the next open.
+        }
+    }
     survey_database.close();
 }
 

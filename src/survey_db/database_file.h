@@ -37,6 +37,11 @@ void open_database(int& status);
 // survey open it does nothing. `database_open` stays set; the caller clears it.
 void close_database(int& status);
 
+// Commits a pending file store, returns the survey file to a single file
+// (no log beside it) and closes `survey_database`; `database_open` is left
+// to the caller.
+void close_survey_connection();
+
 // The backup name of a survey path: the same folder and base name with the
 // extension ".bak" (D:/Survey/Line5.mdb gives D:/Survey/Line5.bak).
 QString backup_path_for(const QString& path);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace survey_db {
 
@@ -21,6 +23,11 @@ struct FileStore {
     std::unique_ptr<Transaction> transaction;
     bool failed = false;
     QString file;
+    // The header row of the file and the readings stored under it so far.
+    // Its header step left no other reading under that ID (a new ID, or the
+    // earlier readings deleted), so the key look-up needs no table scan.
+    int file_id = 0;
+    std::map<std::tuple<double, int, QString>, int> readings;
 };
 FileStore g_store;
 
@@ -169,6 +176,8 @@ void store_header_steps() {
     if (found > 0) write.bind(14, found);
     write.run();
     current_file_id = found > 0 ? found : static_cast<int>(survey_database.last_insert_rowid());
+    g_store.file_id = current_file_id;
+    g_store.readings.clear();
 }
 
 void store_reading_steps(const QString& data_type, bool& was_sorted) {
@@ -192,12 +201,19 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
         r.flag(k, 2) = in.flag(p, 2);
     }
 
-    sql_text = "SELECT ID FROM ReadingsDataTable WHERE FileID = ? AND SampleRate = ? "
-               "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1";
-    Statement find = survey_database.prepare(sql_text);
-    find.bind_all(current_file_id, h.SampleRate, h.EventNumber, data_type);
-    const int found = find.step() ? find.get_int(0) : 0;
-    find = Statement();
+    const auto key = std::make_tuple(static_cast<double>(h.SampleRate), h.EventNumber, data_type);
+    const bool known = g_store.transaction && g_store.file_id > 0 && g_store.file_id == current_file_id;
+    int found = 0;
+    if (known) {
+        const auto it = g_store.readings.find(key);
+        if (it != g_store.readings.end()) found = it->second;
+    } else {
+        sql_text = "SELECT ID FROM ReadingsDataTable WHERE FileID = ? AND SampleRate = ? "
+                   "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1";
+        Statement find = survey_database.prepare(sql_text);
+        find.bind_all(current_file_id, h.SampleRate, h.EventNumber, data_type);
+        found = find.step() ? find.get_int(0) : 0;
+    }
 
     ReadingRow row;
     row.ID = found;
@@ -219,6 +235,7 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
     row.values = std::move(r);
     if (found > 0) update_reading_row(row);
     else insert_reading_row(row);
+    if (known) g_store.readings[key] = row.ID;
 
     merge_frequency_list(h.ReferenceType, n, row.values.frequencies.data());
 }

@@ -162,6 +162,16 @@ int Statement::require(std::string_view name) const {
 }
 
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+ColumnKind Statement::column_kind(int col) const {
+    switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: return ColumnKind::Integer;
+    case SQLITE_FLOAT: return ColumnKind::Real;
+    case SQLITE_TEXT: return ColumnKind::Text;
+    case SQLITE_BLOB: return ColumnKind::Blob;
+    default: return ColumnKind::Null;
+    }
+}
+
 std::int64_t Statement::get_int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 int Statement::get_int(int col) const { return sqlite3_column_int(stmt_, col); }
 double Statement::get_double(int col) const { return sqlite3_column_double(stmt_, col); }

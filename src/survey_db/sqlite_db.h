@@ -37,6 +37,9 @@ private:
     int code_;
 };
 
+// The kind of value a result column holds in the current row.
+enum class ColumnKind { Integer, Real, Text, Blob, Null };
+
 // One prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {
 public:
@@ -86,6 +89,7 @@ public:
     // Index of the named column of the result, or -1.
     int column_index(std::string_view name) const;
     bool is_null(int col) const;
+    ColumnKind column_kind(int col) const;
     std::int64_t get_int64(int col) const;
     int get_int(int col) const;
     double get_double(int col) const;

@@ -1,5 +1,6 @@
 #include "survey_db/state.h"
 
+#include "survey_db/database_file.h"
 #include "survey_db/store_internal.h"
 
 namespace survey_db {
@@ -16,7 +17,7 @@ SurveyHeaderValues survey_header_values;
 
 void reset_survey_db_state() {
     detail::reset_file_store();
-    survey_database.close();
+    close_survey_connection();
     database_path.clear();
     database_open = false;
     sql_text.clear();

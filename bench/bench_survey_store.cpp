@@ -1,0 +1,100 @@
+// Survey store throughput: storing imported files, and opening (with backup
+// and compaction) a large survey. Run by hand: build/bin/bench_survey_store.
+#include "import/state.h"
+#include "survey_db/database_file.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
+#include "survey_db/state.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+using namespace survey_db;
+
+namespace {
+
+constexpr int kFrequencies = 60;
+const char* const kComponents[] = {"ExHx", "ExHy", "EyHx", "EyHy"};
+
+void fill_reading(int seed) {
+    current_reading.resize(kFrequencies);
+    for (int i = 0; i < kFrequencies; ++i) {
+        current_reading.frequency(i) = static_cast<float>(std::pow(10.0, -2.0 + 6.0 * i / kFrequencies));
+        for (int k = 1; k <= 20; ++k) current_reading.value(i, k) = static_cast<float>(seed + i + k);
+    }
+}
+
+// Stores `files` imported files of 4 readings each into the open survey.
+void store_files(int files, int first) {
+    auto& h = importer::current_file_header;
+    for (int f = first; f < first + files; ++f) {
+        h.SurveyFile = QStringLiteral("L%1_S%2.edi").arg(f / 50).arg(f % 50);
+        h.LineNumber = QStringLiteral("%1N").arg(100 * (f / 50));
+        h.Station = 25.0 * (f % 50);
+        h.EventNumber = 0;
+        h.SampleRate = 1.0f;
+        h.ReferenceType = 0;
+        h.ReductionType = 0;
+        h.DateCollected = QDate(2012, 2, 1);
+        int ierr = 0;
+        store_header_block(ierr);
+        find_or_add_station(1, 0, h.LineNumber, h.Station, current_station_location);
+        fill_reading(f);
+        for (const char* c : kComponents) store_readings_data(c, ierr);
+        finish_file_store(ierr);
+        if (ierr != 0) throw std::runtime_error("store failed");
+    }
+}
+
+QString new_survey(const QTemporaryDir& dir, const QString& name) {
+    reset_survey_db_state();
+    database_path = dir.path() + '/' + name;
+    QFile::remove(database_path);
+    int status = 0;
+    create_database(status);
+    if (status != 0 || !open_survey_file(database_path).isEmpty()) throw std::runtime_error("no survey");
+    return database_path;
+}
+
+void BM_StoreImportedFiles(benchmark::State& state) {
+    QTemporaryDir dir;
+    const int files = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        new_survey(dir, QStringLiteral("store.mdb"));
+        state.ResumeTiming();
+        store_files(files, 0);
+    }
+    reset_survey_db_state();
+    state.SetItemsProcessed(state.iterations() * files);  // items = files
+    state.counters["files_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StoreImportedFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_OpenWithCompaction(benchmark::State& state) {
+    QTemporaryDir dir;
+    const int readings = static_cast<int>(state.range(0));
+    const QString path = new_survey(dir, QStringLiteral("large.mdb"));
+    store_files(readings / 4, 0);
+    // Some deleted rows for the compaction to reclaim.
+    survey_database.exec("DELETE FROM ReadingsDataTable WHERE ID % 50 = 0");
+    reset_survey_db_state();
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    for (auto _ : state) {
+        const QString err = open_survey_file(path);
+        if (!err.isEmpty()) state.SkipWithError(err.toStdString().c_str());
+        state.PauseTiming();
+        survey_database.close();
+        database_open = false;
+        state.ResumeTiming();
+    }
+    reset_survey_db_state();
+}
+BENCHMARK(BM_OpenWithCompaction)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
