@@ -45,11 +45,12 @@ TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(database_open);
     EXPECT_TRUE(survey_database.is_open());
     EXPECT_EQ(bytes_of(path_in("Line5.bak")), before);
-    EXPECT_EQ(files_in_folder(), (QStringList{"Line5.MDB", "Line5.bak"}));
 
+    // Closed, the survey is one file again: no log, no temporary file.
     close_database(status);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(survey_database.is_open());
+    EXPECT_EQ(files_in_folder(), (QStringList{"Line5.MDB", "Line5.bak"}));
 }
 
 TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
@@ -70,6 +71,7 @@ TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
     open_database(status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(QFile::exists(path_in("x.mdb.old/s.bak")));
+    close_database(status);
     EXPECT_EQ(files_in_folder(), QStringList{});  // nothing named "x.bak" or "bak" beside the folder
 }
 
