@@ -164,7 +164,7 @@ int read_definitions(const std::vector<QString>& lines, EdiMtFile& out) {
 
 // Marks the remote-reference magnetic definitions. An H definition whose id
 // is numbered below the last one kept is remote; when that never happens,
-// every definition after the last electric one is.
+// the position rule below decides.
 void mark_remote(std::vector<EdiMeasurement>& ms) {
     QString kept;
     bool fired = false;
@@ -180,10 +180,19 @@ void mark_remote(std::vector<EdiMeasurement>& ms) {
         }
     }
     if (fired) return;
+    // By position: a definition after the last electric one is remote when
+    // it repeats the channel type of an earlier definition (the second HX
+    // and HY of a remote-referenced site) or is typed as remote ("RRHX").
+    // Files that define their electric channels first ("EX, EY, HX, HY,
+    // HZ") keep their magnetic channels local.
     int last_e = -1;
     for (size_t k = 0; k < ms.size(); ++k)
         if (ms[k].chtype.startsWith('E')) last_e = static_cast<int>(k);
-    for (size_t k = 0; k < ms.size(); ++k) ms[k].remote = static_cast<int>(k) > last_e;
+    for (size_t k = 0; k < ms.size(); ++k) {
+        bool repeated = ms[k].chtype.startsWith(QLatin1String("RR"));
+        for (size_t j = 0; j < k && !repeated; ++j) repeated = ms[j].chtype == ms[k].chtype;
+        ms[k].remote = static_cast<int>(k) > last_e && repeated;
+    }
 }
 
 int slot_for(const EdiMeasurement& m) {

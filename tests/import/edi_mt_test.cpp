@@ -128,6 +128,14 @@ TEST(EdiMtReader, RemoteReferenceRules) {
     EXPECT_DOUBLE_EQ(f.sections[0].map_y, 7.0);         // X of EX
     EXPECT_DOUBLE_EQ(f.sections[0].elevation, 9.0);
 
+    // Electric channels defined first: the magnetic ones stay local.
+    const QString electric_first = ">EMEAS ID=1 CHTYPE=EX\n>EMEAS ID=2 CHTYPE=EY\n"
+                                   ">HMEAS ID=3 CHTYPE=HX AZM=7\n>HMEAS ID=4 CHTYPE=HY\n"
+                                   ">HMEAS ID=5 CHTYPE=HZ\n";
+    f = read_ok(edi(">END\n", "NFREQ=3\nEX=1\nHX=3\n", electric_first));
+    for (const auto& m : f.measurements) EXPECT_FALSE(m.remote);
+    EXPECT_EQ(f.sections[0].slot_measurement[slot_hx], 2);
+
     // An H id below the last kept one: exactly those are remote.
     const QString by_order = ">HMEAS ID=20 CHTYPE=HX\n>HMEAS ID=21 CHTYPE=HY\n>HMEAS ID=10 CHTYPE=HX\n"
                              ">EMEAS ID=22 CHTYPE=EX\n>HMEAS ID=30 CHTYPE=HZ\n";
