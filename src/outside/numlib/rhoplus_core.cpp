@@ -77,7 +77,7 @@ double chi_squared_quantile(double p, int dof) {
 // ============================================================== BVLS
 
 BvlsResult bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen::VectorXd& lower,
-                const Eigen::VectorXd& upper) {
+                const Eigen::VectorXd& upper, double stop_below) {
     enum State : char { kFree, kLower, kUpper };
     const Eigen::Index n = a.cols();
     BvlsResult res;
@@ -179,7 +179,7 @@ BvlsResult bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen:
                 best = j;
             }
         }
-        if (best < 0) {
+        if (best < 0 || rnorm * rnorm <= stop_below) {
             res.converged = true;
             break;
         }
@@ -375,67 +375,95 @@ Eigen::VectorXd step_residuals(const StepSpectrum& s, const std::vector<Reduced>
     return r;
 }
 
-// The finite, positive breakpoints of a step spectrum in ascending order,
-// each with a pointer to where it is held.
-std::vector<double*> breakpoints(StepSpectrum& s) {
-    std::vector<double*> b;
+// A step spectrum as the log positions of its switches, ascending, and
+// whether eta is 1 from t = 0 up to the first of them; eta alternates at
+// each switch.
+struct Switches {
+    bool bottom_on = false;
+    std::vector<double> log_t;
+};
+
+Switches to_switches(const StepSpectrum& s) {
+    Switches w;
+    w.bottom_on = !s.lo.empty() && s.lo.front() == 0;
     for (size_t k = 0; k < s.lo.size(); ++k) {
-        if (s.lo[k] > 0) b.push_back(&s.lo[k]);
-        if (std::isfinite(s.hi[k])) b.push_back(&s.hi[k]);
+        if (s.lo[k] > 0) w.log_t.push_back(std::log(s.lo[k]));
+        if (std::isfinite(s.hi[k])) w.log_t.push_back(std::log(s.hi[k]));
     }
-    return b;
+    return w;
 }
 
-// Removes intervals that have shrunk to nothing and joins intervals whose gap has.
-void tidy(StepSpectrum& s, double min_log_width) {
-    StepSpectrum out = s;
-    out.lo.clear();
-    out.hi.clear();
-    for (size_t k = 0; k < s.lo.size(); ++k) {
-        const double lo = s.lo[k], hi = s.hi[k];
-        if (lo > 0 && std::isfinite(hi) && std::log(hi / lo) < min_log_width) continue;
-        if (!out.lo.empty() && lo > 0 && std::log(lo / out.hi.back()) < min_log_width) {
-            out.hi.back() = hi;
-            continue;
+StepSpectrum to_spectrum(const Switches& w, double gamma, double omega_ref) {
+    StepSpectrum s;
+    s.gamma = gamma;
+    s.omega_ref = omega_ref;
+    bool on = w.bottom_on;
+    double start = 0;
+    for (double x : w.log_t) {
+        const double t = std::exp(x);
+        if (on) {
+            s.lo.push_back(start);
+            s.hi.push_back(t);
+        } else {
+            start = t;
         }
-        out.lo.push_back(lo);
-        out.hi.push_back(hi);
+        on = !on;
     }
-    s = std::move(out);
+    if (on) {
+        s.lo.push_back(start);
+        s.hi.push_back(kInf);
+    }
+    return s;
 }
 
-// Levenberg-Marquardt on the log breakpoints and gamma of a step spectrum.
-void refine_steps(StepSpectrum& s, const std::vector<Reduced>& d, double log_t_min, double log_t_max) {
-    const double min_width = 1e-4;
-    tidy(s, min_width);
-    Eigen::VectorXd r = step_residuals(s, d);
+// Removes pairs of neighbouring switches closer than min_gap (or crossed):
+// an interval that has shrunk away, or a gap that has closed. Removing two
+// neighbours keeps eta above the last switch as it was.
+void drop_close_pairs(std::vector<double>& x, double min_gap) {
+    for (size_t k = 0; k + 1 < x.size();) {
+        if (x[k + 1] - x[k] < min_gap) {
+            x.erase(x.begin() + static_cast<long>(k), x.begin() + static_cast<long>(k) + 2);
+            if (k > 0) --k;
+        } else {
+            ++k;
+        }
+    }
+}
+
+// Levenberg-Marquardt on the log switch positions and gamma of a step
+// spectrum. A step that would close a gap or an interval is tried both
+// shortened (the switches stop short of each other) and in full (the pair
+// of switches goes), and the better of the two is taken.
+void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_t_min, double log_t_max) {
+    const double min_gap = 1e-4;
+    Switches sw = to_switches(spec);
+    drop_close_pairs(sw.log_t, min_gap);
+    double gamma = spec.gamma;
+    const double wr = spec.omega_ref;
+    StepSpectrum cur = to_spectrum(sw, gamma, wr);
+    Eigen::VectorXd r = step_residuals(cur, d);
     double chi2 = r.squaredNorm();
     double lambda = 1e-3;
     int quiet = 0;
     // A misfit of a thousandth of the errors per datum is an exact fit, and
     // changes of chi-squared below 1e-4 decide nothing against any target.
     const double negligible = 1e-6 * static_cast<double>(d.size());
+    const Eigen::Index nd = static_cast<Eigen::Index>(d.size());
     for (int iter = 0; iter < 60 && chi2 > negligible; ++iter) {
-        std::vector<double*> bp = breakpoints(s);
-        const Eigen::Index np = static_cast<Eigen::Index>(bp.size()) + 1;
-        const Eigen::Index nd = static_cast<Eigen::Index>(d.size());
-        Eigen::MatrixXd j = Eigen::MatrixXd::Zero(nd, np);
-        // Parameter 0: gamma; then the log breakpoints. A lower edge raises
-        // the integral's lower limit (sign -), an upper edge its upper limit.
-        std::vector<double> sign;
-        for (size_t k = 0; k < s.lo.size(); ++k) {
-            if (s.lo[k] > 0) sign.push_back(-1);
-            if (std::isfinite(s.hi[k])) sign.push_back(+1);
-        }
+        const size_t nb = sw.log_t.size();
+        const Eigen::Index np = static_cast<Eigen::Index>(nb) + 1;
+        Eigen::MatrixXd j(nd, np);
         for (Eigen::Index i = 0; i < nd; ++i) {
             const Reduced& di = d[static_cast<size_t>(i)];
             j(i, 0) = di.is_rho ? 2.0 / di.sigma : 0.0;
-            const double w = di.omega, wr = s.omega_ref;
-            for (size_t k = 0; k < bp.size(); ++k) {
-                const double t = *bp[k];
+            const double w = di.omega;
+            bool on = sw.bottom_on;
+            for (size_t k = 0; k < nb; ++k, on = !on) {
+                // Moving a switch where eta falls to 0 widens the integral.
+                const double t = std::exp(sw.log_t[k]);
                 const double dk = di.is_rho ? 2 * (t * t / (t * t + w * w) - t * t / (t * t + wr * wr))
                                             : t * w / (t * t + w * w);
-                j(i, static_cast<Eigen::Index>(k) + 1) = sign[k] * dk / di.sigma;
+                j(i, static_cast<Eigen::Index>(k) + 1) = (on ? dk : -dk) / di.sigma;
             }
         }
         const Eigen::MatrixXd jtj = j.transpose() * j;
@@ -444,41 +472,50 @@ void refine_steps(StepSpectrum& s, const std::vector<Reduced>& d, double log_t_m
         for (int tries = 0; tries < 12 && !improved; ++tries) {
             Eigen::MatrixXd m = jtj;
             for (Eigen::Index q = 0; q < np; ++q) m(q, q) += lambda * (jtj(q, q) + 1e-12);
-            Eigen::VectorXd step = -m.ldlt().solve(g);
-            if (!step.allFinite()) {
+            const Eigen::VectorXd raw = -m.ldlt().solve(g);
+            if (!raw.allFinite()) {
                 lambda *= 10;
                 continue;
             }
-            // Keep the breakpoints in order and within the band: shrink the
-            // step so no gap closes by more than 90 %.
-            double alpha = 1;
-            std::vector<double> lt(bp.size());
-            for (size_t k = 0; k < bp.size(); ++k) lt[k] = std::log(*bp[k]);
-            for (size_t k = 0; k < bp.size(); ++k) {
-                const double dk = step[static_cast<Eigen::Index>(k) + 1];
-                if (std::fabs(dk) > 1) alpha = std::min(alpha, 1 / std::fabs(dk));
-                if (k + 1 < bp.size()) {
-                    const double closing = dk - step[static_cast<Eigen::Index>(k) + 2];
-                    if (closing > 0) alpha = std::min(alpha, 0.9 * (lt[k + 1] - lt[k]) / closing);
+            // Each switch moves by at most one unit of ln t and stays in the band.
+            Eigen::VectorXd step = raw;
+            for (size_t k = 0; k < nb; ++k) {
+                double& dk = step[static_cast<Eigen::Index>(k) + 1];
+                dk = std::clamp(dk, -1.0, 1.0);
+                dk = std::clamp(sw.log_t[k] + dk, log_t_min, log_t_max) - sw.log_t[k];
+            }
+            const double full = 1;
+            // Shortened step: no gap closes by more than 90 %.
+            double shortened = full;
+            for (size_t k = 0; k + 1 < nb; ++k) {
+                const double closing = step[static_cast<Eigen::Index>(k) + 1] - step[static_cast<Eigen::Index>(k) + 2];
+                if (closing > 0) shortened = std::min(shortened, 0.9 * (sw.log_t[k + 1] - sw.log_t[k]) / closing);
+            }
+            double best_chi2 = chi2;
+            Switches best_sw;
+            double best_gamma = gamma;
+            Eigen::VectorXd best_r;
+            for (double alpha : {shortened, full}) {
+                Switches t = sw;
+                for (size_t k = 0; k < nb; ++k) t.log_t[k] += alpha * step[static_cast<Eigen::Index>(k) + 1];
+                drop_close_pairs(t.log_t, min_gap);
+                const double tg = gamma + alpha * step[0];
+                const Eigen::VectorXd tr = step_residuals(to_spectrum(t, tg, wr), d);
+                const double tc = tr.squaredNorm();
+                if (tc < best_chi2) {
+                    best_chi2 = tc;
+                    best_sw = std::move(t);
+                    best_gamma = tg;
+                    best_r = tr;
                 }
+                if (shortened >= full) break;
             }
-            if (!bp.empty()) {
-                if (step[1] < 0) alpha = std::min(alpha, 0.9 * (lt.front() - log_t_min) / -step[1]);
-                if (step[np - 1] > 0) alpha = std::min(alpha, 0.9 * (log_t_max - lt.back()) / step[np - 1]);
-            }
-            StepSpectrum trial = s;
-            trial.gamma += alpha * step[0];
-            std::vector<double*> tbp = breakpoints(trial);
-            for (size_t k = 0; k < tbp.size(); ++k)
-                *tbp[k] = std::exp(lt[k] + alpha * step[static_cast<Eigen::Index>(k) + 1]);
-            tidy(trial, min_width);
-            const Eigen::VectorXd tr = step_residuals(trial, d);
-            const double tchi2 = tr.squaredNorm();
-            if (tchi2 < chi2) {
-                quiet = (chi2 - tchi2 < std::max(1e-6 * chi2, 1e-4)) ? quiet + 1 : 0;
-                s = std::move(trial);
-                r = tr;
-                chi2 = tchi2;
+            if (best_chi2 < chi2) {
+                quiet = (chi2 - best_chi2 < std::max(1e-6 * chi2, 1e-4)) ? quiet + 1 : 0;
+                sw = std::move(best_sw);
+                gamma = best_gamma;
+                r = best_r;
+                chi2 = best_chi2;
                 lambda = std::max(lambda / 4, 1e-9);
                 improved = true;
             } else {
@@ -487,6 +524,7 @@ void refine_steps(StepSpectrum& s, const std::vector<Reduced>& d, double log_t_m
         }
         if (!improved || quiet >= 2) break;
     }
+    spec = to_spectrum(sw, gamma, wr);
 }
 
 }  // namespace
@@ -578,7 +616,9 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
     Eigen::VectorXd lower = Eigen::VectorXd::Zero(cells + 1), upper = Eigen::VectorXd::Ones(cells + 1);
     lower[cells] = -kInf;
     upper[cells] = kInf;
-    const BvlsResult sol = bvls(a, b, lower, upper);
+    // Stop as soon as the fit is exact: a misfit of a thousandth of the
+    // errors per datum (the same rule ends the refinement below).
+    const BvlsResult sol = bvls(a, b, lower, upper, 1e-6 * static_cast<double>(nd));
     fit.grid_chi2 = sol.residual_norm * sol.residual_norm;
 
     // The grid solution as a step function: a cell part-way between 0 and 1

@@ -26,7 +26,7 @@ double chi_squared_quantile(double p, int dof);
 
 // ---------------------------------------------------------------- BVLS
 // min |A x - b| subject to lower <= x <= upper (bounds may be infinite),
-// after Stark & Parker (1995).
+// after Stark & Parker (1995). Stops early once |A x - b|^2 <= stop_below.
 struct BvlsResult {
     Eigen::VectorXd x;
     double residual_norm = 0;
@@ -34,7 +34,7 @@ struct BvlsResult {
     bool converged = false;
 };
 BvlsResult bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen::VectorXd& lower,
-                const Eigen::VectorXd& upper);
+                const Eigen::VectorXd& upper, double stop_below = 0);
 
 // ---------------------------------------------------------------- D+ models
 // Thin conductors (conductance in S) at depths (m) below an insulating top;
