@@ -1,0 +1,518 @@
+#include "reduction/reduced_records.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/dialogs.h"
+#include "reduction/frequency_match.h"
+#include "reduction/reduction_math.h"
+#include "reduction/state.h"
+#include "survey_db/reading_group_index.h"
+#include "survey_db/reading_rows.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
+#include "survey_db/state.h"
+
+namespace reduction {
+
+using survey_db::DbError;
+using survey_db::ReadingRow;
+using survey_db::ReadingValues;
+using survey_db::Statement;
+
+namespace {
+
+const QString kAverageFailure = QStringLiteral("An error occurred while calculating the average data: ");
+const QString kMergeFailure = QStringLiteral("An error occurred while calculating the merged data: ");
+const QString kListFailure = QStringLiteral("An error occurred while creating the frequency lists: ");
+
+// What a recalculation keeps between groups: nothing in the survey that it
+// reads changes while it runs, except the reduced records themselves.
+struct RunCache {
+    std::map<std::string, Statement> statements;
+    std::map<std::pair<QString, double>, survey_db::StationLocation> stations;
+    std::map<int, std::optional<std::pair<std::vector<float>, std::vector<int32_t>>>> lists;
+    // Frequency lists of merged records waiting to join the frequency table
+    // (its writer keeps a transaction of its own).
+    std::map<int, std::vector<float>> new_frequencies;
+};
+RunCache* active_run = nullptr;
+
+// A prepared statement: the run's copy during a recalculation, else one of
+// its own.
+class Query {
+public:
+    explicit Query(const std::string& sql) {
+        survey_db::sql_text = sql;
+        if (active_run != nullptr) {
+            auto it = active_run->statements.find(sql);
+            if (it == active_run->statements.end())
+                it = active_run->statements.emplace(sql, survey_db::survey_database.prepare(sql))
+                         .first;
+            p_ = &it->second;
+            p_->reset();
+            p_->clear_bindings();
+        } else {
+            own_ = survey_db::survey_database.prepare(sql);
+            p_ = &own_;
+        }
+    }
+    ~Query() {
+        if (p_ != &own_) p_->reset();
+    }
+    Statement* operator->() { return p_; }
+    Statement& operator*() { return *p_; }
+
+private:
+    Statement own_;
+    Statement* p_ = nullptr;
+};
+
+// One frequency-table row: frequencies and use flags, blob lengths checked.
+bool read_frequency_row(int reference_type, std::vector<float>& freqs,
+                        std::vector<int32_t>& flags) {
+    if (active_run != nullptr) {
+        auto it = active_run->lists.find(reference_type);
+        if (it != active_run->lists.end()) {
+            if (!it->second) return false;
+            freqs = it->second->first;
+            flags = it->second->second;
+            return true;
+        }
+    }
+    Query q("SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
+            "WHERE ReferenceType = ? ORDER BY ID LIMIT 1");
+    q->bind_all(reference_type);
+    const bool found = q->step();
+    if (found) {
+        const int n = std::max(0, q->get_int(1));
+        QString why;
+        if (!survey_db::unpack_floats(q->get_blob(2), n, freqs, &why) ||
+            !survey_db::unpack_int32s(q->get_blob(3), n, flags, &why))
+            throw DbError(QStringLiteral("frequency list of reference type %1: %2")
+                              .arg(reference_type)
+                              .arg(why)
+                              .toStdString(),
+                          0);
+    }
+    if (active_run != nullptr) {
+        auto& slot = active_run->lists[reference_type];
+        if (found) slot.emplace(freqs, flags);
+    }
+    return found;
+}
+
+// The station's identifiers, by the look-up that never adds a station; the
+// coordinates land in current_station_location.
+int look_up_station(const QString& line, double station) {
+    auto& loc = survey_db::current_station_location;
+    if (active_run != nullptr) {
+        auto it = active_run->stations.find({line, station});
+        if (it != active_run->stations.end()) {
+            loc = it->second;
+            return loc.StationID;
+        }
+    }
+    QString error;
+    if (survey_db::find_or_add_station(0, 1, line, station, loc, &error) < 0)
+        throw DbError(error.toStdString(), 0);
+    if (active_run != nullptr) active_run->stations[{line, station}] = loc;
+    return loc.StationID;
+}
+
+// The computed (file_sign < 0) or imported (> 0) reduced record of a key.
+std::optional<ReadingRow> find_reduced(int file_sign, int station_id, int reduction_type,
+                                       int reference_type, float sample_rate,
+                                       const QString& data_type, float dipole_length) {
+    Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
+                          " FROM ReadingsDataTable WHERE " +
+                          (file_sign < 0 ? "FileID<0" : "FileID>0") +
+                          " AND StationID = ? AND ReductionType = ? AND ReferenceType = ?"
+                          " AND SampleRate = ? AND DataType = ? AND DipoleLength = ?"
+                          " ORDER BY ID LIMIT 1");
+    q->bind_all(station_id, reduction_type, reference_type, sample_rate, data_type, dipole_length);
+    if (!q->step()) return std::nullopt;
+    ReadingRow row;
+    survey_db::reading_row_from(*q, row);
+    return row;
+}
+
+bool same_frequencies(const ReadingValues& a, const ReadingValues& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (a.frequencies[i] != b.frequencies[i]) return false;
+    return true;
+}
+
+// What a calculating routine hands back besides its identifier.
+struct RecordOut {
+    ReadingValues& values;
+    bool& use_reading;
+    bool& use_resistivity;
+    bool& use_phase;
+    float& res_offset;
+    float& phase_offset;
+
+    void take(const ReadingRow& row) {
+        values = row.values;
+        use_reading = row.UseReading;
+        use_resistivity = row.UseResistivity;
+        use_phase = row.UsePhase;
+        res_offset = row.ResOffset;
+        phase_offset = row.PhaseOffset;
+    }
+};
+
+// Switches a stored computed record off: values missing, UseReading off.
+int blank_record(ReadingRow& stored, RecordOut& out) {
+    blank_values(stored.values);
+    stored.UseReading = false;
+    survey_db::update_reading_row(stored);
+    out.take(stored);
+    return stored.ID;
+}
+
+// Stores a recalculated record. A stored one keeps what the user set on it:
+// its use flags and offsets, and its mask wherever the frequency is still
+// there; a record that had been switched off because all its inputs were
+// is switched on again now that one is back.
+int store_record(std::optional<ReadingRow>& stored, ReadingRow fresh, RecordOut& out) {
+    if (stored) {
+        fresh.values.mask = carry_mask(stored->values, fresh.values);
+        fresh.UseReading = stored->UseReading || is_blanked(stored->values);
+        fresh.UseResistivity = stored->UseResistivity;
+        fresh.UsePhase = stored->UsePhase;
+        fresh.ResOffset = stored->ResOffset;
+        fresh.PhaseOffset = stored->PhaseOffset;
+        fresh.ID = stored->ID;
+        survey_db::update_reading_row(fresh);
+    } else {
+        survey_db::insert_reading_row(fresh);
+    }
+    out.take(fresh);
+    return fresh.ID;
+}
+
+ReadingRow computed_row(int reduction_type, const QString& line, double station,
+                        int reference_type, float sample_rate, const QString& data_type,
+                        float dipole_length, ReadingValues values) {
+    const auto& loc = survey_db::current_station_location;
+    ReadingRow r;
+    r.FileID = survey_db::computed_file_id;
+    r.StationID = loc.StationID;
+    r.LocationID = loc.LocationID;
+    r.LineNumber = line;
+    r.Station = station;
+    r.EventNumber = 0;
+    r.ReferenceType = reference_type;
+    r.ReductionType = reduction_type;
+    r.DataType = data_type;
+    r.DipoleLength = dipole_length;
+    r.SampleRate = sample_rate;
+    r.MergeFrequency = reduction_type == 1 ? -1.0f : 0.0f;
+    r.values = std::move(values);
+    return r;
+}
+
+void add_merged_frequencies(int reference_type, const ReadingValues& v) {
+    if (active_run == nullptr) {
+        survey_db::add_frequency_list(reference_type, 0.0f, v.count, v.frequencies.data());
+        return;
+    }
+    std::vector<float>& list = active_run->new_frequencies[reference_type];
+    std::vector<float> joined;
+    joined.reserve(list.size() + v.count);
+    std::set_union(list.begin(), list.end(), v.frequencies.begin(),
+                   v.frequencies.begin() + v.count, std::back_inserter(joined));
+    list.swap(joined);
+}
+
+int average_group(const QString& line, double station, int reference_type, float sample_rate,
+                  const QString& data_type, float dipole_length, RecordOut& out) {
+    // The axis: the frequency list of the group's own reference type, each
+    // frequency once.
+    std::vector<float> listed, axis;
+    std::vector<int32_t> flags;
+    if (!read_frequency_row(reference_type, listed, flags)) return 0;
+    collapse_frequencies(listed, axis);
+
+    const int station_id = look_up_station(line, station);
+
+    Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
+                          " FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? "
+                          "AND ReductionType=0 AND ReferenceType = ? AND SampleRate = ? "
+                          "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
+    q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
+    std::vector<ReadingRow> rows;
+    while (q->step()) {
+        rows.emplace_back();
+        survey_db::reading_row_from(*q, rows.back());
+    }
+    if (rows.empty()) return 0;
+    std::vector<RepeatInput> inputs;
+    inputs.reserve(rows.size());
+    for (const ReadingRow& r : rows)
+        inputs.push_back({&r.values, r.UseReading, r.UseResistivity, r.UsePhase});
+
+    AverageResult avg = average_repeats(axis, inputs);
+    std::optional<ReadingRow> stored =
+        find_reduced(-1, station_id, 1, reference_type, sample_rate, data_type, dipole_length);
+    if (avg.used_readings == 0) {
+        // Every repeat is switched off: the average shows nothing any more.
+        return stored ? blank_record(*stored, out) : 0;
+    }
+    if (avg.values.count == 0) return 0;
+    return store_record(stored,
+                        computed_row(1, line, station, reference_type, sample_rate, data_type,
+                                     dipole_length, std::move(avg.values)),
+                        out);
+}
+
+int merge_station(const QString& line, double station, int reference_type,
+                  const QString& data_type, float dipole_length, RecordOut& out) {
+    const int station_id = look_up_station(line, station);
+    const survey_db::StationLocation station_location = survey_db::current_station_location;
+
+    std::vector<float> rates;
+    {
+        Query q(
+            "SELECT DISTINCT SampleRate FROM ReadingsDataTable WHERE StationID = ? "
+            "AND ReductionType=1 AND ReferenceType = ? AND DataType = ? AND DipoleLength = ? "
+            "ORDER BY SampleRate");
+        q->bind_all(station_id, reference_type, data_type, dipole_length);
+        while (q->step()) rates.push_back(static_cast<float>(q->get_double(0)));
+    }
+    if (rates.empty()) return 0;
+
+    std::vector<ReadingValues> averages(rates.size());
+    std::vector<RateInput> inputs;
+    for (size_t i = 0; i < rates.size(); ++i) {
+        int id = 0, file_id = 0;
+        RateInput in;
+        get_reduced_data(1, 1, line, station, reference_type, rates[i], data_type,
+                         dipole_length, id, file_id, averages[i], in.use_reading,
+                         in.use_resistivity, in.use_phase, in.res_offset, in.phase_offset);
+        if (id < 1) continue;
+        in.values = &averages[i];
+        inputs.push_back(in);
+    }
+    // The look-ups of the averages moved current_station_location about.
+    survey_db::current_station_location = station_location;
+
+    ReadingValues merged = merge_rates(inputs);
+    std::optional<ReadingRow> stored =
+        find_reduced(-1, station_id, 2, reference_type, 0.0f, data_type, dipole_length);
+    if (merged.count == 0) {
+        // No sample rate takes part any more: the merge shows nothing.
+        return stored ? blank_record(*stored, out) : 0;
+    }
+    const bool frequencies_moved = !stored || !same_frequencies(stored->values, merged);
+    const int id = store_record(stored,
+                                computed_row(2, line, station, reference_type, 0.0f, data_type,
+                                             dipole_length, std::move(merged)),
+                                out);
+    if (frequencies_moved) add_merged_frequencies(reference_type, out.values);
+    return id;
+}
+
+}  // namespace
+
+void create_frequency_lists() {
+    try {
+        std::vector<float> freqs;
+        std::vector<int32_t> flags;
+        if (!read_frequency_row(shown_reference_type(), freqs, flags)) {
+            master_frequencies.count = 0;
+            return;
+        }
+        master_frequencies.frequencies = std::move(freqs);
+        master_frequencies.use_flags = std::move(flags);
+        master_frequencies.count = static_cast<int32_t>(master_frequencies.frequencies.size());
+    } catch (const DbError& e) {
+        // Readers go by the count: never leave one the arrays do not hold.
+        master_frequencies.count = 0;
+        outside::message_box(kListFailure + e.description());
+    }
+}
+
+void calculate_average_data(const QString& line, double station, int reference_type,
+                            float sample_rate, const QString& data_type, float dipole_length,
+                            int& record_id, ReadingValues& values, bool& use_reading,
+                            bool& use_resistivity, bool& use_phase, float& res_offset,
+                            float& phase_offset) {
+    record_id = 0;
+    survey_db::ensure_reading_group_index();
+    create_frequency_lists();
+    RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
+    try {
+        record_id = average_group(line, station, reference_type, sample_rate, data_type,
+                                  dipole_length, out);
+    } catch (const DbError& e) {
+        record_id = 0;
+        outside::message_box(kAverageFailure + e.description());
+    }
+}
+
+void calculate_merged_data(const QString& line, double station, int reference_type,
+                           const QString& data_type, float dipole_length, int& record_id,
+                           ReadingValues& values, bool& use_reading, bool& use_resistivity,
+                           bool& use_phase, float& res_offset, float& phase_offset) {
+    record_id = 0;
+    survey_db::ensure_reading_group_index();
+    RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
+    try {
+        record_id = merge_station(line, station, reference_type, data_type, dipole_length, out);
+    } catch (const DbError& e) {
+        record_id = 0;
+        outside::message_box(kMergeFailure + e.description());
+    }
+}
+
+void get_reduced_data(int reduction_type, int fallback, const QString& line, double station,
+                      int reference_type, float sample_rate, const QString& data_type,
+                      float dipole_length, int& record_id, int& file_id, ReadingValues& values,
+                      bool& use_reading, bool& use_resistivity, bool& use_phase,
+                      float& res_offset, float& phase_offset) {
+    record_id = 0;
+    file_id = 0;
+    const QString& failure = reduction_type == 1 ? kAverageFailure : kMergeFailure;
+    survey_db::ensure_reading_group_index();
+    try {
+        const int station_id = look_up_station(line, station);
+        std::optional<ReadingRow> rec = find_reduced(-1, station_id, reduction_type,
+                                                     reference_type, sample_rate, data_type,
+                                                     dipole_length);
+        if (!rec) {
+            int computed = 0;
+            if (reduction_type == 1)
+                calculate_average_data(line, station, reference_type, sample_rate, data_type,
+                                       dipole_length, computed, values, use_reading,
+                                       use_resistivity, use_phase, res_offset, phase_offset);
+            else
+                calculate_merged_data(line, station, reference_type, data_type, dipole_length,
+                                      computed, values, use_reading, use_resistivity, use_phase,
+                                      res_offset, phase_offset);
+            if (computed >= 1)
+                rec = find_reduced(-1, station_id, reduction_type, reference_type, sample_rate,
+                                   data_type, dipole_length);
+            else if (fallback == 1)
+                rec = find_reduced(1, station_id, reduction_type, reference_type, sample_rate,
+                                   data_type, dipole_length);
+            else
+                return;
+        }
+        if (!rec || rec->values.count < 1) return;
+        values = std::move(rec->values);
+        res_offset = rec->ResOffset > 0.0f ? rec->ResOffset : 1.0f;
+        phase_offset = rec->PhaseOffset;
+        use_reading = rec->UseReading;
+        use_resistivity = rec->UseResistivity;
+        use_phase = rec->UsePhase;
+        record_id = rec->ID;
+        file_id = rec->FileID;
+    } catch (const DbError& e) {
+        record_id = 0;
+        outside::message_box(failure + e.description());
+    }
+}
+
+RecalculationReport recalculate_all(const std::function<void(int, int)>& progress) {
+    RecalculationReport report;
+    auto& db = survey_db::survey_database;
+    if (!db.is_open()) {
+        report.failed = true;
+        report.failure = QStringLiteral("no survey database is open");
+        return report;
+    }
+    survey_db::ensure_reading_group_index();
+    struct Group {
+        QString line;
+        double station;
+        int reference_type;
+        float sample_rate;
+        QString data_type;
+        float dipole_length;
+    };
+    RunCache cache;
+    struct EndRun {
+        ~EndRun() { active_run = nullptr; }
+    } end_run;
+    // One transaction for the whole run, unless the caller holds one already.
+    const bool own_transaction = sqlite3_get_autocommit(db.handle()) != 0;
+    try {
+        if (own_transaction) db.exec("BEGIN IMMEDIATE");
+        active_run = &cache;
+        std::vector<Group> groups, stations;
+        {
+            Query q(
+                "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
+                "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0");
+            while (q->step())
+                groups.push_back({q->get_text(0), q->get_double(1), q->get_int(2),
+                                  static_cast<float>(q->get_double(3)), q->get_text(4),
+                                  static_cast<float>(q->get_double(5))});
+        }
+        report.groups = static_cast<int>(groups.size());
+        // The stations are listed after the averaging pass, which may make
+        // the first averaged records of some.
+        int total = report.groups;
+        int done = 0;
+        ReadingValues& current = survey_db::current_reading;
+        bool ur = true, ures = true, uph = true;
+        float ro = 1.0f, po = 0.0f;
+        for (const Group& g : groups) {
+            int id = 0;
+            calculate_average_data(g.line, g.station, g.reference_type, g.sample_rate,
+                                   g.data_type, g.dipole_length, id, current, ur, ures, uph, ro,
+                                   po);
+            if (id >= 1) ++report.averaged;
+            if (progress) progress(++done, total);
+        }
+        {
+            Query q(
+                "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
+                "FROM ReadingsDataTable WHERE ReductionType=1");
+            while (q->step())
+                stations.push_back({q->get_text(0), q->get_double(1), q->get_int(2), 0.0f,
+                                    q->get_text(3), static_cast<float>(q->get_double(4))});
+        }
+        report.stations = static_cast<int>(stations.size());
+        total += report.stations;
+        for (const Group& g : stations) {
+            int id = 0;
+            calculate_merged_data(g.line, g.station, g.reference_type, g.data_type,
+                                  g.dipole_length, id, current, ur, ures, uph, ro, po);
+            if (id >= 1) ++report.merged;
+            if (progress) progress(++done, total);
+        }
+        active_run = nullptr;
+        if (own_transaction) db.exec("COMMIT");
+    } catch (const DbError& e) {
+        active_run = nullptr;
+        if (own_transaction && sqlite3_get_autocommit(db.handle()) == 0) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const DbError&) {
+            }
+        }
+        report.failed = true;
+        report.failure = e.description();
+        return report;
+    }
+    // New frequencies of the merged records join the frequency table, one
+    // list per reference type.
+    const auto new_frequencies = std::move(cache.new_frequencies);
+    cache = RunCache{};  // the statements go before anything else runs
+    for (const auto& [reference_type, list] : new_frequencies)
+        survey_db::add_frequency_list(reference_type, 0.0f, static_cast<int>(list.size()),
+                                      list.data());
+    return report;
+}
+
+}  // namespace reduction

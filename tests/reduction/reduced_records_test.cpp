@@ -1,0 +1,366 @@
+// Reduced records in a survey file: averaging, merging, look-up and the
+// recalculation of a whole survey.
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "reduction/reduced_records.h"
+#include "reduction/reduction_math.h"
+#include "reduction/state.h"
+#include "survey_db/reading_rows.h"
+#include "survey_db/state.h"
+#include "survey_fixture.h"
+#include "test_env.h"
+
+using namespace reduction;
+using reduction_test::RawReading;
+using survey_db::ReadingRow;
+using survey_db::ReadingValues;
+
+namespace {
+
+class ReducedRecords : public testenv::ScriptedDialogs {
+protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_reduction_state();
+        reduction_test::open_new_survey(QStringLiteral("reduced.mdb"));
+    }
+    void TearDown() override {
+        survey_db::reset_survey_db_state();
+        reset_reduction_state();
+        ScriptedDialogs::TearDown();
+    }
+
+    // A reading of the given frequencies, resistivity and phase per
+    // frequency, every other field 1.
+    static RawReading raw(double station, float rate, int event, std::vector<float> f,
+                          std::vector<float> res, std::vector<float> phase) {
+        RawReading r;
+        r.station = station;
+        r.sample_rate = rate;
+        r.event = event;
+        r.values.resize(static_cast<int>(f.size()));
+        for (int i = 0; i < r.values.count; ++i) {
+            r.values.frequency(i) = f[i];
+            for (int k = 1; k <= 20; ++k) r.values.value(i, k) = 1.0f;
+            r.values.value(i, 1) = res[i];
+            r.values.value(i, 2) = phase[i];
+            r.values.flag(i, 1) = r.values.flag(i, 2) = 1;
+        }
+        return r;
+    }
+
+    static ReadingRow row(int id) {
+        ReadingRow r;
+        EXPECT_TRUE(survey_db::read_reading_row(id, r)) << "row " << id;
+        return r;
+    }
+
+    struct Got {
+        int id = 0, file_id = 0;
+        ReadingValues values;
+        bool use_reading = false, use_res = false, use_phase = false;
+        float res_offset = 0, phase_offset = 0;
+    };
+    static Got get(int type, int fallback, double station, float rate) {
+        Got g;
+        get_reduced_data(type, fallback, "1000N", station, 0, rate, "ExHy", 50.0f, g.id, g.file_id,
+                         g.values, g.use_reading, g.use_res, g.use_phase, g.res_offset,
+                         g.phase_offset);
+        return g;
+    }
+    static void set_use_reading(int id, bool on) {
+        auto u = survey_db::survey_database.prepare(
+            "UPDATE ReadingsDataTable SET UseReading = ? WHERE ID = ?");
+        u.bind_all(on, id);
+        u.run();
+    }
+};
+
+// Relative tolerance of a stored single against a double computed
+// elsewhere: 2e-6 (a few single-precision roundings) plus 1e-6 absolute for
+// values near zero.
+::testing::AssertionResult near_single(float got, double want) {
+    if (got == static_cast<float>(want)) return ::testing::AssertionSuccess();
+    if (!is_present(got) || want <= -1e31)
+        return ::testing::AssertionFailure() << got << " vs " << want;
+    if (std::fabs(got - want) <= 2e-6 * std::fabs(want) + 1e-6) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " vs " << want;
+}
+
+}  // namespace
+
+TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
+    // Readings, user edits and expected records from
+    // tests/data/reduction/make_expected.py (an independent calculation in
+    // Python's statistics module, see the script's notes).
+    for (const RawReading& r : reduction_test::fixture_readings()) reduction_test::store_raw(r);
+
+    const RecalculationReport first = recalculate_all();
+    EXPECT_FALSE(first.failed) << first.failure.toStdString();
+    EXPECT_EQ(first.groups, 6);
+    EXPECT_EQ(first.averaged, 6);
+    EXPECT_EQ(first.stations, 3);
+    EXPECT_EQ(first.merged, 3);
+
+    // The user's edits on averaged records.
+    QFile edits(testenv::data_path("reduction/fixture_edits.csv"));
+    ASSERT_TRUE(edits.open(QIODevice::ReadOnly));
+    edits.readLine();
+    while (!edits.atEnd()) {
+        const QList<QByteArray> c = edits.readLine().trimmed().split(',');
+        if (c.size() < 5) continue;
+        ReadingRow r = row(reduction_test::row_id(-1, 1, c[0].toDouble(), c[1].toFloat()));
+        if (c[3] == "ResOffset") r.ResOffset = c[4].toFloat();
+        if (c[3] == "PhaseOffset") r.PhaseOffset = c[4].toFloat();
+        if (c[3] == "ResMask")
+            for (int i = 0; i < r.values.count; ++i)
+                if (r.values.frequency(i) == c[2].toFloat()) r.values.flag(i, 1) = c[4].toInt();
+        survey_db::update_reading_row(r);
+    }
+    EXPECT_FALSE(recalculate_all().failed);
+
+    QFile expected(testenv::data_path("reduction/fixture_expected.csv"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    expected.readLine();
+    std::map<int, int> seen;  // record ID -> frequencies checked
+    while (!expected.atEnd()) {
+        const QList<QByteArray> c = expected.readLine().trimmed().split(',');
+        if (c.size() < 31) continue;
+        const int id = reduction_test::row_id(-1, c[0].toInt(), c[1].toDouble(), c[2].toFloat());
+        ASSERT_GT(id, 0) << c.join(',').toStdString();
+        const ReadingRow r = row(id);
+        const int i = seen[id]++;
+        const std::string where = c.mid(0, 3).join(',').toStdString() + " f=" + c[8].toStdString();
+        ASSERT_LT(i, r.values.count) << where;
+        EXPECT_EQ(r.UseReading, c[3] == "1") << where;
+        EXPECT_EQ(r.UseResistivity, c[4] == "1") << where;
+        EXPECT_EQ(r.UsePhase, c[5] == "1") << where;
+        EXPECT_EQ(r.ResOffset, c[6].toFloat()) << where;
+        EXPECT_EQ(r.PhaseOffset, c[7].toFloat()) << where;
+        EXPECT_EQ(r.values.frequency(i), c[8].toFloat()) << where;
+        for (int k = 1; k <= 20; ++k)
+            EXPECT_TRUE(near_single(r.values.value(i, k), c[8 + k].toDouble()))
+                << where << " field " << k;
+        EXPECT_EQ(r.values.flag(i, 1), c[29].toInt()) << where;
+        EXPECT_EQ(r.values.flag(i, 2), c[30].toInt()) << where;
+        EXPECT_EQ(r.FileID, -1);
+        EXPECT_EQ(r.EventNumber, 0);
+        EXPECT_EQ(r.MergeFrequency, c[0] == "1" ? -1.0f : 0.0f);
+    }
+    EXPECT_EQ(seen.size(), 9u);
+    for (auto [id, n] : seen) EXPECT_EQ(row(id).values.count, n) << "record " << id;
+
+    // Recalculating again changes nothing, byte for byte.
+    const auto before = reduction_test::table_snapshot();
+    EXPECT_FALSE(recalculate_all().failed);
+    EXPECT_EQ(reduction_test::table_snapshot(), before);
+}
+
+TEST_F(ReducedRecords, SwitchingEveryRepeatOffBlanksTheRecordUntilOneIsBack) {
+    const int a1 = reduction_test::store_raw(raw(100, 32, 1, {1, 2}, {10, 20}, {40, 41}));
+    const int a2 = reduction_test::store_raw(raw(100, 32, 2, {1, 2}, {30, 40}, {42, 43}));
+    const int b1 = reduction_test::store_raw(raw(100, 1024, 1, {2, 8}, {60, 70}, {50, 51}));
+    ASSERT_FALSE(recalculate_all().failed);
+    const int avg32 = reduction_test::row_id(-1, 1, 100, 32);
+    const int merged = reduction_test::row_id(-1, 2, 100, 0);
+    ASSERT_GT(avg32, 0);
+    ASSERT_GT(merged, 0);
+    EXPECT_EQ(row(merged).values.count, 3);
+    // By hand: the 32 average at 2 Hz is (20 + 40) / 2 = 30; merged with
+    // 1024's 60 it is (30 + 60) / 2 = 45.
+    EXPECT_FLOAT_EQ(row(merged).values.value(1, 1), 45.0f);
+
+    set_use_reading(a1, false);
+    set_use_reading(a2, false);
+    int id = 0;
+    ReadingValues v;
+    bool ur = true, ures, uph;
+    float ro, po;
+    calculate_average_data("1000N", 100, 0, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    EXPECT_EQ(id, avg32);
+    EXPECT_FALSE(ur);
+    const ReadingRow blank = row(avg32);
+    EXPECT_FALSE(blank.UseReading);
+    EXPECT_EQ(blank.values.count, 2);
+    EXPECT_TRUE(is_blanked(blank.values));
+
+    // The merge no longer takes the 32 Hz rate: only 1024's frequencies.
+    calculate_merged_data("1000N", 100, 0, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    EXPECT_EQ(id, merged);
+    ASSERT_EQ(v.count, 2);
+    EXPECT_FLOAT_EQ(v.value(0, 1), 60.0f);
+    EXPECT_EQ(row(merged).values.count, 2);
+
+    // Every input off: the merged record is blanked too.
+    set_use_reading(b1, false);
+    ASSERT_FALSE(recalculate_all().failed);
+    EXPECT_FALSE(row(merged).UseReading);
+    EXPECT_TRUE(is_blanked(row(merged).values));
+
+    // One repeat back on: average and merge show values again.
+    set_use_reading(a2, true);
+    ASSERT_FALSE(recalculate_all().failed);
+    EXPECT_TRUE(row(avg32).UseReading);
+    EXPECT_FLOAT_EQ(row(avg32).values.value(0, 1), 30.0f);
+    EXPECT_TRUE(row(merged).UseReading);
+    EXPECT_FLOAT_EQ(row(merged).values.value(0, 1), 30.0f);
+}
+
+TEST_F(ReducedRecords, UserMaskAndOffsetsFollowTheirFrequencies) {
+    reduction_test::store_raw(raw(100, 32, 1, {2, 4, 8}, {10, 20, 30}, {40, 41, 42}));
+    ASSERT_FALSE(recalculate_all().failed);
+    const int avg = reduction_test::row_id(-1, 1, 100, 32);
+    ReadingRow r = row(avg);
+    r.values.flag(1, 1) = 0;  // 4 Hz resistivity masked by the user
+    r.values.flag(2, 2) = 0;  // 8 Hz phase masked
+    r.ResOffset = 1.5f;
+    r.PhaseOffset = -3.0f;
+    r.UsePhase = false;
+    survey_db::update_reading_row(r);
+
+    // A new repeat brings a lower frequency: every position moves up by one.
+    reduction_test::store_raw(raw(100, 32, 2, {1, 2, 4, 8}, {5, 10, 20, 30}, {40, 40, 41, 42}));
+    ASSERT_FALSE(recalculate_all().failed);
+    r = row(avg);
+    ASSERT_EQ(r.values.count, 4);
+    EXPECT_EQ(r.values.mask, (std::vector<int32_t>{1, 1, 1, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(r.ResOffset, 1.5f);
+    EXPECT_EQ(r.PhaseOffset, -3.0f);
+    EXPECT_FALSE(r.UsePhase);
+    EXPECT_TRUE(r.UseReading);
+    // The merge takes the offsets and the mask: 2 Hz resistivity 10 x 1.5,
+    // 4 Hz masked, phases switched off altogether.
+    const ReadingRow m = row(reduction_test::row_id(-1, 2, 100, 0));
+    EXPECT_FLOAT_EQ(m.values.value(1, 1), 15.0f);
+    EXPECT_EQ(m.values.value(2, 1), missing);
+    EXPECT_EQ(m.values.value(0, 2), missing);
+}
+
+TEST_F(ReducedRecords, LookUpComputesFallsBackAndCorrectsOffsets) {
+    // 32: raw repeats; 1024: only an imported averaged record.
+    reduction_test::store_raw(raw(100, 32, 1, {1, 2}, {10, 20}, {40, 41}));
+    RawReading imported = raw(100, 1024, 1, {8, 16}, {70, 80}, {50, 51});
+    imported.reduction_type = 1;
+    const int imported_id = reduction_test::store_raw(imported);
+    auto u = survey_db::survey_database.prepare(
+        "UPDATE ReadingsDataTable SET ResOffset = 0, PhaseOffset = -2 WHERE ID = ?");
+    u.bind_all(imported_id);
+    u.run();
+
+    Got g = get(1, 1, 100, 32);  // computed on demand
+    EXPECT_GT(g.id, 0);
+    EXPECT_EQ(g.file_id, -1);
+    EXPECT_FLOAT_EQ(g.values.value(1, 1), 20.0f);
+
+    g = get(1, 1, 100, 1024);  // nothing to compute: the imported record
+    EXPECT_EQ(g.id, imported_id);
+    EXPECT_GT(g.file_id, 0);
+    EXPECT_EQ(g.res_offset, 1.0f);   // stored 0 counts as 1
+    EXPECT_EQ(g.phase_offset, -2.0f);
+    EXPECT_EQ(get(1, 0, 100, 1024).id, 0);
+
+    g = get(2, 1, 100, 0);  // the merge, computed from both
+    EXPECT_EQ(g.file_id, -1);
+    EXPECT_EQ(g.values.count, 4);
+    EXPECT_FLOAT_EQ(g.values.value(3, 2), 49.0f);  // 51 + (-2)
+
+    // A stored record is returned as it is, even when its inputs changed.
+    reduction_test::store_raw(raw(100, 32, 2, {1, 2}, {30, 40}, {40, 41}));
+    EXPECT_FLOAT_EQ(get(1, 1, 100, 32).values.value(0, 1), 10.0f);
+
+    // A station that is not stored gives nothing.
+    g = get(1, 1, 999, 32);
+    EXPECT_EQ(g.id, 0);
+    EXPECT_EQ(g.file_id, 0);
+}
+
+TEST_F(ReducedRecords, RecalculationMergesWithoutRawReadingsAndReportsProgress) {
+    RawReading a = raw(200, 32, 1, {1, 2}, {10, 20}, {40, 41});
+    RawReading b = raw(200, 1024, 1, {2, 8}, {30, 70}, {50, 51});
+    a.reduction_type = b.reduction_type = 1;
+    reduction_test::store_raw(a);
+    reduction_test::store_raw(b);
+    std::vector<std::pair<int, int>> steps;
+    const RecalculationReport rep =
+        recalculate_all([&](int done, int total) { steps.emplace_back(done, total); });
+    EXPECT_FALSE(rep.failed);
+    EXPECT_EQ(rep.groups, 0);
+    EXPECT_EQ(rep.merged, 1);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::make_pair(1, 1));
+    const int merged = reduction_test::row_id(-1, 2, 200, 0);
+    ASSERT_GT(merged, 0);
+    EXPECT_FLOAT_EQ(row(merged).values.value(1, 1), 25.0f);  // 2 Hz: (20 + 30) / 2
+}
+
+TEST_F(ReducedRecords, EmptyOrOffFirstEventAndOwnReferenceTypeList) {
+    // Reference type 1 group; the main window shows type 0, whose list
+    // lacks 10 Hz: the average still covers both frequencies.
+    reduction_test::store_raw(raw(100, 32, 5, {1}, {1}, {1}));  // type 0: list {1}
+    RawReading off = raw(300, 32, 1, {1, 10}, {500, 500}, {5, 5});
+    RawReading on = raw(300, 32, 2, {1, 10}, {10, 20}, {30, 40});
+    off.reference_type = on.reference_type = 1;
+    off.use_reading = false;
+    reduction_test::store_raw(off);
+    reduction_test::store_raw(on);
+    // An event 0 with no frequencies at all, stored as a damaged import
+    // would leave it.
+    ReadingRow empty;
+    empty.FileID = 999;
+    empty.StationID = survey_db::current_station_location.StationID;
+    empty.LocationID = survey_db::current_station_location.LocationID;
+    empty.LineNumber = "1000N";
+    empty.Station = 300;
+    empty.ReferenceType = 1;
+    empty.ReductionType = 0;
+    empty.DataType = "ExHy";
+    empty.DipoleLength = 50;
+    empty.SampleRate = 32;
+    survey_db::insert_reading_row(empty);
+
+    int id = 0;
+    ReadingValues v;
+    bool ur, ures, uph;
+    float ro, po;
+    calculate_average_data("1000N", 300, 1, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(v.count, 2);
+    EXPECT_FLOAT_EQ(v.value(1, 1), 20.0f);
+    // master_frequencies was reloaded for the type on screen.
+    EXPECT_EQ(master_frequencies.count, 1);
+
+    shown_reference_type = [] { return -1; };
+    create_frequency_lists();
+    EXPECT_EQ(master_frequencies.count, 0);
+    EXPECT_EQ(master_frequencies.frequencies.size(), 1u);  // left as it was
+    shown_reference_type = [] { return 1; };
+    create_frequency_lists();
+    EXPECT_EQ(master_frequencies.frequencies, (std::vector<float>{1, 10}));
+    EXPECT_EQ(master_frequencies.use_flags, (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(ReducedRecords, DamagedReadingIsReportedAndTheStoredAverageKept) {
+    const int a = reduction_test::store_raw(raw(100, 32, 1, {1, 2}, {10, 20}, {40, 41}));
+    ASSERT_FALSE(recalculate_all().failed);
+    const int avg = reduction_test::row_id(-1, 1, 100, 32);
+    const auto before = reduction_test::table_snapshot();
+    // DataBinary cut short of what NumFrequencies needs.
+    auto u = survey_db::survey_database.prepare(
+        "UPDATE ReadingsDataTable SET DataBinary = ? WHERE ID = ?");
+    u.bind_all(QByteArray(100, '\0'), a);
+    u.run();
+    script().message_answers.push_back(outside::vbOK);
+    int id = 1;
+    ReadingValues v;
+    bool ur, ures, uph;
+    float ro, po;
+    calculate_average_data("1000N", 100, 0, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    EXPECT_EQ(id, 0);
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(script().messages()[0].startsWith(
+        "An error occurred while calculating the average data: "));
+    EXPECT_EQ(row(avg).values.count, 2);
+    EXPECT_EQ(reduction_test::table_snapshot()[avg - 1], before[avg - 1]);
+}
