@@ -1,0 +1,54 @@
+#include "reduction/menu_commands.h"
+
+#include <QProgressDialog>
+
+#include "outside/dialogs.h"
+#include "outside/services.h"
+#include "reduction/form_frequency.h"
+#include "reduction/frequency_selection.h"
+#include "reduction/reduced_records.h"
+#include "reduction/state.h"
+#include "survey_db/sqlite_db.h"
+
+namespace reduction {
+
+void menu_Recalculate_merged_Click(QWidget* parent) {
+    QProgressDialog progress(QStringLiteral("Recalculating the averaged and merged data..."),
+                             QString(), 0, 1, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    outside::set_busy_pointer(true);
+    const RecalculationReport report = recalculate_all([&](int done, int total) {
+        if (progress.maximum() != total) progress.setMaximum(total);
+        progress.setValue(done);
+        outside::process_events();
+    });
+    progress.close();
+    outside::set_busy_pointer(false);
+    if (report.failed)
+        outside::message_box(
+            QStringLiteral("An error occurred while recalculating the merged data: ") +
+            report.failure);
+}
+
+void menu_thresholds_Click(QWidget* parent, const std::function<void()>& redraw) {
+    const int reference_type = shown_reference_type();
+    if (reference_type < 0) return;
+    try {
+        if (!read_frequency_selection(reference_type)) return;
+    } catch (const survey_db::DbError& e) {
+        outside::message_box(
+            QStringLiteral("An error occurred while reading the frequency list: ") +
+            e.description());
+        return;
+    }
+    frequencies_changed = false;
+    Form_frequency form(parent);
+    form.exec();
+    if (!frequencies_changed) return;
+    create_frequency_lists();
+    if (redraw) redraw();
+}
+
+}  // namespace reduction
