@@ -141,4 +141,44 @@ NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, dou
                                         &easting, derived_parameters, &status);
 }
 
+NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time,
+                       int* channel_slots, float* spectra, float* impedance, float* coherence,
+                       float* resistivity, float* phase, float* local_resistivity,
+                       float* local_phase, int& status) {
+    return numlib_call<decltype(MTCOMP)>("MTCOMP", &frequency, &rotation, &averaging_time,
+                                         channel_slots, spectra, impedance, coherence,
+                                         resistivity, phase, local_resistivity, local_phase,
+                                         &status);
+}
+
+NumlibCall call_CUBSPL(int& n, double* x, double* coef, int& begin_condition, int& end_condition) {
+    return numlib_call<decltype(CUBSPL)>("CUBSPL", &n, x, coef, &begin_condition, &end_condition);
+}
+
+NumlibCall call_CUBVAL(int& n, double* x, double* coef, double& position, double& value) {
+    return numlib_call_result<decltype(CUBVAL)>("CUBVAL", value, &n, x, coef, &position);
+}
+
+NumlibCall call_GEOOUTS(const QString& path, int& grid_type, int& nx, int& ny, float* values,
+                        int& kx, float& x0, float& y0, float& dx, float& dy, float& dummy,
+                        int& blank_mode, int& reserved_1, int& reserved_2, int& status) {
+    const QByteArray p = QFile::encodeName(path);
+    return numlib_call<decltype(GEOOUTS)>("GEOOUTS", p.constData(), static_cast<int>(p.size()),
+                                          &grid_type, &nx, &ny, values, &kx, &x0, &y0, &dx, &dy,
+                                          &dummy, &blank_mode, &reserved_1, &reserved_2, &status);
+}
+
+NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy,
+                     int& nx, int& ny, int& blank_radius, const QString& point_path,
+                     int& value_column, float& dummy, int& values_per_record, int& transform,
+                     int& reserved_1, int& reserved_2, int& reserved_3, int& reserved_4,
+                     int& status) {
+    const QByteArray g = QFile::encodeName(grid_path), p = QFile::encodeName(point_path);
+    return numlib_call<decltype(MINC)>("MINC", g.constData(), static_cast<int>(g.size()), &x0,
+                                       &y0, &dx, &dy, &nx, &ny, &blank_radius, p.constData(),
+                                       static_cast<int>(p.size()), &value_column, &dummy,
+                                       &values_per_record, &transform, &reserved_1, &reserved_2,
+                                       &reserved_3, &reserved_4, &status);
+}
+
 }  // namespace outside

@@ -94,4 +94,27 @@ NumlibCall call_CRDPRM(int& datum, int& projection, int& hemisphere, double& ori
 NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, double& northing,
                       double& easting, double* derived_parameters, int& status);
 
+// One frequency's impedance from a packed 7 x 7 cross-power matrix; the
+// arrays are those of the entry (7 slots, 49 spectra, 12 impedance values,
+// 6 coherences, 4 of each of the rest).
+NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time,
+                       int* channel_slots, float* spectra, float* impedance, float* coherence,
+                       float* resistivity, float* phase, float* local_resistivity,
+                       float* local_phase, int& status);
+
+// coef holds n x 4 values, the point index varying fastest.
+NumlibCall call_CUBSPL(int& n, double* x, double* coef, int& begin_condition, int& end_condition);
+NumlibCall call_CUBVAL(int& n, double* x, double* coef, double& position, double& value);
+
+// Paths go as bytes of the file name (absolute paths: the program never
+// changes its current folder).
+NumlibCall call_GEOOUTS(const QString& path, int& grid_type, int& nx, int& ny, float* values,
+                        int& kx, float& x0, float& y0, float& dx, float& dy, float& dummy,
+                        int& blank_mode, int& reserved_1, int& reserved_2, int& status);
+NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy,
+                     int& nx, int& ny, int& blank_radius, const QString& point_path,
+                     int& value_column, float& dummy, int& values_per_record, int& transform,
+                     int& reserved_1, int& reserved_2, int& reserved_3, int& reserved_4,
+                     int& status);
+
 }  // namespace outside

@@ -53,6 +53,26 @@ TEST_F(BindingTest, FoundBesideTheExecutableAndAnswers) {
     EXPECT_EQ(buffer, QByteArray(256, ' '));
 }
 
+TEST_F(BindingTest, EntriesWithResultsAndPaths) {
+    outside::reset_numlib_binding();
+    // CUBVAL returns its value through the binding: the line through (0, 1)
+    // and (2, 5) is 3 at 1 (hand calculation).
+    int n = 2, begin = 0, end = 0;
+    double x[2] = {0, 2}, coef[8] = {1, 5, 0, 0, 0, 0, 0, 0}, at = 1, value = 0;
+    ASSERT_TRUE(outside::call_CUBSPL(n, x, coef, begin, end));
+    ASSERT_TRUE(outside::call_CUBVAL(n, x, coef, at, value));
+    EXPECT_DOUBLE_EQ(value, 3.0);
+
+    // A grid written to a path with a non-ASCII name arrives there.
+    const QString path = QDir(testenv::temp_dir()).absoluteFilePath(QStringLiteral("gr\u00fcn.grd"));
+    float values[4] = {1, 2, 3, 4}, x0 = 0, y0 = 0, d = 1, dummy = -1e32f;
+    int type = 0, nx = 2, ny = 2, kx = 1, blank = 1, r1 = 0, r2 = 0, status = 99;
+    ASSERT_TRUE(outside::call_GEOOUTS(path, type, nx, ny, values, kx, x0, y0, d, d, dummy, blank,
+                                      r1, r2, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(QFileInfo(path).size(), 512 + 16);
+}
+
 TEST_F(BindingTest, RenamedLibraryIsMissingUntilNamed) {
     outside::reset_numlib_binding();
     int a = 0, b = 0, c = 0;

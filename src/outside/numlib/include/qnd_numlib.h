@@ -106,3 +106,53 @@ QND_EXPORT void CUBSPL(const int* n, const double* x, double* coef, const int* b
 // The value at `position` of a spline from CUBSPL; outside the points the
 // end pieces are extended. 0 without any usable point.
 QND_EXPORT double CUBVAL(const int* n, const double* x, const double* coef, const double* position);
+
+// ---- Geosoft grids -------------------------------------------------------------
+// Writes a regular grid as a Geosoft binary grid, version 2: a 512-byte
+// little-endian header, then ny rows of nx 4-byte floats, bottom row first;
+// blank nodes hold -1.0E32.
+//   path, path_length  the grid file (replaced as a whole: a failed write
+//                  leaves an earlier file as it was)
+//   grid_type      0: 4-byte float grid (the only kind)
+//   nx, ny         nodes across and rows
+//   values         nx x ny floats, first index across, row 1 the bottom row
+//   kx             1: values stored by rows (the only order)
+//   x0, y0         position of the bottom-left node
+//   dx, dy         node spacing across and up, above 0
+//   dummy          the caller's blank value
+//   blank_mode     1: values at or below `dummy` are blank; 0: only values
+//                  that are not finite are blank
+//   reserved_1, reserved_2  not used
+//   status         0 written; -1 bad arguments; -2 the file could not be
+//                  written; -3 an option not offered
+QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type, const int* nx,
+                        const int* ny, const float* values, const int* kx, const float* x0,
+                        const float* y0, const float* dx, const float* dy, const float* dummy,
+                        const int* blank_mode, int* reserved_1, int* reserved_2, int* status);
+
+// Minimum-curvature gridding (Briggs 1974; Smith & Wessel 1990) of scattered
+// points onto a regular grid, written as by GEOOUTS. The surface minimises
+// the discrete thin-plate energy (u_xx^2 + 2 u_xy^2 + u_yy^2) while its
+// bilinear interpolation honours every point; points whose nearest node is
+// the same are first joined at their mean position and value.
+//   grid_path, length  the grid file
+//   x0, y0, dx, dy, nx, ny  grid geometry as for GEOOUTS
+//   blank_radius   0: every node filled; above 0: nodes farther than this
+//                  many cells from every point are blank
+//   point_path, length  binary file of records of little-endian 4-byte
+//                  floats: x, y, then `values_per_record` values
+//   value_column   which of the record's values to grid (1-based)
+//   dummy          values at or below it are no data
+//   values_per_record  values after x and y in each record (1 or more)
+//   transform      1: grid the values; 2: grid their log10 and write 10 to
+//                  the power of the surface (values not above 0 left out)
+//   reserved_1..4  not used
+//   status         0 written; -1 bad arguments; -2 the point file could not
+//                  be read or the grid not written; -3 an option not
+//                  offered; -4 no usable point (a blank grid is written)
+QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x0, const float* y0,
+                     const float* dx, const float* dy, const int* nx, const int* ny,
+                     const int* blank_radius, const char* point_path, int point_path_length,
+                     const int* value_column, const float* dummy, const int* values_per_record,
+                     const int* transform, int* reserved_1, int* reserved_2, int* reserved_3,
+                     int* reserved_4, int* status);

@@ -1,0 +1,24 @@
+// Inside the library: the Geosoft binary grid writer shared by GEOOUTS and
+// MINC.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qnd {
+
+constexpr float kGeosoftDummy = -1.0e32f;
+
+struct GridGeometry {
+    int nx = 0, ny = 0;
+    double x0 = 0, y0 = 0, dx = 0, dy = 0;
+};
+
+// Writes the grid (nx x ny, first index across, bottom row first; blank
+// nodes already kGeosoftDummy) to `path` through a temporary file in the same
+// folder, so a failed write leaves an earlier file untouched. False when the
+// file could not be written.
+bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
+                        const std::vector<float>& values);
+
+}  // namespace qnd
