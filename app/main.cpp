@@ -1,14 +1,20 @@
+// Pelorin: the main window is the program's start-up object. It takes no
+// command-line arguments.
 #include <QApplication>
-#include <QMainWindow>
 
+#include "frame/form_main.h"
+#include "frame/startup.h"
+#include "main_window/form_main_handlers.h"
 #include "outside/services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     outside::install_crash_handlers();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Pelorin"));
-    w.show();
+
+    frame::Form_main form;
+    main_window::connect_form_main_handlers(form);
+    frame::Form_main_Load(form);
+    form.show();
     return app.exec();
 }

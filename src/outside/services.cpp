@@ -15,11 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <set>
 #include <typeinfo>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "outside/version.h"
@@ -63,13 +66,66 @@ int version_revision() { return PELORIN_VERSION_PATCH; }
 namespace {
 
 char g_crash_path[4096];
+// The main thread's stack, to tell a stack overflow from other faults.
+std::uintptr_t g_stack_low = 0;
+std::uintptr_t g_stack_high = 0;
+// The handlers run on a stack of their own, so that a stack overflow can
+// still be noted.
+alignas(16) char g_alt_stack[64 * 1024];
 
-void write_crash_note(const char* what) {
-    // Only async-signal-safe calls here: open/write/close.
-    FILE* f = std::fopen(g_crash_path, "a");
-    if (f) {
-        std::fprintf(f, "Pelorin ended after a fatal fault: %s\n", what);
-        std::fclose(f);
+struct CodeName {
+    std::uint32_t code;
+    const char* name;
+};
+constexpr CodeName kCodeNames[] = {
+    {0x80000001u, "Guard Page Violation"},
+    {0x80000002u, "Data Type Misalignment"},
+    {0x80000003u, "Breakpoint"},
+    {0x80000004u, "Single Step"},
+    {0xC0000005u, "Access Violation"},
+    {0xC0000006u, "In Page Error"},
+    {0xC0000008u, "Invalid Handle"},
+    {0xC000001Du, "Illegal Instruction"},
+    {0xC0000025u, "Non Continuable Exception"},
+    {0xC0000026u, "Invalid Disposition"},
+    {0xC000008Cu, "Array Bounds Exceeded"},
+    {0xC000008Du, "Float Denormal Operand"},
+    {0xC000008Eu, "Divide By Zero"},
+    {0xC000008Fu, "Floating Point Inexact Result"},
+    {0xC0000090u, "Invalid Operation"},
+    {0xC0000091u, "Float Overflow"},
+    {0xC0000092u, "Float Stack Check"},
+    {0xC0000093u, "Float Underflow"},
+    {0xC0000094u, "Integer Divide By Zero"},
+    {0xC0000095u, "Integer Overflow"},
+    {0xC0000096u, "Privileged Instruction"},
+    {0xC00000FDu, "Stack Overflow"},
+    {0xC000013Au, "Control-C Exit"},
+};
+
+const char* table_name(std::uint32_t code) {
+    for (const CodeName& c : kCodeNames)
+        if (c.code == code) return c.name;
+    return nullptr;
+}
+
+// Async-signal-safe: the table name, or "Unknown (&HXXXXXXXX)".
+void code_text(std::uint32_t code, char* out, std::size_t size) {
+    if (const char* n = table_name(code)) {
+        std::snprintf(out, size, "%s", n);
+        return;
+    }
+    std::snprintf(out, size, "Unknown (&H%08X)", static_cast<unsigned>(code));
+}
+
+void append_note(const char* what) {
+    const int fd = ::open(g_crash_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+        const char head[] = "Pelorin ended after a fatal fault: ";
+        (void)!::write(fd, head, sizeof head - 1);
+        (void)!::write(fd, what, std::strlen(what));
+        (void)!::write(fd, "\n", 1);
+        ::close(fd);
     }
     const char prefix[] = "Pelorin: fatal fault: ";
     (void)!::write(2, prefix, sizeof prefix - 1);
@@ -77,10 +133,20 @@ void write_crash_note(const char* what) {
     (void)!::write(2, "\n", 1);
 }
 
-void on_signal(int sig) {
-    static char text[128];
-    std::snprintf(text, sizeof text, "%s (signal %d)", crash_name(sig).toLatin1().constData(), sig);
-    write_crash_note(text);
+void on_signal(int sig, siginfo_t* info, void*) {
+    std::uint32_t code = exception_code_for_signal(sig, info ? info->si_code : 0);
+    if (sig == SIGSEGV && info && g_stack_high > g_stack_low) {
+        const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        // A fault just below or at the low end of the stack is an overflow.
+        if (addr + 256 * 1024 >= g_stack_low && addr < g_stack_low + 64 * 1024)
+            code = 0xC00000FDu;
+    }
+    char name[64];
+    code_text(code, name, sizeof name);
+    char text[128];
+    std::snprintf(text, sizeof text, "%s (signal %d)", name, sig);
+    append_note(text);
+    // Never resumed: the default action ends the process.
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -95,28 +161,69 @@ void on_terminate() {
         } catch (...) {
         }
     }
-    write_crash_note(what.c_str());
+    append_note(what.c_str());
     std::abort();
 }
 
 }  // namespace
 
-QString crash_name(int sig) {
+std::uint32_t exception_code_for_signal(int sig, int si_code) {
     switch (sig) {
-        case SIGSEGV: return QStringLiteral("EXCEPTION_ACCESS_VIOLATION");
-        case SIGBUS: return QStringLiteral("EXCEPTION_DATATYPE_MISALIGNMENT");
-        case SIGFPE: return QStringLiteral("EXCEPTION_FLT_DIVIDE_BY_ZERO");
-        case SIGILL: return QStringLiteral("EXCEPTION_ILLEGAL_INSTRUCTION");
-        case SIGABRT: return QStringLiteral("EXCEPTION_NONCONTINUABLE_EXCEPTION");
-        default: return QStringLiteral("Unknown exception");
+        case SIGSEGV: return 0xC0000005u;
+        case SIGBUS: return si_code == BUS_ADRALN || si_code == 0 ? 0x80000002u : 0xC0000006u;
+        case SIGFPE:
+            switch (si_code) {
+                case FPE_INTDIV: return 0xC0000094u;
+                case FPE_INTOVF: return 0xC0000095u;
+                case FPE_FLTDIV: return 0xC000008Eu;
+                case FPE_FLTOVF: return 0xC0000091u;
+                case FPE_FLTUND: return 0xC0000093u;
+                case FPE_FLTRES: return 0xC000008Fu;
+                case FPE_FLTSUB: return 0xC000008Cu;
+                case FPE_FLTINV: return 0xC0000090u;
+                default: return 0xC000008Eu;
+            }
+        case SIGILL:
+            return si_code == ILL_PRVOPC || si_code == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
+        case SIGTRAP: return 0x80000003u;
+        case SIGABRT: return 0xC0000025u;
+        case SIGINT: return 0xC000013Au;
+        default: return 0u;
     }
 }
+
+QString exception_code_name(std::uint32_t code) {
+    char text[64];
+    code_text(code, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+QString crash_name(int sig) { return exception_code_name(exception_code_for_signal(sig, 0)); }
 
 void install_crash_handlers() {
     const QByteArray p = (user_data_folder() + QStringLiteral("/Pelorin_crash.txt")).toLocal8Bit();
     std::snprintf(g_crash_path, sizeof g_crash_path, "%s", p.constData());
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* addr = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+            g_stack_low = reinterpret_cast<std::uintptr_t>(addr);
+            g_stack_high = g_stack_low + size;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    stack_t ss{};
+    ss.ss_sp = g_alt_stack;
+    ss.ss_size = sizeof g_alt_stack;
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
     std::set_terminate(on_terminate);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, on_signal);
+    struct sigaction sa {};
+    sa.sa_sigaction = on_signal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
 // ---- event-loop friendly waits ------------------------------------------------

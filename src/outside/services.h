@@ -25,8 +25,16 @@ int version_revision();
 // Installs the handlers that turn an uncaught exception or a fatal signal
 // into a crash note in the per-user folder and end the program.
 void install_crash_handlers();
-// The name of a fatal signal or exception code, for the crash note.
+// The name of a fatal signal, for the crash note: the exception name of the
+// fault it stands for ("Access Violation" for SIGSEGV, ...).
 QString crash_name(int signal_number);
+// The fault code of a fatal signal with its si_code (0 when not known), in
+// the numbering the program's exception names were written against
+// (0xC0000005 access violation, 0xC0000094 integer divide by zero, ...).
+std::uint32_t exception_code_for_signal(int signal_number, int si_code);
+// The name of an exception code from the table ("Access Violation", ...);
+// any other code gives "Unknown (&H" with eight upper-case hex digits and ")".
+QString exception_code_name(std::uint32_t code);
 
 // Waits `ms` milliseconds while the event loop keeps running (user input
 // excluded), never a blocking sleep.

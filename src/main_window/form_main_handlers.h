@@ -1,0 +1,40 @@
+// Handlers of the main window's own events and of its window-level menu
+// commands, and the connection of the form's signals to them.
+#pragma once
+
+namespace frame {
+class Form_main;
+}
+
+namespace main_window {
+
+// Connects the form's events to the handlers of this folder.
+void connect_form_main_handlers(frame::Form_main& form);
+
+// Window resized: nothing while minimised or busy; otherwise the resizer
+// scales the controls and the new size is recorded for the preferences.
+void Form_main_Resize();
+// A splitter was moved: the re-layout timer starts (100 ms, one shot).
+void Splitter_profile_SplitterMoved();
+void Splitter_map_SplitterMoved();
+// The re-layout timer: stops, and the present layout becomes the
+// resizer's reference, so that later window resizes keep the user's split.
+void Timer_resizer_Timer();
+
+// Help > What's New: shows the What's New window modally.
+void menu_whats_new_Click();
+// File > Exit: unloads the main window (its Unload writes the preferences).
+void menu_exit_Click();
+// The "Plan" button: hides the raw-data panel over the site map.
+void Command_show_plan_Click();
+
+// The panels lay their children out again whenever their size changes.
+void Picture_profile_Resize();
+void Picture_stats_Resize();
+void Picture_station_Resize();
+void Picture_plan_group_Resize();
+void Picture_plan_Resize();
+void Picture_raw_data_Resize();
+void Picture_repeats_Resize();
+
+}  // namespace main_window
