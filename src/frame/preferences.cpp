@@ -9,6 +9,7 @@
 
 #include "frame/form_main.h"
 #include "frame/preferences.h"
+#include "frame/text_helpers.h"
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"
 #include "outside/services.h"
@@ -16,13 +17,6 @@
 namespace frame {
 
 namespace {
-
-QString trim_blanks(const QString& s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ') ++a;
-    while (b > a && s[b - 1] == u' ') --b;
-    return s.mid(a, b - a);
-}
 
 // A picture that does not load is left out; its path is kept.
 void show_opening_picture() {

@@ -1,54 +1,13 @@
 // The text of "Pelorin.prf": fields, reading, writing and the recent-file
 // list. No window is needed here.
-#include <QStringDecoder>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-#include <string>
 
+#include "frame/number_format.h"
 #include "frame/preferences.h"
+#include "frame/text_helpers.h"
 
 namespace frame {
 
 namespace {
-
-// The short number form: a blank for the sign of a value that is not
-// negative, no zero before the point, seven significant digits.
-QString str_number(float value) {
-    QString t = QString::number(static_cast<double>(value), 'g', 7);
-    t.replace(QStringLiteral("e"), QStringLiteral("E"));
-    if (t.startsWith(QStringLiteral("0."))) t.remove(0, 1);
-    else if (t.startsWith(QStringLiteral("-0."))) t.remove(1, 1);
-    return value < 0 ? t : QStringLiteral(" ") + t;
-}
-
-QString whole_number(float value) { return QString::number(std::round(static_cast<double>(value)), 'f', 0); }
-
-// The decimal number at the start of a text (blanks skipped), 0 when none.
-float val_single(const QString& text) {
-    std::string s;
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t') s += c.toLatin1() ? c.toLatin1() : '?';
-    std::size_t i = 0;
-    std::string num;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
-    bool digits = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { num += s[i++]; digits = true; }
-    if (i < s.size() && s[i] == '.') {
-        num += s[i++];
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { num += s[i++]; digits = true; }
-    }
-    if (!digits) return 0.0f;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        std::string e = "e";
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
-        bool ed = false;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) { e += s[j++]; ed = true; }
-        if (ed) num += e;
-    }
-    return static_cast<float>(std::strtod(num.c_str(), nullptr));
-}
 
 const PlotRangeKeys kGroups[kPlotRangeGroups] = {
     {"Auto-scale Spectral Resistivity", 4,
@@ -74,34 +33,6 @@ const char* const kPlotEPhase = "Plot E-PHase";
 const char* const kPlotHPhase = "Plot H-PHase";
 const QString kHeader = QStringLiteral("Pelorin user preferences");
 
-// Blanks only; tabs and NUL characters stay.
-QString trim_blanks(const QString& s) {
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ') ++a;
-    while (b > a && s[b - 1] == u' ') --b;
-    return s.mid(a, b - a);
-}
-
-QString decode(const QByteArray& bytes) {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError()) return text;
-    // Windows-1252: Latin-1 except for 0x80 to 0x9F.
-    static const char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    text.clear();
-    text.reserve(data.size());
-    for (char c : data) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b));
-    }
-    return text;
-}
-
 // The text after the first colon, trimmed; the whole field when it has none.
 QString after_colon(const QString& field) {
     const qsizetype colon = field.indexOf(u':');
@@ -124,7 +55,9 @@ QString yes_no(std::int32_t v) { return v == 1 ? QStringLiteral("yes") : QString
 const PlotRangeKeys& plot_range_keys(int group) { return kGroups[group]; }
 
 std::vector<QString> preference_fields(const QByteArray& bytes) {
-    const QString text = decode(bytes);
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+    const QString text = decode_text_bytes(data);
     std::vector<QString> fields;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -225,9 +158,9 @@ QByteArray format_preferences(const UserPreferences& prefs) {
     line(QString());
     line(QStringLiteral("Opening picture: ") + trim_blanks(prefs.opening_picture));
     line(QString());
-    line(QStringLiteral("Form Width : ") + whole_number(prefs.preferred_width));
+    line(QStringLiteral("Form Width : ") + format_number(prefs.preferred_width, QStringLiteral("0")));
     line(QStringLiteral("Form Height : ") +
-         whole_number(prefs.preferred_height));
+         format_number(prefs.preferred_height, QStringLiteral("0")));
     for (int g = 0; g < kPlotRangeGroups; ++g) {
         line(QLatin1String(kGroups[g].auto_scale) + QStringLiteral(" : ") +
              yes_no(prefs.plot_ranges[g].auto_scale));

@@ -7,6 +7,7 @@
 
 #include "frame/debug_log.h"
 #include "frame/form_main.h"
+#include "frame/number_format.h"
 #include "frame/preferences.h"
 #include "frame/state.h"
 #include "main_window/state.h"
@@ -18,7 +19,7 @@
 namespace frame {
 
 QString make_version_text(int major, int minor) {
-    return QString::number(major) + QStringLiteral(".") + QStringLiteral("%1").arg(minor, 2, 10, QLatin1Char('0')) +
+    return QString::number(major) + QStringLiteral(".") + format_number(minor, QStringLiteral("00")) +
            QStringLiteral(" February, 2012");
 }
 
