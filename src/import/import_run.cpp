@@ -1,0 +1,248 @@
+#include "import/import_run.h"
+
+#include "coordsys/state.h"
+#include "frame/number_format.h"
+#include "frame/text_helpers.h"
+#include "import/edi_mt.h"
+#include "import/file_recognition.h"
+#include "import/state.h"
+#include "outside/dialogs.h"
+#include "outside/services.h"
+#include "outside/settings_store.h"
+#include "reduction/reduced_records.h"
+#include "survey_db/record_helpers.h"
+#include "survey_db/state.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cmath>
+
+namespace importer {
+
+ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file,
+                                           import_edi_mt_file, nullptr, nullptr};
+void (*refresh_after_import)() = nullptr;
+
+namespace {
+
+QString format_name(int format) {
+    switch (format) {
+    case format_fixed_column: return QStringLiteral("fixed-column impedance");
+    case format_edi_spectra: return QStringLiteral("EDI spectra");
+    case format_em1dfm: return QStringLiteral("EM1DFM observation");
+    case format_zonge_raw: return QStringLiteral("Zonge raw");
+    default: return QStringLiteral("EDI MT");
+    }
+}
+
+void yield() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void show_percent(int done, int total, int& last) {
+    if (total < 1) return;
+    const int percent = static_cast<int>(std::lround(double(done) * 100.0 / total));
+    if (percent == last) return;
+    last = percent;
+    if (import_progress) import_progress(percent);
+    yield();
+}
+
+// Stops a run before any file was read.
+ImportRunResult refuse(const QString& message) {
+    outside::message_box(message, outside::vbOKOnly);
+    ImportRunResult r;
+    r.refused = true;
+    return r;
+}
+
+const char* const kTensorTypes[4] = {"ExHx", "ExHy", "EyHx", "EyHy"};
+
+// Averages every listed group and merges the stations they belong to.
+void reduce_groups(ImportRunResult& result) {
+    int last = -1;
+    const int groups = static_cast<int>(imported_reading_groups.size());
+    auto& loc = survey_db::current_station_location;
+    for (int j = 0; j < groups; ++j) {
+        const auto& g = imported_reading_groups[static_cast<size_t>(j)];
+        survey_db::find_or_add_station(0, line_is_local_east, g.LineNumber, g.Station, loc);
+        if (loc.StationID >= 0) {
+            for (int c = 0; c < 5; ++c) {
+                if (!(g.components & (1u << c))) continue;
+                const QString type = c < 4 ? QLatin1String(kTensorTypes[c]) : QStringLiteral("QP");
+                int id = 0;
+                bool use_reading = false, use_res = false, use_phase = false;
+                float res_offset = 1.0f, phase_offset = 0.0f;
+                reduction::calculate_average_data(g.LineNumber, g.Station, g.ReferenceType,
+                                                  g.SampleRate, type, g.DipoleLength, id,
+                                                  survey_db::current_reading, use_reading, use_res,
+                                                  use_phase, res_offset, phase_offset);
+                if (id > 0) ++result.averaged;
+            }
+        }
+        yield();
+        show_percent(j + 1, groups, last);
+    }
+
+    struct MergeRow {
+        QString line;
+        double station;
+        int reference_type;
+        QString data_type;
+        float dipole;
+    };
+    std::vector<MergeRow> rows;
+    try {
+        survey_db::sql_text = "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, "
+                              "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1";
+        auto st = survey_db::survey_database.prepare(survey_db::sql_text);
+        while (st.step())
+            rows.push_back({st.get_text(0), st.get_double(1), st.get_int(2), st.get_text(3),
+                            static_cast<float>(st.get_double(4))});
+    } catch (const survey_db::DbError& e) {
+        outside::message_box(QStringLiteral("An error occurred while calculating the merged data: ") +
+                                 e.description(),
+                             outside::vbOKOnly);
+        return;
+    }
+    last = -1;
+    const int count = static_cast<int>(rows.size());
+    for (int k = 0; k < count; ++k) {
+        const auto& row = rows[static_cast<size_t>(k)];
+        bool listed = false;
+        for (const auto& g : imported_reading_groups)
+            if (g.LineNumber == row.line && g.Station == row.station &&
+                g.ReferenceType == row.reference_type && g.DipoleLength == row.dipole) {
+                listed = true;
+                break;
+            }
+        if (listed) {
+            int id = 0;
+            bool use_reading = false, use_res = false, use_phase = false;
+            float res_offset = 1.0f, phase_offset = 0.0f;
+            reduction::calculate_merged_data(row.line, row.station, row.reference_type,
+                                             row.data_type, row.dipole, id,
+                                             survey_db::current_reading, use_reading, use_res,
+                                             use_phase, res_offset, phase_offset);
+            if (id > 0) ++result.merged;
+        }
+        show_percent(k + 1, count, last);
+    }
+}
+
+QString counts_text(int mode, const ImportRunResult& r) {
+    auto files = [](int n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    };
+    QString text = files(r.imported) +
+                   (mode > 0 ? QStringLiteral(" imported, ") : QStringLiteral(" read, ")) +
+                   QString::number(r.failed) + QStringLiteral(" failed, ") +
+                   QString::number(r.skipped) + QStringLiteral(" skipped");
+    if (!r.gone.isEmpty())
+        text += QStringLiteral(" (no longer there: ") + r.gone.join(QStringLiteral(", ")) +
+                QStringLiteral(")");
+    return text;
+}
+
+}  // namespace
+
+ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
+    auto& h = current_file_header;
+
+    if (settings.convert_reference_coords && !coordsys::survey_coord_system.valid)
+        return refuse(QStringLiteral("The projection has not been defined"));
+    convert_reference_coordinates = settings.convert_reference_coords ? 1 : 0;
+    use_sectid_as_station = settings.use_sectid_as_station ? 1 : 0;
+    h.Station = no_station;
+    h.StationSpacing = 0.0f;
+    if (!file_name_decode_rules[row_station].use_file_name && !settings.use_sectid_as_station) {
+        const QString start = frame::trim_blanks(settings.start_station);
+        if (!start.isEmpty()) {
+            if (!frame::is_numeric(start))
+                return refuse(QStringLiteral("The start station number is invalid"));
+            h.Station = frame::locale_number(start);
+        }
+        const QString step = frame::trim_blanks(settings.station_step);
+        if (!frame::is_numeric(step) || frame::locale_number(step) == 0)
+            return refuse(QStringLiteral("The station spacing is invalid"));
+        h.StationSpacing = static_cast<float>(frame::locale_number(step));
+    }
+
+    current_sample_file = 1;
+    int ierr = 0;
+    display_file_decode(1, ierr);
+    if (ierr != 0) {
+        ImportRunResult r;
+        r.refused = true;
+        return r;
+    }
+    outside::save_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
+                          QStringLiteral("ImportDirectory"), settings.import_directory);
+
+    ImportRunResult result;
+    imported_reading_groups.clear();
+    imported_reading_groups.reserve(listed_files.size());
+    if (import_progress) import_progress(0);
+    outside::set_busy_pointer(true);
+
+    const int count = static_cast<int>(listed_files.size());
+    int last = -1;
+    for (int i = 1; i <= count; ++i) {
+        current_sample_file = i;
+        const ListedFile file = listed_files[static_cast<size_t>(i - 1)];
+        scanned_values.sample_file = file.name;
+        if (!QFileInfo(file.path()).isFile()) {
+            ++result.skipped;
+            result.gone << file.name;
+        } else {
+            FileHead head;
+            display_file_decode(1, ierr, &head);
+            if (ierr != 0) {
+                outside::set_busy_pointer(false);
+                result.refused = true;
+                return result;
+            }
+            ImportReport report;
+            report.file = file.name;
+            ImporterFunction importer =
+                head.status == FileHead::ok
+                    ? importer_for_format[std::clamp(current_file_format, 0, 5)]
+                    : nullptr;
+            if (head.status != FileHead::ok || !importer) {
+                const QString what =
+                    head.status != FileHead::ok
+                        ? head.problem()
+                        : QStringLiteral("this program does not import ") +
+                              format_name(current_file_format) + QStringLiteral(" files");
+                report.add(0, what, QStringLiteral("The file was not imported."));
+                report.failed = true;
+                outside::message_box(report.describe_first(), outside::vbOKOnly);
+                ++result.failed;
+            } else {
+                int status = -1;
+                report = importer(mode, file.path(), status);
+                if (status == 0 && !report.failed) ++result.imported;
+                else ++result.failed;
+            }
+            result.reports.push_back(std::move(report));
+        }
+        show_percent(i, count, last);
+    }
+
+    if (mode > 0) {
+        reduce_groups(result);
+        if (!imported_reading_groups.empty()) {
+            reduction::create_frequency_lists();
+            yield();
+            if (refresh_after_import) refresh_after_import();
+            yield();
+        }
+    }
+
+    outside::set_busy_pointer(false);
+    result.closing_message = (mode > 0 ? QStringLiteral("Data import complete")
+                                       : QStringLiteral("Data scan complete")) +
+                             QStringLiteral("\n\n") + counts_text(mode, result);
+    outside::message_box(result.closing_message, outside::vbOKOnly);
+    return result;
+}
+
+}  // namespace importer

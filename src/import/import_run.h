@@ -1,0 +1,52 @@
+// The import run: what the import dialog's buttons "Scan Data Files" (mode
+// 0) and "Import Data Files" (mode 1) do. It checks the station settings,
+// hands every listed file to the importer of its format and, in import
+// mode, averages the repeat readings of every imported group, merges the
+// sample rates of the stations concerned and rebuilds the master frequency
+// list. The run reads the decode rules, the data type and data reduction
+// choices (current_file_header) and the listed files from the import state.
+#pragma once
+
+#include "import/import_report.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace importer {
+
+// What the settings panel gives the run beside the import state.
+struct ImportRunSettings {
+    bool convert_reference_coords = false;  // "Convert Reference Coords"
+    bool use_sectid_as_station = false;     // "Use edi SECTID as station"
+    QString start_station;                  // "Start Station"
+    QString station_step;                   // "Station Step"
+    QString import_directory;               // the folder list's folder, saved as ImportDirectory
+};
+
+struct ImportRunResult {
+    bool refused = false;     // a check failed: no file was read
+    int imported = 0;         // files read (and stored) whole
+    int failed = 0;           // files with a fault: nothing of them stored
+    int skipped = 0;          // listed files that were no longer there
+    QStringList gone;         // their names
+    std::vector<ImportReport> reports;  // one per file handed to an importer or refused
+    int averaged = 0;         // averaged records stored
+    int merged = 0;           // merged records stored
+    QString closing_message;  // shown at the end ("Data import complete" ...)
+};
+
+// An importer: mode, full path, status out; returns its report.
+using ImporterFunction = ImportReport (*)(int mode, const QString& path, int& ierr);
+// The importer of each format code (0 to 5); empty for a format this
+// program does not import. Importers of further formats register here.
+extern ImporterFunction importer_for_format[6];
+
+// Runs after an import that listed at least one group, once the frequency
+// list is rebuilt: the displays reload their lists and redraw the site map.
+extern void (*refresh_after_import)();
+
+// The run. `mode` 0 scans, 1 imports.
+ImportRunResult run_import(int mode, const ImportRunSettings& settings);
+
+}  // namespace importer

@@ -1,0 +1,159 @@
+// The import run over a list of files: its refusals, a run of good and bad
+// files, the real EDI files, and a scan.
+#include "import/import_run.h"
+#include "import/state.h"
+#include "survey_db/state.h"
+
+#include "../survey_db/survey_fixture.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace importer;
+
+namespace {
+
+const char* const kGood =
+    ">HEAD\nFILEDATE=03/15/05\n>=DEFINEMEAS\n"
+    ">HMEAS ID=1 CHTYPE=HX AZM=0\n>HMEAS ID=2 CHTYPE=HY AZM=90\n"
+    ">EMEAS ID=3 CHTYPE=EX X=0 Y=0\n>EMEAS ID=4 CHTYPE=EY\n"
+    ">=MTSECT\nNFREQ=3\n>FREQ //3\n100 10 1\n"
+    ">ZXXR //3\n.1 .1 .1\n>ZXXI //3\n.1 .1 .1\n>ZXYR //3\n3 3 3\n>ZXYI //3\n4 4 4\n"
+    ">ZYXR //3\n-3 -3 -3\n>ZYXI //3\n-4 -4 -4\n>ZYYR //3\n.1 .1 .1\n>ZYYI //3\n.1 .1 .1\n"
+    ">=MTSECT\nNFREQ=3\n>FREQ //3\n100 10 1\n"
+    ">ZXYR //3\n6 6 6\n>ZXYI //3\n8 8 8\n>END\n";
+
+class ImportRun : public survey_test::SurveyTest {
+protected:
+    void SetUp() override {
+        SurveyTest::SetUp();
+        make_and_open();
+        auto& h = current_file_header;
+        h.ReferenceType = 0;
+        h.ReductionType = 0;
+        const char* values[5] = {"", "100N", "0", "0", "1"};
+        for (int row = 1; row <= 4; ++row)
+            file_name_decode_rules[size_t(row)] = {false, 0, 0, QLatin1String(values[row])};
+        settings.start_station = "100";
+        settings.station_step = "50";
+        settings.import_directory = folder();
+    }
+    void list(const QString& name, const QByteArray& bytes) {
+        if (!bytes.isNull()) {
+            QFile f(path_in(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        listed_files.push_back({folder(), name});
+    }
+    int count(const std::string& sql) {
+        auto st = survey_db::survey_database.prepare(sql);
+        return st.step() ? st.get_int(0) : -1;
+    }
+    ImportRunSettings settings;
+};
+
+}  // namespace
+
+TEST_F(ImportRun, RefusalsComeBeforeAnyFile) {
+    list("good.edi", kGood);
+    struct Case {
+        const char* start;
+        const char* step;
+        bool convert;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"100", "50", true, "The projection has not been defined"},
+        {"abc", "50", false, "The start station number is invalid"},
+        {"", "", false, "The station spacing is invalid"},
+        {"100", "0", false, "The station spacing is invalid"},
+        {"100", "x", false, "The station spacing is invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        settings.start_station = c.start;
+        settings.station_step = c.step;
+        settings.convert_reference_coords = c.convert;
+        script().message_answers = {outside::vbOK};
+        script().shown.clear();
+        const auto r = run_import(1, settings);
+        EXPECT_TRUE(r.refused);
+        ASSERT_EQ(script().messages().size(), 1u);
+        EXPECT_EQ(script().messages()[0], QLatin1String(c.message));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 0);
+}
+
+TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
+    QByteArray cut(kGood);
+    cut.truncate(cut.indexOf(">ZYXI") + 12);
+    QByteArray nfreq0(kGood), nfreq_huge(kGood);
+    nfreq0.replace("NFREQ=3\n>FREQ //3\n100 10 1\n>ZXYR //3\n6", "NFREQ=0\n>FREQ //3\n100 10 1\n>ZXYR //3\n6");
+    nfreq_huge.replace("NFREQ=3", "NFREQ=1000000000");
+    list("empty.edi", QByteArray(""));
+    list("binary.edi", QByteArray("\x7f" "ELF\0\x01\x02", 7));
+    list("good.edi", kGood);
+    list("gone.edi", QByteArray());
+    list("cut.edi", cut);
+    list("nfreq0.edi", nfreq0);
+    list("huge.edi", nfreq_huge);
+    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK, outside::vbOK,
+                                outside::vbOK, outside::vbOK};
+    const auto r = run_import(1, settings);
+    const auto shown = script().messages();
+    ASSERT_EQ(shown.size(), 6u);
+    const char* names[5] = {"empty.edi", "binary.edi", "cut.edi", "nfreq0.edi", "huge.edi"};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(shown[size_t(k)].startsWith(
+            QStringLiteral("An error occurred while importing the data file: ") + names[k]))
+            << shown[size_t(k)].toStdString();
+    EXPECT_EQ(shown[5], QStringLiteral("Data import complete\n\n1 file imported, 5 failed, 1 skipped "
+                                       "(no longer there: gone.edi)"));
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.failed, 5);
+    EXPECT_EQ(r.skipped, 1);
+
+    // Only good.edi is stored: one file row, two events of four readings,
+    // stations 100 and 150; each has its averages and its merged records.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM StationsTable"), 2);
+    ASSERT_EQ(imported_reading_groups.size(), 2u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND FileID = -1"),
+              8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND FileID = -1"),
+              8);
+    EXPECT_EQ(r.averaged, 8);
+    EXPECT_EQ(r.merged, 8);
+}
+
+TEST_F(ImportRun, EveryRealFileImportsAndIsReduced) {
+    const QDir dir(testenv::data_path("edi_mt"));
+    for (const auto& name : dir.entryList({"*.edi"}, QDir::Files, QDir::Name))
+        listed_files.push_back({dir.path(), name});
+    script().message_answers = {outside::vbOK};
+    const auto r = run_import(1, settings);
+    ASSERT_EQ(script().messages().size(), 1u) << script().messages()[0].toStdString();
+    EXPECT_EQ(script().messages()[0],
+              QStringLiteral("Data import complete\n\n5 files imported, 0 failed, 0 skipped"));
+    // Stations 100, 150, ... one section each: every group has its four
+    // averaged records and its station its four merged ones.
+    EXPECT_EQ(imported_reading_groups.size(), 5u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 20);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1"), 20);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 20);
+}
+
+TEST_F(ImportRun, ScanStoresNothing) {
+    list("good.edi", kGood);
+    script().message_answers = {outside::vbOK};
+    const auto r = run_import(0, settings);
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0],
+              QStringLiteral("Data scan complete\n\n1 file read, 0 failed, 0 skipped"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+    EXPECT_TRUE(imported_reading_groups.empty());
+}
