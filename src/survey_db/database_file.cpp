@@ -2,6 +2,7 @@
 
 #include "coordsys/survey_definition.h"
 #include "outside/dialogs.h"
+#include "outside/file_utility.h"
 #include "outside/services.h"
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
@@ -207,6 +208,9 @@ void open_database(int& status) {
         status = -1;
         return;
     }
+    // Names the program resolves relative to the survey's folder (the
+    // process's own current folder is never changed).
+    outside::set_current_folder(QFileInfo(database_path).absolutePath());
     coordsys::open_survey_coord_system(status);
 }
 

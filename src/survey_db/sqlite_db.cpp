@@ -1,5 +1,7 @@
 #include "survey_db/sqlite_db.h"
 
+#include "frame/number_format.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -33,43 +35,7 @@ void sql_val(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 double leading_number(std::string_view text) {
-    // Blanks, tabs and line ends anywhere are skipped; the longest leading
-    // decimal number (sign, digits, one point, exponent E or D) is taken.
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') s.push_back(c);
-    std::string num;
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) num.push_back(s[i++]);
-    bool digits = false, point = false;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            num.push_back(c);
-        } else if (c == '.' && !point) {
-            point = true;
-            num.push_back(c);
-        } else {
-            break;
-        }
-        ++i;
-    }
-    if (!digits) return 0.0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
-        std::string exp = "e";
-        size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp.push_back(s[j++]);
-        bool exp_digits = false;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
-            exp.push_back(s[j++]);
-            exp_digits = true;
-        }
-        if (exp_digits) num += exp;
-    }
-    // strtod in the "C" locale sense: the number only has a point.
-    return std::strtod(num.c_str(), nullptr);
+    return frame::val(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // ---- Statement ------------------------------------------------------------

@@ -160,7 +160,8 @@ private:
     bool done_ = false;
 };
 
-// The leading number of a text, as the SQL function Val gives it.
+// The leading number of a text, as the SQL function Val gives it (the
+// program's lenient reading, frame::val).
 double leading_number(std::string_view text);
 
 }  // namespace survey_db
