@@ -13,6 +13,7 @@
 #include "output_rhoplus/state.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
+#include "survey_db/state.h"
 
 namespace main_window {
 
@@ -47,8 +48,15 @@ void reset_survey_state() {
     busy_flag = -1;
     show_database_menus(false);
     frame::apply_preferences();
-    // The survey header values and the station counts belong to the survey
-    // store and the displays; they are blanked by their own resets.
+    // The in-memory survey header: blank texts of their widths (the name
+    // "0" and blanks), every number 0.
+    survey_db::SurveyHeaderValues& h = survey_db::survey_header_values;
+    h = survey_db::SurveyHeaderValues{};
+    h.SurveyName = QStringLiteral("0").leftJustified(32, u' ');
+    h.SurveyMapProjection = QString(20, u' ');
+    h.SurveyHemisphere = QString(20, u' ');
+    h.SurveyMapDatum = QString(20, u' ');
+    h.SurveySpheroid = QString(20, u' ');
     clear_undo_stack();
     if (output_rhoplus::rhoplus_window_open) {
         output_rhoplus::rhoplus_window_open = 0;

@@ -29,6 +29,7 @@
 #include "outside/services.h"
 #include "outside/graph_control.h"
 #include "outside/splitter.h"
+#include "survey_db/state.h"
 #include "test_env.h"
 
 namespace {
@@ -204,7 +205,12 @@ TEST_F(FormMainTest, ResetClosesTheRhoplusWindowAndEmptiesTheUndo) {
     main_window::undo_stack.entries[2].reading_id = 17;
     f.menu_undo->setEnabled(true);
 
+    survey_db::survey_header_values.SurveyName = QStringLiteral("Old survey");
+    survey_db::survey_header_values.MapZoneNumber = 54;
     main_window::reset_survey_state();
+    EXPECT_EQ(survey_db::survey_header_values.SurveyName, QStringLiteral("0").leftJustified(32));
+    EXPECT_EQ(survey_db::survey_header_values.SurveyMapDatum, QString(20, u' '));
+    EXPECT_EQ(survey_db::survey_header_values.MapZoneNumber, 0);
     EXPECT_FALSE(rho.isVisible());
     EXPECT_EQ(output_rhoplus::rhoplus_window_open, 0);
     EXPECT_EQ(output_rhoplus::rhoplus_inversion_running, 0);
