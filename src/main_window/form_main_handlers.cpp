@@ -6,6 +6,7 @@
 
 #include "frame/form_main.h"
 #include "frame/state.h"
+#include "main_window/menu_handlers.h"
 #include "main_window/state.h"
 #include "outside/splitter.h"
 
@@ -33,6 +34,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.Picture_plan, &Panel::Resize, &form, [] { Picture_plan_Resize(); });
     QObject::connect(form.Picture_raw_data, &Panel::Resize, &form, [] { Picture_raw_data_Resize(); });
     QObject::connect(form.Picture_repeats, &Panel::Resize, &form, [] { Picture_repeats_Resize(); });
+    connect_menu_handlers(form);
 }
 
 void Form_main_Resize() {

@@ -1,0 +1,22 @@
+// Handlers of the Help menu's diagnostics and of the data reduction
+// commands of the Database and Select Frequencies menus.
+#pragma once
+
+namespace frame {
+class Form_main;
+}
+
+namespace main_window {
+
+void connect_menu_handlers(frame::Form_main& form);
+
+// Help > About Pelorin: the about box, modally.
+void menu_about_Click();
+// Help > Find File in Path: the Check File Path dialog, modally.
+void menu_find_file_Click();
+// Database > Recalculate > Merged Data.
+void menu_Recalculate_merged_Click();
+// Select Frequencies.
+void menu_thresholds_Click();
+
+}  // namespace main_window
