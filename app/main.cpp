@@ -4,6 +4,7 @@
 
 #include "frame/form_main.h"
 #include "frame/startup.h"
+#include "main_window/file_commands.h"
 #include "main_window/form_main_handlers.h"
 #include "outside/services.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
 
     frame::Form_main form;
     main_window::connect_form_main_handlers(form);
+    main_window::connect_file_commands(form);
     frame::Form_main_Load(form);
     form.show();
     return app.exec();

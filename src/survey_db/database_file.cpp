@@ -1,6 +1,10 @@
 #include "survey_db/database_file.h"
 
 #include "coordsys/survey_definition.h"
+#include "displays/site_map.h"
+#include "frame/form_main.h"
+#include "frame/preferences.h"
+#include "main_window/survey_state.h"
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"
 #include "outside/services.h"
@@ -210,8 +214,13 @@ void open_database(int& status) {
     }
     // Names the program resolves relative to the survey's folder (the
     // process's own current folder is never changed).
+    main_window::show_database_menus(true);
     outside::set_current_folder(QFileInfo(database_path).absolutePath());
+    if (auto* form = frame::main_form())
+        form->setWindowTitle(QStringLiteral("PLN DATABASE ") + database_path);
     coordsys::open_survey_coord_system(status);
+    frame::add_recent_file(database_path);
+    displays::display_site_map();
 }
 
 void close_database(int& status) {
