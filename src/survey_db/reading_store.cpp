@@ -1,5 +1,7 @@
 #include "survey_db/reading_store.h"
 
+#include "reduction/frequency_match.h"
+
 #include "import/state.h"
 #include "outside/dialogs.h"
 #include "survey_db/reading_rows.h"
@@ -121,17 +123,12 @@ void merge_frequency_list(int reference_type, int n, const float* frequencies) {
                       0);
     st = Statement();
 
-    if (m == n && m > 0) {
-        const float tol = 0.001f * std::min(list[0], frequencies[0]);
-        bool differs = false;
-        for (int j = 0; j < n && !differs; ++j)
-            differs = std::fabs(frequencies[j] - list[static_cast<size_t>(j)]) > tol;
-        if (!differs) return;
-    }
+    // A frequency the list already holds (by the one matching rule of the
+    // program: within a relative 1e-5) is not added again.
     bool changed = false;
     for (int j = 0; j < n; ++j) {
         const float v = frequencies[j];
-        if (std::binary_search(list.begin(), list.end(), v)) continue;
+        if (reduction::find_frequency(list, v) >= 0) continue;
         const auto at = std::upper_bound(list.begin(), list.end(), v);
         const auto pos = at - list.begin();
         list.insert(at, v);

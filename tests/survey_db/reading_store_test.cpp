@@ -302,14 +302,15 @@ TEST_F(StoreTest, MasterFrequencyListMergesWithoutLosingFlags) {
     EXPECT_EQ(master_list(1, &flags), (std::vector<float>{1, 5, 10, 50, 100, 1000}));
     EXPECT_EQ(flags, (std::vector<std::int32_t>{1, 1, 0, 1, 1, 1}));
 
-    // Tolerance 0.001 x the smaller first frequency, for equal counts only.
-    list({1, 10.0004f, 100}, 2);
-    list({1, 10.0005f, 100}, 2);       // within 0.001: nothing written
-    EXPECT_EQ(master_list(2), (std::vector<float>{1, 10.0004f, 100}));
-    list({1, 10.0004f, 200}, 2);       // one pair beyond: 200 added
-    EXPECT_EQ(master_list(2), (std::vector<float>{1, 10.0004f, 100, 200}));
-    list({10.0004f, 100}, 2);          // all stored already
-    EXPECT_EQ(master_list(2).size(), 4u);
+    // The program's one matching rule: within a relative 1e-5 a frequency is
+    // already listed, whatever the counts of the two lists.
+    list({1, 10, 100}, 2);
+    list({1.000005f, 10.00005f, 100.0009f}, 2);  // 5e-6, 5e-6, 9e-6: nothing added
+    EXPECT_EQ(master_list(2), (std::vector<float>{1, 10, 100}));
+    list({10.0002f, 200}, 2);  // 2e-5 from 10: a frequency of its own
+    EXPECT_EQ(master_list(2), (std::vector<float>{1, 10, 10.0002f, 100, 200}));
+    list({10.00001f, 100}, 2);  // all stored already
+    EXPECT_EQ(master_list(2).size(), 5u);
     EXPECT_EQ(master_list(1).size(), 6u);  // type 2 never touched type 1
     EXPECT_EQ(master_list(0).size(), 0u);
 
@@ -319,7 +320,7 @@ TEST_F(StoreTest, MasterFrequencyListMergesWithoutLosingFlags) {
     list({3}, 2);
     ASSERT_EQ(script().messages().size(), 1u);
     EXPECT_TRUE(script().messages()[0].startsWith("An error occurred while adding the frequency data: "));
-    EXPECT_EQ(scalar("SELECT NumFrequencies FROM ReadingsFrequencyTable WHERE ReferenceType = 2"), 4);
+    EXPECT_EQ(scalar("SELECT NumFrequencies FROM ReadingsFrequencyTable WHERE ReferenceType = 2"), 5);
 }
 
 }  // namespace
