@@ -156,3 +156,25 @@ QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x
                      const int* value_column, const float* dummy, const int* values_per_record,
                      const int* transform, int* reserved_1, int* reserved_2, int* reserved_3,
                      int* reserved_4, int* status);
+
+// ---- 2-D magnetotelluric forward response --------------------------------------
+// The TE and TM response of an Occam2D iteration file, computed by finite
+// elements on the iteration's mesh, written as a header-less response file
+// (one line per datum of the run's data file: site, frequency, type, 0,
+// observed, modelled, (observed - modelled) / error). Types 1 and 5 get the
+// log10 apparent resistivity of TE and TM, 2 and 6 the phase in degrees on
+// the branch of the datum, 9 and 10 the apparent resistivity; other types
+// are not modelled (modelled value -1E32). The model, data and mesh files
+// are found by the names the files give, in the iteration file's folder.
+// Texts go as characters and a length (a NUL ends them early).
+// Outputs: data lines written, frequencies solved, sites, mesh nodes of the
+// finite-element grid (corners and centres, without air), data not modelled.
+// status: 0 done and the file written; -1 bad arguments; -2 iteration file
+// missing or unreadable; -3 model file; -4 mesh file; -5 data file; -6 the
+// model does not fit its mesh or sites, or a triangle has no usable
+// resistivity; -7 a system could not be solved; -8 the response file could
+// not be written. On a negative status no file is written.
+QND_EXPORT void MT2DRESPONSE(const char* iteration_path, int iteration_length,
+                             const char* response_path, int response_length, int* data_written,
+                             int* frequencies_solved, int* sites, int* mesh_nodes,
+                             int* data_not_modelled, int* status);

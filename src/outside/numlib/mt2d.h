@@ -1,0 +1,67 @@
+// The 2-D magnetotelluric forward problem on an Occam2D mesh: finite
+// elements on the mesh's triangles (each rectangle cut by its diagonals into
+// four), TE and TM mode, each frequency solved on its own.
+//
+// Conventions: x along strike, y across the line (mesh columns, left to
+// right), z down (mesh rows, top to bottom). Time dependence e^{+iwt}, so a
+// 1-D earth gives an impedance in the first quadrant. SI units throughout.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace numlib::mt2d {
+
+using cplx = std::complex<double>;
+
+inline constexpr double mu0 = 4e-7 * 3.14159265358979323846;
+
+// The conductivity section: columns x rows rectangles, each with four
+// triangles (0 top, 1 left, 2 bottom, 3 right). A conductivity of 0 marks
+// air (or masked ground), which the TM mode leaves out of its domain.
+struct Section {
+    std::vector<double> column_widths;  // metres, left to right
+    std::vector<double> row_heights;    // metres, top to bottom
+    // sigma[(row * columns + column) * 4 + triangle], S/m
+    std::vector<double> sigma;
+
+    int columns() const { return static_cast<int>(column_widths.size()); }
+    int rows() const { return static_cast<int>(row_heights.size()); }
+    double at(int column, int row, int triangle) const {
+        return sigma[(static_cast<std::size_t>(row) * columns() + column) * 4 + triangle];
+    }
+};
+
+// Impedance at one site: E/H along the surface, first quadrant for a 1-D
+// earth (TE: Ex/Hy, TM: Ey/Hx with the sign that makes both alike).
+struct SiteImpedance {
+    cplx te{0.0, 0.0};
+    cplx tm{0.0, 0.0};
+};
+
+// Solves one frequency. `site_nodes` are 0-based node lines across; the
+// site sits on the shallowest node of that line that touches ground. TE is
+// solved when `want_te`, TM when `want_tm` (the other stays 0). False when a
+// system cannot be solved (singular, or values that are not finite).
+bool solve_frequency(const Section& section, double frequency, const std::vector<int>& site_nodes,
+                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out);
+
+// The field ratios across the layers of a 1-D earth: layer i of thickness
+// h[i] and conductivity sigma[i] (0 for air, allowed only for layers above
+// every conducting one), under them a half-space of `sigma_below` (> 0).
+// te[i] = E(top of layer i+1) / E(top of layer i); tm[i] likewise for H
+// (tm of an air layer is 1). `z_top` the impedance at the top of layer 0.
+struct Column1D {
+    std::vector<cplx> te;
+    std::vector<cplx> tm;
+    cplx z_top;
+};
+Column1D layered_ratios(const std::vector<double>& h, const std::vector<double>& sigma,
+                        double sigma_below, double omega);
+
+// Apparent resistivity (ohm m) and phase (degrees, -180 to 180] of an
+// impedance in ohms.
+double apparent_resistivity(cplx z, double omega);
+double phase_degrees(cplx z);
+
+}  // namespace numlib::mt2d

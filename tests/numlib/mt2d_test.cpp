@@ -1,0 +1,235 @@
+// The 2-D MT forward response MT2DRESPONSE, run on Occam2D run folders
+// written here and on a real run.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "occam/formats/data_file.h"
+#include "occam/formats/mesh_file.h"
+#include "occam/formats/occam_text.h"
+#include "occam/formats/response_file.h"
+#include "qnd_numlib.h"
+#include "test_env.h"
+
+namespace fs = std::filesystem;
+namespace of = occam::formats;
+
+namespace {
+
+using cplx = std::complex<double>;
+constexpr double pi = 3.14159265358979323846;
+constexpr double mu0 = 4e-7 * pi;
+
+// The 1-D impedance of layers over a half-space by Wait's recursion,
+// Z_i = eta_i (Z_i+1 + eta_i tanh(k_i h_i)) / (eta_i + Z_i+1 tanh(k_i h_i)),
+// k = sqrt(i w mu sigma), eta = i w mu / k (e^{+iwt}: first quadrant).
+cplx layered_impedance(const std::vector<double>& thick, const std::vector<double>& rho,
+                       double f) {
+    const double w = 2 * pi * f;
+    const cplx iwm(0, w * mu0);
+    auto eta = [&](double r) { return iwm / std::sqrt(iwm / r); };
+    cplx z = eta(rho.back());
+    for (std::size_t i = thick.size(); i-- > 0;) {
+        const cplx k = std::sqrt(iwm / rho[i]);
+        const cplx t = std::tanh(k * thick[i]);
+        const cplx e = eta(rho[i]);
+        z = e * (z + e * t) / (e + z * t);
+    }
+    return z;
+}
+
+// One run folder: the mesh (every triangle free), a model of equal blocks
+// (block_columns columns, layer_rows rows each), one iteration whose block
+// values come from log_rho at the block centre, and data of types 1, 2, 5, 6
+// at the sites (node lines, 0-based) and frequencies.
+struct RunSpec {
+    std::vector<double> widths, heights;
+    int block_columns = 2;
+    int layer_rows = 1;
+    std::function<double(double y, double z)> log_rho;
+    std::vector<int> sites;
+    std::vector<double> frequencies;
+    std::vector<int> types{1, 2, 5, 6};
+};
+
+std::vector<double> node_positions(const std::vector<double>& widths) {
+    std::vector<double> p{0.0};
+    for (double w : widths) p.push_back(p.back() + w);
+    return p;
+}
+
+void write(const fs::path& p, const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(of::write_file_bytes(p.string(), text, error)) << error;
+}
+
+std::string write_run(const fs::path& folder, const RunSpec& s) {
+    fs::create_directories(folder);
+    const int C = static_cast<int>(s.widths.size()), R = static_cast<int>(s.heights.size());
+    write(folder / "mesh", of::format_mesh_file(true, s.widths, s.heights, {}));
+
+    const auto y = node_positions(s.widths);
+    std::vector<double> z{0.0};
+    for (double h : s.heights) z.push_back(z.back() + h);
+    const int layers = R / s.layer_rows, blocks = C / s.block_columns;
+    std::string model = "Format:           OCCAM2MTMOD_1.0\r\nModel Name:       test\r\n"
+                        "Description:      test\r\nMesh File:        mesh\r\n"
+                        "Mesh Type:        PW2D\r\nStatics File:     none\r\n"
+                        "Prejudice File:   none\r\nBinding Offset:   " +
+                        of::format_shortest(y[s.block_columns]) +
+                        "\r\nNum Layers:       " + std::to_string(layers) + "\r\n";
+    std::vector<double> values;
+    for (int l = 0; l < layers; ++l) {
+        model += std::to_string(s.layer_rows) + " " + std::to_string(blocks) + "\r\n";
+        for (int b = 0; b < blocks; ++b) {
+            model += std::to_string(s.block_columns) + " ";
+            const double yc = 0.5 * (y[b * s.block_columns] + y[(b + 1) * s.block_columns]);
+            const double zc = 0.5 * (z[l * s.layer_rows] + z[(l + 1) * s.layer_rows]);
+            values.push_back(s.log_rho(yc, zc));
+        }
+        model += "\r\n";
+    }
+    model += "Number Exceptions: 0\r\n";
+    write(folder / "model", model);
+
+    of::DataFile data;
+    data.title = "test";
+    for (std::size_t i = 0; i < s.sites.size(); ++i) {
+        data.site_names.push_back("S" + std::to_string(i + 1));
+        data.offsets.push_back(y[s.sites[i]]);
+    }
+    data.frequencies = s.frequencies;
+    for (std::size_t i = 0; i < s.sites.size(); ++i)
+        for (std::size_t f = 0; f < s.frequencies.size(); ++f)
+            for (int t : s.types) {
+                // Observed values: TE phase in the first quadrant, TM phase
+                // in the third (as Zyx of a 1-D earth), so the branch shows.
+                const double datum = t == 2 ? 45.0 : t == 6 ? -135.0 : 2.0;
+                data.records.push_back({static_cast<int>(i + 1), static_cast<int>(f + 1), t, datum, 1.0});
+            }
+    write(folder / "data", of::format_data_file(data));
+
+    std::string iter = "Format:             OCCAMITER_FLEX\r\nDescription:        test\r\n"
+                       "Model File:         model\r\nData File:          data\r\n"
+                       "Date/Time:          none\r\nIterations to run:  1\r\n"
+                       "Target Misfit:      1.0\r\nRoughness Type:     1\r\n"
+                       "Debug Level:        1\r\nIteration:          1\r\n"
+                       "Lagrange Value:     1.0\r\nRoughness Value:    1.0\r\n"
+                       "Misfit Value:       1.0\r\nMisfit Reached:     0\r\n"
+                       "Param Count:        " + std::to_string(values.size()) + "\r\n";
+    for (double v : values) iter += of::format_shortest(v) + "\r\n";
+    write(folder / "iter", iter);
+    return (folder / "iter").string();
+}
+
+int run_response(const std::string& iteration, const std::string& response, int* info = nullptr) {
+    int local[5] = {0, 0, 0, 0, 0}, status = 0;
+    int* o = info ? info : local;
+    MT2DRESPONSE(iteration.data(), static_cast<int>(iteration.size()), response.data(),
+                 static_cast<int>(response.size()), &o[0], &o[1], &o[2], &o[3], &o[4], &status);
+    return status;
+}
+
+// Modelled values of a header-less response file by (site, frequency, type).
+using Modelled = std::map<std::tuple<int, int, int>, double>;
+Modelled read_modelled(const std::string& path) {
+    std::string bytes, error;
+    EXPECT_TRUE(of::read_file_bytes(path, bytes, error)) << error;
+    Modelled m;
+    std::istringstream in(bytes);
+    double site, freq, type, zero, obs, mod, misfit;
+    while (in >> site >> freq >> type >> zero >> obs >> mod >> misfit)
+        m[{static_cast<int>(site), static_cast<int>(freq), static_cast<int>(type)}] = mod;
+    return m;
+}
+
+fs::path scratch(const std::string& name) {
+    return fs::path(testenv::temp_dir().toStdString()) / name;
+}
+
+// A survey-like mesh: eight padding columns each side growing by 1.5 from
+// 300 m, 24 inner columns of uneven widths (100 to 160 m), 44 rows growing
+// by 1.2 from 10 m (about 70 km deep).
+RunSpec realistic_mesh() {
+    RunSpec s;
+    std::vector<double> pad;
+    for (double w = 300; pad.size() < 8; w *= 1.5) pad.push_back(w);
+    for (auto it = pad.rbegin(); it != pad.rend(); ++it) s.widths.push_back(*it);
+    for (int j = 0; j < 24; ++j) s.widths.push_back(100.0 + 20.0 * (j % 4));
+    for (double w : pad) s.widths.push_back(w);
+    for (double h = 10; s.heights.size() < 44; h *= 1.2) s.heights.push_back(h);
+    // Sites on inner node lines away from block edges (blocks of 2 columns).
+    for (int j = 9; j <= 31; j += 4) s.sites.push_back(j);
+    s.frequencies = {300.0, 30.0, 3.0, 0.3, 0.03};
+    return s;
+}
+
+struct OneDCase {
+    const char* name;
+    std::vector<double> rho;       // per layer, last the half-space
+    std::vector<int> layer_rows;   // mesh rows of each layer but the last
+    double rho_tolerance;          // relative
+    double phase_tolerance;        // degrees
+};
+
+}  // namespace
+
+// A laterally uniform model must give the 1-D response (Wait's recursion
+// above) at every site and frequency, TE and TM; TM phases come out on the
+// third-quadrant branch of their data.
+TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
+    const OneDCase cases[] = {
+        // Tolerances: 1 % and 0.5 degree for a half-space, 2 % and 1 degree
+        // for layers; the finite elements' discretisation error.
+        {"halfspace", {100.0}, {}, 0.01, 0.5},
+        {"conductor", {100.0, 5.0, 1000.0}, {14, 8}, 0.02, 1.0},
+        {"resistor", {10.0, 500.0, 20.0}, {10, 12}, 0.02, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSpec s = realistic_mesh();
+        std::vector<double> z{0.0};
+        for (double h : s.heights) z.push_back(z.back() + h);
+        std::vector<double> bounds, thick;  // layer bottoms at mesh node depths
+        int row = 0;
+        for (int r : c.layer_rows) {
+            thick.push_back(z[row + r] - z[row]);
+            row += r;
+            bounds.push_back(z[row]);
+        }
+        s.log_rho = [&](double, double depth) {
+            std::size_t i = 0;
+            while (i < bounds.size() && depth > bounds[i]) ++i;
+            return std::log10(c.rho[i]);
+        };
+        const std::string iter = write_run(scratch(std::string("oned_") + c.name), s);
+        const std::string resp = (scratch(std::string("oned_") + c.name) / "resp").string();
+        int info[5];
+        ASSERT_EQ(run_response(iter, resp, info), 0);
+        EXPECT_EQ(info[0], static_cast<int>(s.sites.size() * s.frequencies.size() * 4));
+        const Modelled m = read_modelled(resp);
+        for (std::size_t f = 0; f < s.frequencies.size(); ++f) {
+            const cplx zz = layered_impedance(thick, c.rho, s.frequencies[f]);
+            const double rho = std::norm(zz) / (2 * pi * s.frequencies[f] * mu0);
+            const double phase = std::arg(zz) * 180 / pi;
+            for (std::size_t i = 0; i < s.sites.size(); ++i) {
+                const int site = static_cast<int>(i + 1), fi = static_cast<int>(f + 1);
+                SCOPED_TRACE("site " + std::to_string(site) + " f " + std::to_string(s.frequencies[f]));
+                EXPECT_NEAR(std::pow(10.0, m.at({site, fi, 1})) / rho, 1.0, c.rho_tolerance);
+                EXPECT_NEAR(std::pow(10.0, m.at({site, fi, 5})) / rho, 1.0, c.rho_tolerance);
+                EXPECT_NEAR(m.at({site, fi, 2}), phase, c.phase_tolerance);
+                EXPECT_NEAR(m.at({site, fi, 6}), phase - 180.0, c.phase_tolerance);
+            }
+        }
+    }
+}
