@@ -4,7 +4,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <filesystem>
 #include <functional>
@@ -232,4 +234,152 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
             }
         }
     }
+}
+
+// A missing or unreadable input gives a negative status and no file.
+TEST(Mt2dResponse, MissingInputsGiveANegativeStatusAndNoFile) {
+    RunSpec s = realistic_mesh();
+    s.log_rho = [](double, double) { return 2.0; };
+    const char* inputs[] = {"iter", "model", "mesh", "data"};
+    for (const char* gone : inputs) {
+        SCOPED_TRACE(gone);
+        const fs::path folder = scratch(std::string("missing_") + gone);
+        const std::string iter = write_run(folder, s);
+        fs::remove(folder / gone);
+        const std::string resp = (folder / "resp").string();
+        EXPECT_LT(run_response(iter, resp), 0);
+        EXPECT_FALSE(fs::exists(resp));
+    }
+    // A mesh that the model does not fit (one row short).
+    const fs::path folder = scratch("missing_misfit");
+    const std::string iter = write_run(folder, s);
+    std::vector<double> short_heights(s.heights.begin(), s.heights.end() - 1);
+    write(folder / "mesh", of::format_mesh_file(true, s.widths, short_heights, {}));
+    EXPECT_LT(run_response(iter, (folder / "resp").string()), 0);
+    EXPECT_FALSE(fs::exists(folder / "resp"));
+}
+
+namespace {
+
+// A conductive block (1 ohm m, 400 m to 1.4 km deep, 500 m wide) in a
+// 100 ohm m host, centred on `centre` across.
+std::function<double(double, double)> block_model(double centre) {
+    return [centre](double y, double z) {
+        return std::abs(y - centre) < 250.0 && z > 400.0 && z < 1400.0 ? 0.0 : 2.0;
+    };
+}
+
+}  // namespace
+
+// Mirror symmetry: a mesh and model symmetric about the middle node line
+// give the same response at mirrored sites (to rounding; the four-triangle
+// cut of every rectangle is itself symmetric).
+TEST(Mt2dResponse, ModelSymmetricAboutASiteGivesMirroredResponses) {
+    RunSpec s = realistic_mesh();
+    // Symmetric inner widths: 100 120 140 160 ... mirrored about the middle.
+    for (int j = 0; j < 12; ++j) s.widths[8 + j] = s.widths[31 - j] = 100.0 + 20.0 * (j % 4);
+    const auto y = node_positions(s.widths);
+    s.log_rho = block_model(y[20]);
+    s.sites = {11, 15, 19, 21, 25, 29};  // mirrored pairs about node line 20
+    s.frequencies = {30.0, 1.0};
+    const fs::path folder = scratch("mirror");
+    ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+    const Modelled m = read_modelled((folder / "resp").string());
+    const int n = static_cast<int>(s.sites.size());
+    for (int f = 1; f <= 2; ++f)
+        for (int i = 1; i <= n / 2; ++i)
+            for (int t : {1, 2, 5, 6}) {
+                SCOPED_TRACE("site " + std::to_string(i) + " type " + std::to_string(t));
+                // 1e-5 covers the six significant digits the file carries.
+                EXPECT_NEAR(m.at({i, f, t}), m.at({n + 1 - i, f, t}), 1e-5 * std::abs(m.at({i, f, t})) + 1e-5);
+            }
+    // And the block is seen: TM over the block lies well below the host.
+    EXPECT_LT(m.at({3, 1, 5}), 2.0 - 0.1);
+}
+
+// Halving the mesh spacing brings the response closer to that of a mesh
+// with a quarter of the spacing, TE and TM (root-mean-square over sites
+// and frequencies of log10 rho and of phase / 100).
+TEST(Mt2dResponse, RefiningTheMeshConverges) {
+    RunSpec base;
+    for (int j = 0; j < 6; ++j) base.widths.push_back(2000.0 / (j + 1));
+    for (int j = 0; j < 12; ++j) base.widths.push_back(125.0);
+    for (int j = 6; j-- > 0;) base.widths.push_back(2000.0 / (j + 1));
+    for (double h = 40; base.heights.size() < 16; h *= 1.35) base.heights.push_back(h);
+    const double centre = node_positions(base.widths)[12];
+    base.sites = {7, 9, 11, 13, 15, 17};
+    base.frequencies = {10.0, 1.0};
+    std::map<int, Modelled> result;
+    for (int r : {1, 2, 4}) {
+        RunSpec s = base;
+        s.widths.clear();
+        s.heights.clear();
+        for (double w : base.widths) s.widths.insert(s.widths.end(), r, w / r);
+        for (double h : base.heights) s.heights.insert(s.heights.end(), r, h / r);
+        s.block_columns = 2 * r;
+        s.layer_rows = r;
+        for (int& site : s.sites) site *= r;
+        s.log_rho = block_model(centre);
+        const fs::path folder = scratch("refine_" + std::to_string(r));
+        ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+        result[r] = read_modelled((folder / "resp").string());
+    }
+    for (int t : {1, 2, 5, 6}) {
+        SCOPED_TRACE("type " + std::to_string(t));
+        auto distance = [&](int r) {
+            double sum = 0;
+            for (const auto& [key, v] : result[4])
+                if (std::get<2>(key) == t) {
+                    const double scale = t == 2 || t == 6 ? 100.0 : 1.0;
+                    sum += std::pow((result[r].at(key) - v) / scale, 2);
+                }
+            return std::sqrt(sum);
+        };
+        EXPECT_LT(distance(2), distance(1));
+        EXPECT_GT(distance(1), 0.0);
+    }
+}
+
+// The real Occam2D run: iteration 17 and the response Occam2D wrote for it.
+// The mesh is the same, but Occam2D's own solver differs in detail (its
+// boundary values and its derivative at the sites), so the agreement asked
+// for is loose: median differences of 0.1 in log10 rho and 3 degrees in
+// phase. Measured when written: 0.050 and 1.5 degrees, ours higher by 0.07
+// in log10 rho at 10 Hz falling to 0.02 lower at 6.3 kHz.
+TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
+    const std::string iter = testenv::data_path("occam2d_run/ITER17.iter").toStdString();
+    const std::string resp = scratch("real.resp").string();
+    int info[5];
+    ASSERT_EQ(run_response(iter, resp, info), 0);
+    const Modelled ours = read_modelled(resp);
+    const Modelled occam =
+        read_modelled(testenv::data_path("occam2d_run/RESP17.resp").toStdString());
+    ASSERT_EQ(ours.size(), occam.size());
+    EXPECT_EQ(info[0], static_cast<int>(occam.size()));
+
+    // The program's own reader takes the file with the run's data header.
+    std::string bytes, error;
+    ASSERT_TRUE(of::read_file_bytes(testenv::data_path("occam2d_run/OccamDataFile.dat").toStdString(),
+                                    bytes, error));
+    of::DataFile header;
+    of::Report report;
+    ASSERT_TRUE(of::parse_data_file(bytes, "data", of::DataReadLevel::Header, header, report));
+    ASSERT_TRUE(of::read_file_bytes(resp, bytes, error));
+    of::ResponseFile read;
+    EXPECT_TRUE(of::parse_response_file(bytes, "resp", &header, read, report)) << report.text();
+
+    std::vector<double> drho, dphase;
+    for (const auto& [key, v] : occam) {
+        const double d = std::abs(ours.at(key) - v);
+        (std::get<2>(key) == 5 ? drho : dphase).push_back(d);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("real run: median |d log10 rho| %.4f (max %.4f), median |d phase| %.3f deg (max %.3f)\n",
+                median(drho), *std::max_element(drho.begin(), drho.end()), median(dphase),
+                *std::max_element(dphase.begin(), dphase.end()));
+    EXPECT_LT(median(drho), 0.1);
+    EXPECT_LT(median(dphase), 3.0);
 }
