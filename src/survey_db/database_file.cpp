@@ -139,6 +139,10 @@ QString open_survey_file(const QString& path) {
             compact = reserve_temp_beside(path, QStringLiteral("compact"));
             if (compact.isEmpty())
                 throw DbError("cannot write a temporary file in the survey's folder", 0);
+            // Reading the old file through memory mapping and a larger page
+            // cache roughly halves the time a large survey takes to copy.
+            src.exec("PRAGMA mmap_size = 2147483647");
+            src.exec("PRAGMA cache_size = -65536");
             sql_text = "VACUUM INTO ?";
             Statement vac = src.prepare(sql_text);
             vac.bind_all(compact);
@@ -152,9 +156,11 @@ QString open_survey_file(const QString& path) {
             db.open(compact, Database::Mode::ReadWrite);
             const auto names = table_names(db);
             Transaction tr(db);
-            sql_text = "UPDATE ReadingsDataTable SET DataType  = 'ExHy' WHERE DataType  = 'Ex'";
-            db.exec(sql_text);
-            sql_text = "UPDATE ReadingsDataTable SET DataType  = 'EyHx' WHERE DataType  = 'Ey'";
+            // Old surveys named two components "Ex" and "Ey": one pass over
+            // the readings renames both.
+            db.exec("PRAGMA mmap_size = 2147483647");
+            sql_text = "UPDATE ReadingsDataTable SET DataType = CASE DataType "
+                       "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')";
             db.exec(sql_text);
             if (!names.count(kProjectionTable)) create_table(db, *find_table(kProjectionTable));
             tr.commit();
