@@ -383,3 +383,33 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     EXPECT_LT(median(drho), 0.1);
     EXPECT_LT(median(dphase), 3.0);
 }
+
+// A conductive block in a resistive host: TM apparent resistivity jumps
+// across the block's edges (charges on the contacts), TE varies smoothly
+// (induction only); the site over the block's middle reads lower than the
+// host's 1-D value in both modes. Thresholds from the physics' size, not
+// from a run: TM's largest step between neighbouring sites is at least
+// twice TE's.
+TEST(Mt2dResponse, ConductiveBlockShowsChargesInTmAndInductionInTe) {
+    RunSpec s = realistic_mesh();
+    for (int j = 0; j < 12; ++j) s.widths[8 + j] = s.widths[31 - j] = 100.0 + 20.0 * (j % 4);
+    const auto y = node_positions(s.widths);
+    s.log_rho = [c = y[20]](double yy, double z) {
+        return std::abs(yy - c) < 600.0 && z > 60.0 && z < 600.0 ? 0.0 : 2.0;
+    };
+    s.sites.clear();
+    for (int j = 9; j <= 31; j += 2) s.sites.push_back(j);
+    s.frequencies = {10.0};
+    const fs::path folder = scratch("block");
+    ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+    const Modelled m = read_modelled((folder / "resp").string());
+    double te_step = 0, tm_step = 0;
+    for (int i = 1; i < static_cast<int>(s.sites.size()); ++i) {
+        te_step = std::max(te_step, std::abs(m.at({i + 1, 1, 1}) - m.at({i, 1, 1})));
+        tm_step = std::max(tm_step, std::abs(m.at({i + 1, 1, 5}) - m.at({i, 1, 5})));
+    }
+    EXPECT_GT(tm_step, 2.0 * te_step);
+    const int middle = 6;  // node line 19, over the block
+    EXPECT_LT(m.at({middle, 1, 1}), 2.0 - 0.1);
+    EXPECT_LT(m.at({middle, 1, 5}), 2.0 - 0.1);
+}
