@@ -6,13 +6,6 @@ namespace occam::formats {
 
 namespace {
 
-bool fail(Report& report, const std::string& file, int line, std::string message) {
-    report.file = file;
-    report.line = line;
-    report.message = std::move(message);
-    return false;
-}
-
 // The count of a label line: the text after its colon, or after the label
 // when the line has none.
 std::string count_text(const std::string& line) {

@@ -12,13 +12,6 @@ bool is_count_label(const std::string& label) {
            label == "PARAMETER COUNT" || label == "NO.PARMS";
 }
 
-bool fail(Report& report, const std::string& file, int line, std::string message) {
-    report.file = file;
-    report.line = line;
-    report.message = std::move(message);
-    return false;
-}
-
 // Header lines by label, up to and including the parameter-count line.
 struct Header {
     std::string format;

@@ -6,13 +6,6 @@ namespace occam::formats {
 
 namespace {
 
-bool fail(Report& report, const std::string& file, int line, std::string message) {
-    report.file = file;
-    report.line = line;
-    report.message = std::move(message);
-    return false;
-}
-
 std::string trim_blanks(const std::string& text) {
     std::size_t a = 0, b = text.size();
     while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;

@@ -7,13 +7,6 @@ namespace occam::formats {
 
 namespace {
 
-bool fail(Report& report, const std::string& file, int line, std::string message) {
-    report.file = file;
-    report.line = line;
-    report.message = std::move(message);
-    return false;
-}
-
 }  // namespace
 
 static bool parse_model_file_body(std::string_view bytes, const std::string& file_name, ModelFile& out,

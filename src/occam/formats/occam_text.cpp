@@ -252,4 +252,11 @@ std::string label_of(std::string_view line) {
     return upper(trim(line.substr(0, colon)));
 }
 
+bool fail(Report& report, const std::string& file, int line, std::string message) {
+    report.file = file;
+    report.line = line;
+    report.message = std::move(message);
+    return false;
+}
+
 }  // namespace occam::formats

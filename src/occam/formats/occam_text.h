@@ -27,6 +27,10 @@ struct Report {
     std::string text() const;
 };
 
+// Fills `report` with the file, line and message of a failure; returns false
+// so that a reader can `return fail(...)`.
+bool fail(Report& report, const std::string& file, int line, std::string message);
+
 // Runs a reader; a run-time failure inside it (a file too large to hold, a
 // malformed value the standard library refuses) becomes a report instead of
 // an exception.

@@ -6,13 +6,6 @@ namespace occam::formats {
 
 namespace {
 
-bool fail(Report& report, const std::string& file, int line, std::string message) {
-    report.file = file;
-    report.line = line;
-    report.message = std::move(message);
-    return false;
-}
-
 std::string scientific(double value) {
     if (value == 0.0) value = 0.0;
     char buf[64];
