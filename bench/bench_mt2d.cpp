@@ -17,10 +17,9 @@
 
 namespace {
 
-void BM_Mt2dResponseRealRun(benchmark::State& state) {
-    const std::string iter = std::string(PELORIN_BENCH_DATA) + "/occam2d_run/ITER17.iter";
-    const std::string resp =
-        (std::filesystem::temp_directory_path() / "bench_mt2d_resp17.out").string();
+// Times MT2DRESPONSE of `iter` into `resp` with the benchmark's argument as
+// the number of worker threads (0 = every core).
+void time_response(benchmark::State& state, const std::string& iter, const std::string& resp) {
     if (state.range(0) > 0)
         setenv("QND_THREADS", std::to_string(state.range(0)).c_str(), 1);
     else
@@ -30,9 +29,18 @@ void BM_Mt2dResponseRealRun(benchmark::State& state) {
         MT2DRESPONSE(iter.data(), static_cast<int>(iter.size()), resp.data(),
                      static_cast<int>(resp.size()), &o[0], &o[1], &o[2], &o[3], &o[4], &status);
         if (status < 0) state.SkipWithError("MT2DRESPONSE failed");
+        state.counters["data"] = o[0];
         state.counters["frequencies"] = o[1];
+        state.counters["nodes"] = o[3];
     }
     unsetenv("QND_THREADS");
+}
+
+void BM_Mt2dResponseRealRun(benchmark::State& state) {
+    const std::string iter = std::string(PELORIN_BENCH_DATA) + "/occam2d_run/ITER17.iter";
+    const std::string resp =
+        (std::filesystem::temp_directory_path() / "bench_mt2d_resp17.out").string();
+    time_response(state, iter, resp);
     std::filesystem::remove(resp);
 }
 BENCHMARK(BM_Mt2dResponseRealRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -100,19 +108,7 @@ void BM_Mt2dResponse83x61(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "bench_mt2d_83x61";
     const std::string iter = write_synthetic_run(folder);
     const std::string resp = (folder / "resp").string();
-    if (state.range(0) > 0)
-        setenv("QND_THREADS", std::to_string(state.range(0)).c_str(), 1);
-    else
-        unsetenv("QND_THREADS");
-    for (auto _ : state) {
-        int o[5] = {0, 0, 0, 0, 0}, status = 0;
-        MT2DRESPONSE(iter.data(), static_cast<int>(iter.size()), resp.data(),
-                     static_cast<int>(resp.size()), &o[0], &o[1], &o[2], &o[3], &o[4], &status);
-        if (status < 0) state.SkipWithError("MT2DRESPONSE failed");
-        state.counters["data"] = o[0];
-        state.counters["nodes"] = o[3];
-    }
-    unsetenv("QND_THREADS");
+    time_response(state, iter, resp);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Mt2dResponse83x61)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
