@@ -13,9 +13,6 @@
 // one-sided difference down the first row.
 #include "mt2d.h"
 
-#include <Eigen/Sparse>
-#include <Eigen/SparseLU>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,8 +23,8 @@ namespace {
 
 // Node numbering on a grid of C x R rectangles, column by column: the R + 1
 // corners of node line j, then the R centres of column j. Meshes are wide
-// and shallow, so this keeps the matrix's profile narrow and the sparse LU
-// about twice as fast as numbering row by row.
+// and shallow, so numbering the unknowns down the node lines keeps the
+// band of the solved matrix as narrow as one node line.
 struct Grid {
     int C = 0, R = 0;
     std::vector<double> y;  // node positions across, C + 1
@@ -108,10 +105,22 @@ struct Solved {
     bool ok = false;
 };
 
+// The corners of a rectangle and its centre as local nodes 0..4 (top left,
+// top right, bottom left, bottom right, centre), and the local nodes of its
+// four triangles in the order of Grid::tri.
+constexpr int local_tri[4][3] = {{0, 1, 4}, {0, 4, 2}, {2, 4, 3}, {1, 3, 4}};
+
 // Solves one mode on grid g. TE: every triangle takes part (air with
 // sigma 0); TM: only ground triangles, H = 1 on every node touching air and
 // along the top.
-Solved solve_mode(const Grid& g, double omega, bool te) {
+//
+// A centre node couples only to its own rectangle's corners, so it is
+// eliminated rectangle by rectangle before the global solve (and recovered
+// after it). What remains couples each corner to its eight neighbours;
+// numbered line by line down the node lines it is a band matrix whose half
+// width is one node line, which the band factorisation solves in a fraction
+// of the time of a general sparse LU.
+Solved solve_mode(const Grid& g, double omega, bool te, ComplexSymmetricBand& A) {
     const int n = g.nodes();
     const auto left = edge_profile(g, 0, omega, te);
     const auto right = edge_profile(g, g.C - 1, omega, te);
@@ -145,52 +154,92 @@ Solved solve_mode(const Grid& g, double omega, bool te) {
     if (!te)
         for (int v = 0; v < n; ++v)
             if (air[v] || idx[v] == -2) fix(v, 1.0);
+
+    // Number the free corners line by line; free centres are condensed.
     int unknowns = 0;
-    for (int v = 0; v < n; ++v)
-        if (idx[v] >= 0) idx[v] = unknowns++;
+    for (int j = 0; j <= g.C; ++j)
+        for (int k = 0; k <= g.R; ++k) {
+            int& i = idx[g.corner(j, k)];
+            if (i >= 0) i = unknowns++;
+        }
     if (unknowns == 0) return {u, true};
+    int half_width = 0;
+    for (int j = 0; j < g.C; ++j)
+        for (int k = 0; k < g.R; ++k) {
+            int lo = unknowns, hi = -1;
+            for (int v : {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1), g.corner(j + 1, k + 1)})
+                if (idx[v] >= 0) lo = std::min(lo, idx[v]), hi = std::max(hi, idx[v]);
+            half_width = std::max(half_width, hi - lo);
+        }
 
     const cplx iwm(0.0, omega * mu0);
-    std::vector<Eigen::Triplet<cplx>> trip;
-    trip.reserve(static_cast<std::size_t>(g.C) * g.R * 4 * 9);
-    Eigen::VectorXcd rhs = Eigen::VectorXcd::Zero(unknowns);
+    A.reset(unknowns, half_width);
+    std::vector<cplx> rhs(unknowns, cplx(0.0));
+    // Per rectangle, the centre's row of the local matrix when the centre
+    // was condensed, to recover its value after the solve.
+    std::vector<std::array<cplx, 5>> centre_rows(static_cast<std::size_t>(g.C) * g.R);
     double K[3][3], M[3][3];
     for (int k = 0; k < g.R; ++k)
-        for (int j = 0; j < g.C; ++j)
+        for (int j = 0; j < g.C; ++j) {
+            const int nodes[5] = {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1),
+                                  g.corner(j + 1, k + 1), g.centre(j, k)};
+            cplx a[5][5] = {};
+            bool any = false;
             for (int t = 0; t < 4; ++t) {
                 const double s = g.sig(j, k, t);
                 if (!te && s <= 0) continue;
-                const auto nodes = g.tri(j, k, t);
-                element(g, nodes, K, M);
+                any = true;
+                element(g, g.tri(j, k, t), K, M);
                 const double ks = te ? 1.0 : 1.0 / s;
                 const cplx ms = te ? iwm * s : iwm;
-                for (int a = 0; a < 3; ++a) {
-                    const int ra = idx[nodes[a]];
-                    if (ra < 0) continue;
-                    for (int d = 0; d < 3; ++d) {
-                        const cplx val = ks * K[a][d] + ms * M[a][d];
-                        const int rd = idx[nodes[d]];
-                        if (rd >= 0)
-                            trip.emplace_back(ra, rd, val);
-                        else
-                            rhs[ra] -= val * u[nodes[d]];
+                for (int p = 0; p < 3; ++p)
+                    for (int q = 0; q < 3; ++q)
+                        a[local_tri[t][p]][local_tri[t][q]] += ks * K[p][q] + ms * M[p][q];
+            }
+            if (!any) continue;
+            const int ce = nodes[4];
+            if (idx[ce] >= 0) {
+                // Eliminate the centre: a_pq -= a_p4 a_4q / a_44.
+                const cplx inv = 1.0 / a[4][4];
+                for (int p = 0; p < 4; ++p)
+                    for (int q = 0; q < 4; ++q) a[p][q] -= a[p][4] * a[4][q] * inv;
+                auto& row = centre_rows[static_cast<std::size_t>(k) * g.C + j];
+                for (int q = 0; q < 5; ++q) row[q] = a[4][q];
+            }
+            for (int p = 0; p < 4; ++p) {
+                const int rp = idx[nodes[p]];
+                if (rp < 0) continue;
+                if (idx[ce] < 0) rhs[rp] -= a[p][4] * u[ce];  // a fixed centre
+                for (int q = 0; q < 4; ++q) {
+                    const int rq = idx[nodes[q]];
+                    if (rq >= 0) {
+                        if (rq <= rp) A.add(rp, rq, a[p][q]);
+                    } else {
+                        rhs[rp] -= a[p][q] * u[nodes[q]];
                     }
                 }
             }
-    Eigen::SparseMatrix<cplx> A(unknowns, unknowns);
-    A.setFromTriplets(trip.begin(), trip.end());
-    A.makeCompressed();
-    Eigen::SparseLU<Eigen::SparseMatrix<cplx>, Eigen::COLAMDOrdering<int>> lu;
-    lu.analyzePattern(A);
-    lu.factorize(A);
-    if (lu.info() != Eigen::Success) return {u, false};
-    const Eigen::VectorXcd x = lu.solve(rhs);
-    if (lu.info() != Eigen::Success) return {u, false};
-    for (int v = 0; v < n; ++v)
-        if (idx[v] >= 0) {
-            u[v] = x[idx[v]];
-            if (!std::isfinite(u[v].real()) || !std::isfinite(u[v].imag())) return {u, false};
         }
+    if (!A.factor()) return {u, false};
+    A.solve(rhs);
+    for (int j = 0; j <= g.C; ++j)
+        for (int k = 0; k <= g.R; ++k) {
+            const int v = g.corner(j, k);
+            if (idx[v] >= 0) u[v] = rhs[idx[v]];
+        }
+    for (int k = 0; k < g.R; ++k)
+        for (int j = 0; j < g.C; ++j) {
+            const int ce = g.centre(j, k);
+            if (idx[ce] < 0) continue;
+            const auto& row = centre_rows[static_cast<std::size_t>(k) * g.C + j];
+            const int corners[4] = {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1),
+                                    g.corner(j + 1, k + 1)};
+            cplx sum = 0.0;
+            for (int q = 0; q < 4; ++q) sum += row[q] * u[corners[q]];
+            u[ce] = -sum / row[4];
+        }
+    for (const cplx& v : u)
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return {u, false};
     return {u, true};
 }
 
@@ -347,14 +396,15 @@ double apparent_resistivity(cplx z, double omega) { return std::norm(z) / (omega
 double phase_degrees(cplx z) { return std::atan2(z.imag(), z.real()) * 180.0 / 3.14159265358979323846; }
 
 bool solve_frequency(const Section& section, double frequency, const std::vector<int>& site_nodes,
-                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out) {
+                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out,
+                     Workspace& scratch) {
     const double omega = 2.0 * 3.14159265358979323846 * frequency;
     const cplx iwm(0.0, omega * mu0);
     out.assign(site_nodes.size(), SiteImpedance{});
     const Grid ground = ground_grid(section);
     if (want_te) {
         const Grid g = air_grid(ground);
-        const Solved s = solve_mode(g, omega, true);
+        const Solved s = solve_mode(g, omega, true, scratch.band);
         if (!s.ok) return false;
         for (std::size_t i = 0; i < site_nodes.size(); ++i) {
             const int j = site_nodes[i];
@@ -367,7 +417,7 @@ bool solve_frequency(const Section& section, double frequency, const std::vector
         }
     }
     if (want_tm) {
-        const Solved s = solve_mode(ground, omega, false);
+        const Solved s = solve_mode(ground, omega, false, scratch.band);
         if (!s.ok) return false;
         for (std::size_t i = 0; i < site_nodes.size(); ++i) {
             const int j = site_nodes[i];

@@ -10,6 +10,8 @@
 #include <complex>
 #include <vector>
 
+#include "band_ldlt.h"
+
 namespace numlib::mt2d {
 
 using cplx = std::complex<double>;
@@ -39,12 +41,19 @@ struct SiteImpedance {
     cplx tm{0.0, 0.0};
 };
 
+// Memory a thread reuses from one solve to the next: on some machines
+// faulting in fresh pages for every band matrix costs more than the solve.
+struct Workspace {
+    ComplexSymmetricBand band;
+};
+
 // Solves one frequency. `site_nodes` are 0-based node lines across; the
 // site sits on the shallowest node of that line that touches ground. TE is
 // solved when `want_te`, TM when `want_tm` (the other stays 0). False when a
 // system cannot be solved (singular, or values that are not finite).
 bool solve_frequency(const Section& section, double frequency, const std::vector<int>& site_nodes,
-                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out);
+                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out,
+                     Workspace& scratch);
 
 // The field ratios across the layers of a 1-D earth: layer i of thickness
 // h[i] and conductivity sigma[i] (0 for air, allowed only for layers above

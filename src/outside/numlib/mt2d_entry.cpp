@@ -147,13 +147,15 @@ int compute(const std::string& iteration_path, const std::string& response_path,
     std::vector<char> good(nf, 1);
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
+        Workspace scratch;
         for (std::size_t f; (f = next++) < nf;) {
             if (!need_te[f] && !need_tm[f]) continue;
             if (!(data.frequencies[f] > 0)) {
                 good[f] = 0;
                 continue;
             }
-            good[f] = solve_frequency(section, data.frequencies[f], sites, need_te[f], need_tm[f], z[f]);
+            good[f] = solve_frequency(section, data.frequencies[f], sites, need_te[f], need_tm[f], z[f],
+                                      scratch);
         }
     };
     const int threads = thread_count(nf);
