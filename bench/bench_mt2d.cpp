@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "occam/formats/data_file.h"
-#include "occam/formats/mesh_file.h"
-#include "occam/formats/occam_text.h"
+#include "occam_run_writer.h"
 #include "qnd_numlib.h"
 
 namespace {
@@ -46,67 +44,36 @@ void BM_Mt2dResponseRealRun(benchmark::State& state) {
 BENCHMARK(BM_Mt2dResponseRealRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A run of 83 x 61 nodes (82 columns, 60 rows), 15 sites and 19
-// frequencies, TE and TM resistivity and phase: a conductive block in a
-// 100 ohm-m host, blocks of 2 x 2 mesh cells.
+// frequencies, TE and TM resistivity and phase: a conductive block (1 ohm-m)
+// in a 100 ohm-m host, blocks of 2 x 2 mesh cells.
 std::string write_synthetic_run(const std::filesystem::path& folder) {
-    namespace of = occam::formats;
-    std::filesystem::create_directories(folder);
-    std::vector<double> widths, heights;
+    mt2d_runs::RunSpec s;
     for (int j = 0; j < 82; ++j) {
         const int pad = std::max(0, std::max(10 - j, j - 71));  // 10 padding columns a side
-        widths.push_back(pad ? 200.0 * std::pow(1.4, pad) : 200.0);
+        s.widths.push_back(pad ? 200.0 * std::pow(1.4, pad) : 200.0);
     }
-    for (double h = 20; heights.size() < 60; h *= 1.15) heights.push_back(h);
+    for (double h = 20; s.heights.size() < 60; h *= 1.15) s.heights.push_back(h);
+    s.block_columns = 2;
+    s.layer_rows = 2;
+    const auto y = mt2d_runs::node_positions(s.widths);
+    std::vector<double> z{0.0};
+    for (double h : s.heights) z.push_back(z.back() + h);
+    s.log_rho = [y, z](double yc, double zc) {
+        return yc > y[36] && yc < y[46] && zc > z[16] && zc < z[30] ? 0.0 : 2.0;
+    };
+    for (int i = 0; i < 15; ++i) s.sites.push_back(12 + 4 * i);
+    for (int f = 0; f < 19; ++f) s.frequencies.push_back(1000.0 * std::pow(10.0, -0.25 * f));
     std::string error;
-    of::write_file_bytes((folder / "mesh").string(), of::format_mesh_file(true, widths, heights, {}),
-                         error);
-    std::vector<double> y{0.0}, z{0.0};
-    for (double w : widths) y.push_back(y.back() + w);
-    for (double h : heights) z.push_back(z.back() + h);
-    std::string model = "Format:           OCCAM2MTMOD_1.0\r\nModel Name:       bench\r\n"
-                        "Description:      bench\r\nMesh File:        mesh\r\n"
-                        "Mesh Type:        PW2D\r\nStatics File:     none\r\n"
-                        "Prejudice File:   none\r\nBinding Offset:   " +
-                        of::format_shortest(y[2]) + "\r\nNum Layers:       30\r\n";
-    std::vector<double> values;
-    for (int l = 0; l < 30; ++l) {
-        model += "2 41\r\n";
-        for (int b = 0; b < 41; ++b) {
-            model += "2 ";
-            const bool block = b >= 18 && b <= 22 && l >= 8 && l <= 14;
-            values.push_back(block ? 0.0 : 2.0);
-        }
-        model += "\r\n";
-    }
-    model += "Number Exceptions: 0\r\n";
-    of::write_file_bytes((folder / "model").string(), model, error);
-    of::DataFile data;
-    data.title = "bench";
-    for (int i = 0; i < 15; ++i) {
-        data.site_names.push_back("S" + std::to_string(i + 1));
-        data.offsets.push_back(y[12 + 4 * i]);
-    }
-    for (int f = 0; f < 19; ++f) data.frequencies.push_back(1000.0 * std::pow(10.0, -0.25 * f));
-    for (int i = 1; i <= 15; ++i)
-        for (int f = 1; f <= 19; ++f)
-            for (int t : {1, 2, 5, 6}) data.records.push_back({i, f, t, t == 2 || t == 6 ? 45.0 : 2.0, 1.0});
-    of::write_file_bytes((folder / "data").string(), of::format_data_file(data), error);
-    std::string iter = "Format:             OCCAMITER_FLEX\r\nDescription:        bench\r\n"
-                       "Model File:         model\r\nData File:          data\r\n"
-                       "Date/Time:          none\r\nIterations to run:  1\r\n"
-                       "Target Misfit:      1.0\r\nRoughness Type:     1\r\n"
-                       "Debug Level:        1\r\nIteration:          1\r\n"
-                       "Lagrange Value:     1.0\r\nRoughness Value:    1.0\r\n"
-                       "Misfit Value:       1.0\r\nMisfit Reached:     0\r\n"
-                       "Param Count:        " + std::to_string(values.size()) + "\r\n";
-    for (double v : values) iter += of::format_shortest(v) + "\r\n";
-    of::write_file_bytes((folder / "iter").string(), iter, error);
-    return (folder / "iter").string();
+    return mt2d_runs::write_occam_run(folder, s, error);
 }
 
 void BM_Mt2dResponse83x61(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "bench_mt2d_83x61";
     const std::string iter = write_synthetic_run(folder);
+    if (iter.empty()) {
+        state.SkipWithError("the run folder could not be written");
+        return;
+    }
     const std::string resp = (folder / "resp").string();
     time_response(state, iter, resp);
     std::filesystem::remove_all(folder);

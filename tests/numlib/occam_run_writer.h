@@ -1,0 +1,35 @@
+// Writes small Occam2D run folders (mesh, model, data, iteration) for the
+// 2-D forward response's tests and benchmark.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mt2d_runs {
+
+// One run folder: the mesh (every triangle free), a model of equal blocks
+// (block_columns columns, layer_rows rows each), one iteration whose block
+// values come from log_rho at the block centre, and data of the given types
+// at the sites (node lines, 0-based) and frequencies.
+struct RunSpec {
+    std::vector<double> widths, heights;
+    int block_columns = 2;
+    int layer_rows = 1;
+    std::function<double(double y, double z)> log_rho;
+    std::vector<int> sites;
+    std::vector<double> frequencies;
+    std::vector<int> types{1, 2, 5, 6};
+};
+
+// Node positions from the widths, starting at 0.
+std::vector<double> node_positions(const std::vector<double>& widths);
+
+// Writes the run into `folder` (made when missing) and returns the
+// iteration file's path; empty, with `error` set, when a file cannot be
+// written.
+std::string write_occam_run(const std::filesystem::path& folder, const RunSpec& spec,
+                            std::string& error);
+
+}  // namespace mt2d_runs
