@@ -332,7 +332,7 @@ TEST(Mt2dResponse, ConductiveBlockShowsChargesInTmAndInductionInTe) {
     };
     s.sites.clear();
     for (int j = 9; j <= 31; j += 2) s.sites.push_back(j);
-    s.frequencies = {10.0};
+    s.frequencies = {10.0, 1000.0};
     const fs::path folder = scratch("block");
     ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
     const Modelled m = read_modelled((folder / "resp").string());
@@ -345,4 +345,13 @@ TEST(Mt2dResponse, ConductiveBlockShowsChargesInTmAndInductionInTe) {
     const int middle = 6;  // node line 19, over the block
     EXPECT_LT(m.at({middle, 1, 1}), 2.0 - 0.1);
     EXPECT_LT(m.at({middle, 1, 5}), 2.0 - 0.1);
+    // At 1 kHz the skin depth in the host is 160 m: the outermost sites,
+    // some five skin depths from the block's edges, see the host alone.
+    for (int site : {1, static_cast<int>(s.sites.size())}) {
+        SCOPED_TRACE(testing::Message() << "site " << site);
+        EXPECT_NEAR(m.at({site, 2, 1}), 2.0, 0.005);
+        EXPECT_NEAR(m.at({site, 2, 5}), 2.0, 0.005);
+        EXPECT_NEAR(m.at({site, 2, 2}), 45.0, 0.5);
+        EXPECT_NEAR(m.at({site, 2, 6}), -135.0, 0.5);
+    }
 }
