@@ -115,6 +115,7 @@ struct OneDCase {
     std::vector<int> layer_rows;   // mesh rows of each layer but the last
     double rho_tolerance;          // relative
     double phase_tolerance;        // degrees
+    int air_rows = 0;              // rows of air (code 0) on top of the mesh
 };
 
 }  // namespace
@@ -129,14 +130,20 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
         {"halfspace", {100.0}, {}, 0.01, 0.5},
         {"conductor", {100.0, 5.0, 1000.0}, {14, 8}, 0.02, 1.0},
         {"resistor", {10.0, 500.0, 20.0}, {10, 12}, 0.02, 1.0},
+        // Air in the mesh itself: the sites sit on the ground below it, and
+        // in TM the air's nodes are fixed inside the grid.
+        {"conductor under air", {100.0, 5.0, 1000.0}, {14, 8}, 0.02, 1.0, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RunSpec s = realistic_mesh();
+        const std::string air(s.widths.size(), '0');
+        s.heights.insert(s.heights.begin(), c.air_rows, 5.0);
+        s.code_rows.assign(c.air_rows, {air, air, air, air});
         std::vector<double> z{0.0};
         for (double h : s.heights) z.push_back(z.back() + h);
         std::vector<double> bounds, thick;  // layer bottoms at mesh node depths
-        int row = 0;
+        int row = c.air_rows;
         for (int r : c.layer_rows) {
             thick.push_back(z[row + r] - z[row]);
             row += r;
@@ -147,8 +154,9 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
             while (i < bounds.size() && depth > bounds[i]) ++i;
             return std::log10(c.rho[i]);
         };
-        const std::string iter = write_run(scratch(std::string("oned_") + c.name), s);
-        const std::string resp = (scratch(std::string("oned_") + c.name) / "resp").string();
+        const fs::path folder = scratch(std::string("oned_") + c.name);
+        const std::string iter = write_run(folder, s);
+        const std::string resp = (folder / "resp").string();
         int info[5];
         ASSERT_EQ(run_response(iter, resp, info), 0);
         EXPECT_EQ(info[0], static_cast<int>(s.sites.size() * s.frequencies.size() * 4));

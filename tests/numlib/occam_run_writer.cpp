@@ -22,7 +22,14 @@ std::string write_occam_run(const fs::path& folder, const RunSpec& s, std::strin
         return of::write_file_bytes(p.string(), text, error);
     };
     const int C = static_cast<int>(s.widths.size()), R = static_cast<int>(s.heights.size());
-    if (!write(folder / "mesh", of::format_mesh_file(true, s.widths, s.heights, {}))) return {};
+    if (!write(folder / "mesh",
+               of::format_mesh_file(s.code_rows.empty(), s.widths, s.heights, s.code_rows)))
+        return {};
+    auto free_triangle = [&](int row, int t, int column) {
+        if (row >= static_cast<int>(s.code_rows.size())) return true;
+        const std::string& text = s.code_rows[row][t];
+        return column >= static_cast<int>(text.size()) || text[column] == '?';
+    };
 
     const auto y = node_positions(s.widths);
     std::vector<double> z{0.0};
@@ -41,7 +48,11 @@ std::string write_occam_run(const fs::path& folder, const RunSpec& s, std::strin
             model += std::to_string(s.block_columns) + " ";
             const double yc = 0.5 * (y[b * s.block_columns] + y[(b + 1) * s.block_columns]);
             const double zc = 0.5 * (z[l * s.layer_rows] + z[(l + 1) * s.layer_rows]);
-            values.push_back(s.log_rho(yc, zc));
+            bool is_free = false;
+            for (int r = l * s.layer_rows; r < (l + 1) * s.layer_rows; ++r)
+                for (int c = b * s.block_columns; c < (b + 1) * s.block_columns; ++c)
+                    for (int t = 0; t < 4; ++t) is_free = is_free || free_triangle(r, t, c);
+            if (is_free) values.push_back(s.log_rho(yc, zc));
         }
         model += "\r\n";
     }

@@ -2,6 +2,7 @@
 // 2-D forward response's tests and benchmark.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,10 @@ struct RunSpec {
     std::vector<int> sites;
     std::vector<double> frequencies;
     std::vector<int> types{1, 2, 5, 6};
+    // Triangle codes by row (top first) and triangle, one character per
+    // column, as in the mesh file; rows not given are free ("?"). A block
+    // without a free triangle is fixed and takes no value.
+    std::vector<std::array<std::string, 4>> code_rows;
 };
 
 // Node positions from the widths, starting at 0.
