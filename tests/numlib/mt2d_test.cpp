@@ -282,11 +282,19 @@ TEST(Mt2dResponse, RefiningTheMeshConverges) {
 }
 
 // The real Occam2D run: iteration 17 and the response Occam2D wrote for it.
-// The mesh is the same, but Occam2D's own solver differs in detail (its
-// boundary values and its derivative at the sites), so the agreement asked
-// for is loose: median differences of 0.1 in log10 rho and 3 degrees in
-// phase. Measured when written: 0.050 and 1.5 degrees, ours higher by 0.07
-// in log10 rho at 10 Hz falling to 0.02 lower at 6.3 kHz.
+// The mesh is the same, but Occam2D's own solver differs in detail, so the
+// agreement is not to the last digit. Measured: median differences of 0.032
+// in log10 rho and 1.5 degrees in phase. What is left is Occam2D's: ours
+// does not move when the mesh is refined (columns x2, rows x4), padded by
+// 100 km or deepened, while Occam2D's values sit where a three-point
+// derivative down the site's node line on this mesh puts them (3 % high at
+// 2 to 6 kHz), and at 10 Hz its phase is 2 degrees higher at every site:
+// there the 1e5 ohm m basement reaches far beyond the mesh and how a solver
+// closes it decides the phase (1e-5 S/m under the edge columns' 1-D
+// profiles instead of their own 2e-6 and 4e-6 moves ours by 3.4 degrees).
+// Solving the sites that lie left of a first-layer block edge on the node
+// line left of it (where the viewer shows them) instead of right of it
+// (where Occam2D solves them) made it 0.050.
 TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     const std::string iter = testenv::data_path("occam2d_run/ITER17.iter").toStdString();
     const std::string resp = scratch("real.resp").string();
@@ -321,8 +329,8 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     std::printf("real run: median |d log10 rho| %.4f (max %.4f), median |d phase| %.3f deg (max %.3f)\n",
                 median(drho), *std::max_element(drho.begin(), drho.end()), median(dphase),
                 *std::max_element(dphase.begin(), dphase.end()));
-    EXPECT_LT(median(drho), 0.1);
-    EXPECT_LT(median(dphase), 3.0);
+    EXPECT_LT(median(drho), 0.04);
+    EXPECT_LT(median(dphase), 2.0);
 }
 
 // A conductive block in a resistive host: TM apparent resistivity jumps

@@ -75,6 +75,27 @@ double phase_on_branch(double phase, double observed) {
     return phase + 180.0 * turns;
 }
 
+// The node line (0-based) each site is solved at. The nearest node line,
+// the right one when halfway; a site nearest the right edge of a block of
+// the model's first layer goes to the line right of that edge (to the left
+// only when that line is an edge too or the mesh ends there). That is where
+// Occam2D's own response files put such sites, on either side of the edge,
+// so our responses compare with its: the real run's sites left of an edge
+// agree to 0.01 in log10 rho there and to 0.3 to 1 on the line left of it.
+std::vector<int> solver_site_nodes(const of::MeshFile& mesh, const std::vector<double>& offsets) {
+    const int lines = static_cast<int>(mesh.node_positions.size());
+    auto flagged = [&](int j) { return mesh.edge_flags[static_cast<std::size_t>(j)] == 1; };
+    std::vector<int> nodes;
+    for (double x : offsets) {
+        int j = 0;
+        for (int k = 1; k < lines; ++k)
+            if (std::abs(mesh.node_positions[k] - x) <= std::abs(mesh.node_positions[j] - x)) j = k;
+        if (flagged(j)) j = j + 1 < lines && !flagged(j + 1) ? j + 1 : std::max(j - 1, 0);
+        nodes.push_back(j);
+    }
+    return nodes;
+}
+
 int compute(const std::string& iteration_path, const std::string& response_path, int* info) {
     std::string bytes;
     of::Report report;
@@ -140,8 +161,7 @@ int compute(const std::string& iteration_path, const std::string& response_path,
         else if (r.type == 5 || r.type == 6 || r.type == 10) need_tm[f] = 1;
         else ++unsupported;
     }
-    std::vector<int> sites(ns);
-    for (std::size_t i = 0; i < ns; ++i) sites[i] = geometry.site_nodes[i] - 1;
+    const std::vector<int> sites = solver_site_nodes(mesh, data.offsets);
 
     std::vector<std::vector<SiteImpedance>> z(nf);
     std::vector<char> good(nf, 1);
