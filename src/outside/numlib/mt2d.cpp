@@ -21,6 +21,11 @@ namespace numlib::mt2d {
 
 namespace {
 
+// The corners of a rectangle and its centre as local nodes 0..4 (top left,
+// top right, bottom left, bottom right, centre), and the local nodes of its
+// four triangles (0 top, 1 left, 2 bottom, 3 right).
+constexpr int local_tri[4][3] = {{0, 1, 4}, {0, 4, 2}, {2, 4, 3}, {1, 3, 4}};
+
 // Node numbering on a grid of C x R rectangles, column by column: the R + 1
 // corners of node line j, then the R centres of column j. Meshes are wide
 // and shallow, so numbering the unknowns down the node lines keeps the
@@ -37,17 +42,15 @@ struct Grid {
     double sig(int j, int k, int t) const {
         return sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t];
     }
+    // The five nodes of rectangle (j, k) in the order of local_tri.
+    std::array<int, 5> rect(int j, int k) const {
+        return {corner(j, k), corner(j + 1, k), corner(j, k + 1), corner(j + 1, k + 1), centre(j, k)};
+    }
     // The three nodes of triangle t of rectangle (j, k), counter-clockwise
     // is not needed: areas are taken as absolute values.
     std::array<int, 3> tri(int j, int k, int t) const {
-        const int tl = corner(j, k), tr = corner(j + 1, k), bl = corner(j, k + 1),
-                  br = corner(j + 1, k + 1), ce = centre(j, k);
-        switch (t) {
-        case 0: return {tl, tr, ce};
-        case 1: return {tl, ce, bl};
-        case 2: return {bl, ce, br};
-        default: return {tr, br, ce};
-        }
+        const auto r = rect(j, k);
+        return {r[local_tri[t][0]], r[local_tri[t][1]], r[local_tri[t][2]]};
     }
     std::array<double, 2> pos(int node) const {
         const int j = node / (2 * R + 1), m = node % (2 * R + 1);
@@ -69,6 +72,18 @@ void element(const Grid& g, const std::array<int, 3>& n, double K[3][3], double 
             K[a][d] = (b[a] * b[d] + c[a] * c[d]) / (4.0 * area);
             M[a][d] = area / 12.0 * (a == d ? 2.0 : 1.0);
         }
+}
+
+// The element matrix of a triangle of conductivity s in the mode's
+// equation: TE grad.grad + i w mu s mass, TM grad.grad / s + i w mu mass.
+void mode_element(const Grid& g, const std::array<int, 3>& nodes, double s, bool te, cplx iwm,
+                  cplx A[3][3]) {
+    double K[3][3], M[3][3];
+    element(g, nodes, K, M);
+    const double ks = te ? 1.0 : 1.0 / s;
+    const cplx ms = te ? iwm * s : iwm;
+    for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q) A[p][q] = ks * K[p][q] + ms * M[p][q];
 }
 
 // Conductivity of a rectangle seen by a 1-D column: the mean of its four
@@ -104,11 +119,6 @@ struct Solved {
     std::vector<cplx> u;
     bool ok = false;
 };
-
-// The corners of a rectangle and its centre as local nodes 0..4 (top left,
-// top right, bottom left, bottom right, centre), and the local nodes of its
-// four triangles in the order of Grid::tri.
-constexpr int local_tri[4][3] = {{0, 1, 4}, {0, 4, 2}, {2, 4, 3}, {1, 3, 4}};
 
 // Solves one mode on grid g. TE: every triangle takes part (air with
 // sigma 0); TM: only ground triangles, H = 1 on every node touching air and
@@ -167,8 +177,9 @@ Solved solve_mode(const Grid& g, double omega, bool te, ComplexSymmetricBand& A)
     for (int j = 0; j < g.C; ++j)
         for (int k = 0; k < g.R; ++k) {
             int lo = unknowns, hi = -1;
-            for (int v : {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1), g.corner(j + 1, k + 1)})
-                if (idx[v] >= 0) lo = std::min(lo, idx[v]), hi = std::max(hi, idx[v]);
+            const auto nodes = g.rect(j, k);
+            for (int c = 0; c < 4; ++c)
+                if (const int i = idx[nodes[c]]; i >= 0) lo = std::min(lo, i), hi = std::max(hi, i);
             half_width = std::max(half_width, hi - lo);
         }
 
@@ -178,23 +189,19 @@ Solved solve_mode(const Grid& g, double omega, bool te, ComplexSymmetricBand& A)
     // Per rectangle, the centre's row of the local matrix when the centre
     // was condensed, to recover its value after the solve.
     std::vector<std::array<cplx, 5>> centre_rows(static_cast<std::size_t>(g.C) * g.R);
-    double K[3][3], M[3][3];
+    cplx e[3][3];
     for (int k = 0; k < g.R; ++k)
         for (int j = 0; j < g.C; ++j) {
-            const int nodes[5] = {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1),
-                                  g.corner(j + 1, k + 1), g.centre(j, k)};
+            const auto nodes = g.rect(j, k);
             cplx a[5][5] = {};
             bool any = false;
             for (int t = 0; t < 4; ++t) {
                 const double s = g.sig(j, k, t);
                 if (!te && s <= 0) continue;
                 any = true;
-                element(g, g.tri(j, k, t), K, M);
-                const double ks = te ? 1.0 : 1.0 / s;
-                const cplx ms = te ? iwm * s : iwm;
+                mode_element(g, g.tri(j, k, t), s, te, iwm, e);
                 for (int p = 0; p < 3; ++p)
-                    for (int q = 0; q < 3; ++q)
-                        a[local_tri[t][p]][local_tri[t][q]] += ks * K[p][q] + ms * M[p][q];
+                    for (int q = 0; q < 3; ++q) a[local_tri[t][p]][local_tri[t][q]] += e[p][q];
             }
             if (!any) continue;
             const int ce = nodes[4];
@@ -229,14 +236,12 @@ Solved solve_mode(const Grid& g, double omega, bool te, ComplexSymmetricBand& A)
         }
     for (int k = 0; k < g.R; ++k)
         for (int j = 0; j < g.C; ++j) {
-            const int ce = g.centre(j, k);
-            if (idx[ce] < 0) continue;
+            const auto nodes = g.rect(j, k);
+            if (idx[nodes[4]] < 0) continue;
             const auto& row = centre_rows[static_cast<std::size_t>(k) * g.C + j];
-            const int corners[4] = {g.corner(j, k), g.corner(j + 1, k), g.corner(j, k + 1),
-                                    g.corner(j + 1, k + 1)};
             cplx sum = 0.0;
-            for (int q = 0; q < 4; ++q) sum += row[q] * u[corners[q]];
-            u[ce] = -sum / row[4];
+            for (int q = 0; q < 4; ++q) sum += row[q] * u[nodes[q]];
+            u[nodes[4]] = -sum / row[4];
         }
     for (const cplx& v : u)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return {u, false};
@@ -246,7 +251,6 @@ Solved solve_mode(const Grid& g, double omega, bool te, ComplexSymmetricBand& A)
 // The triangle across edge (a, b) of triangle t of rectangle (j, k), as
 // rectangle and triangle; false when the edge lies on the grid's border.
 bool neighbour(const Grid& g, int j, int k, int t, int a, int b, int& nj, int& nk, int& nt) {
-    const auto n = g.tri(j, k, t);
     const int ce = g.centre(j, k);
     if (a == ce || b == ce) {
         // A diagonal: the triangle in the same rectangle sharing the corner.
@@ -263,7 +267,6 @@ bool neighbour(const Grid& g, int j, int k, int t, int a, int b, int& nj, int& n
         }
         return false;
     }
-    (void)n;
     switch (t) {
     case 0: nj = j; nk = k - 1; nt = 2; break;
     case 1: nj = j - 1; nk = k; nt = 3; break;
@@ -281,7 +284,7 @@ void reaction(const Grid& g, const std::vector<cplx>& u, int node, int jn, int k
     const cplx iwm(0.0, omega * mu0);
     flux = 0.0;
     length = 0.0;
-    double K[3][3], M[3][3];
+    cplx e[3][3];
     for (int k = std::max(0, kn - 1); k <= std::min(g.R - 1, kn); ++k)
         for (int j = std::max(0, jn - 1); j <= std::min(g.C - 1, jn); ++j)
             for (int t = 0; t < 4; ++t) {
@@ -292,10 +295,8 @@ void reaction(const Grid& g, const std::vector<cplx>& u, int node, int jn, int k
                 for (int q = 0; q < 3; ++q)
                     if (nodes[q] == node) a = q;
                 if (a < 0) continue;
-                element(g, nodes, K, M);
-                const double ks = te ? 1.0 : 1.0 / s;
-                const cplx ms = te ? iwm * s : iwm;
-                for (int d = 0; d < 3; ++d) flux += (ks * K[a][d] + ms * M[a][d]) * u[nodes[d]];
+                mode_element(g, nodes, s, te, iwm, e);
+                for (int d = 0; d < 3; ++d) flux += e[a][d] * u[nodes[d]];
                 for (int q = 0; q < 3; ++q) {
                     if (q == a) continue;
                     int nj, nk, nt;
