@@ -4,31 +4,31 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "occam/formats/occam_text.h"
 #include "qnd_rhoplus.h"
 #include "rhoplus_core.h"
 
 namespace numlib {
 namespace {
 
-// Number formats independent of the process's locale.
-std::string fixed(double v, int decimals, int width) {
+// Numbers right-aligned in a field of at least `width`, independent of the
+// process's locale.
+std::string number(double v, std::chars_format format, int decimals, int width) {
     std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, format, decimals);
     std::string s = res.ec == std::errc() ? std::string(buf.data(), res.ptr) : std::string("*");
     if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
     return s;
 }
+std::string fixed(double v, int decimals, int width) {
+    return number(v, std::chars_format::fixed, decimals, width);
+}
 std::string sci(double v, int decimals, int width) {
-    std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, decimals);
-    std::string s = res.ec == std::errc() ? std::string(buf.data(), res.ptr) : std::string("*");
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
-    return s;
+    return number(v, std::chars_format::scientific, decimals, width);
 }
 
 std::string text_arg(const char* p, int length) {
@@ -71,30 +71,17 @@ bool field_number(const std::string& line, size_t from, size_t width, double& v)
 // The data rows of a station data file: the lines after "execute" and one
 // empty line, up to the line "    0".
 bool read_station_file(const std::string& path, std::vector<RhoplusDataRow>& rows) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < all.size(); ++i) {
-        const char ch = all[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            if (ch == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
-        } else {
-            cur += ch;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    size_t i = 0;
-    while (i < lines.size() && lines[i].rfind("execute", 0) != 0) ++i;
-    if (i >= lines.size()) return false;
-    ++i;
-    if (i < lines.size() && lines[i].find_first_not_of(' ') == std::string::npos) ++i;
+    std::string bytes, error;
+    if (!occam::formats::read_file_bytes(path, bytes, error)) return false;
+    occam::formats::LineReader reader(bytes);
+    std::string l;
+    do {
+        if (!reader.next(l)) return false;
+    } while (l.rfind("execute", 0) != 0);
+    bool more = reader.next(l);
+    if (more && l.find_first_not_of(' ') == std::string::npos) more = reader.next(l);
     rows.clear();
-    for (; i < lines.size(); ++i) {
-        const std::string& l = lines[i];
+    for (; more; more = reader.next(l)) {
         double v = 0;
         if (field_number(l, 0, l.size(), v) && v == 0) return true;  // the closing "    0"
         RhoplusDataRow r{};
@@ -149,12 +136,8 @@ bool write_listing(const std::string& path, const std::string& base, bool insula
         o << "Below: a perfect conductor at depth " << sci(fit.model.conductor_depth, 4, 0) << " m" << eol;
     else
         o << "Below: an insulating half-space" << eol;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string text = o.str();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    std::string error;
+    return occam::formats::write_file_bytes(path, o.str(), error);
 }
 
 int run(const char* folder, int folder_length, const char* base_name, int base_length, const int* source,
