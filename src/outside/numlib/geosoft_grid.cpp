@@ -4,18 +4,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "occam/formats/occam_text.h"
 #include "qnd_numlib.h"
 
 namespace qnd {
 namespace {
 
 template <class T>
-void put(std::vector<unsigned char>& buf, std::size_t offset, T value) {
+void put(std::string& buf, std::size_t offset, T value) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof(T));
@@ -23,6 +22,12 @@ void put(std::vector<unsigned char>& buf, std::size_t offset, T value) {
 }
 
 }  // namespace
+
+bool grid_geometry_ok(const GridGeometry& g, double max_nodes) {
+    const double nodes = static_cast<double>(g.nx) * static_cast<double>(g.ny);
+    return g.nx >= 1 && g.ny >= 1 && nodes <= max_nodes && std::isfinite(g.x0) &&
+           std::isfinite(g.y0) && g.dx > 0 && g.dy > 0 && std::isfinite(g.dx) && std::isfinite(g.dy);
+}
 
 bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
                         const std::vector<float>& values) {
@@ -51,75 +56,51 @@ bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
         zmed = *mid;
     }
 
-    std::vector<unsigned char> header(512, 0);
-    put<std::int32_t>(header, 0, 4);    // ES: bytes per element
-    put<std::int32_t>(header, 4, 2);    // SF: floating point
-    put<std::int32_t>(header, 8, g.nx);   // NE: elements per row
-    put<std::int32_t>(header, 12, g.ny);  // NV: rows
-    put<std::int32_t>(header, 16, 1);   // KX: stored by rows
-    put<double>(header, 20, g.dx);      // DE
-    put<double>(header, 28, g.dy);      // DV
-    put<double>(header, 36, g.x0);      // X0
-    put<double>(header, 44, g.y0);      // Y0
-    put<double>(header, 52, 0.0);       // ROT
-    put<double>(header, 60, 0.0);       // ZBASE
-    put<double>(header, 68, 1.0);       // ZMULT
+    // The 512-byte header, then the nodes.
+    std::string bytes(512 + count * 4, '\0');
+    put<std::int32_t>(bytes, 0, 4);    // ES: bytes per element
+    put<std::int32_t>(bytes, 4, 2);    // SF: floating point
+    put<std::int32_t>(bytes, 8, g.nx);   // NE: elements per row
+    put<std::int32_t>(bytes, 12, g.ny);  // NV: rows
+    put<std::int32_t>(bytes, 16, 1);   // KX: stored by rows
+    put<double>(bytes, 20, g.dx);      // DE
+    put<double>(bytes, 28, g.dy);      // DV
+    put<double>(bytes, 36, g.x0);      // X0
+    put<double>(bytes, 44, g.y0);      // Y0
+    put<double>(bytes, 52, 0.0);       // ROT
+    put<double>(bytes, 60, 0.0);       // ZBASE
+    put<double>(bytes, 68, 1.0);       // ZMULT
     // 76 LABEL (48 bytes) and 124 MAPNO (16 bytes) stay blank (zero).
-    put<std::int32_t>(header, 140, 0);  // PROJ
-    put<std::int32_t>(header, 144, 0);  // UNITX
-    put<std::int32_t>(header, 148, 0);  // UNITY
-    put<std::int32_t>(header, 152, 0);  // UNITZ
-    put<std::int32_t>(header, 156, static_cast<std::int32_t>(valid.size()));  // NVPTS
-    put<float>(header, 160, zmin);
-    put<float>(header, 164, zmax);
-    put<float>(header, 168, zmed);
-    put<float>(header, 172, zmean);
-    put<double>(header, 176, zvar);
-    put<std::int32_t>(header, 184, 0);  // PRCS
+    put<std::int32_t>(bytes, 140, 0);  // PROJ
+    put<std::int32_t>(bytes, 144, 0);  // UNITX
+    put<std::int32_t>(bytes, 148, 0);  // UNITY
+    put<std::int32_t>(bytes, 152, 0);  // UNITZ
+    put<std::int32_t>(bytes, 156, static_cast<std::int32_t>(valid.size()));  // NVPTS
+    put<float>(bytes, 160, zmin);
+    put<float>(bytes, 164, zmax);
+    put<float>(bytes, 168, zmed);
+    put<float>(bytes, 172, zmean);
+    put<double>(bytes, 176, zvar);
+    put<std::int32_t>(bytes, 184, 0);  // PRCS
 
-    std::vector<unsigned char> body(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
         const float v = values[i] > kGeosoftDummy && std::isfinite(values[i]) ? values[i] : kGeosoftDummy;
-        put<float>(body, i * 4, v);
+        put<float>(bytes, 512 + i * 4, v);
     }
 
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".writing";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
+    // Through a temporary file, so a failed write leaves an earlier file as it was.
+    const std::string temp = path + ".writing";
+    std::string error;
     std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
+    if (occam::formats::write_file_bytes(temp, bytes, error)) {
+        std::filesystem::rename(temp, path, ec);
+        if (!ec) return true;
     }
-    return true;
+    std::filesystem::remove(temp, ec);
+    return false;
 }
 
 }  // namespace qnd
-
-namespace {
-
-bool geometry_ok(const qnd::GridGeometry& g) {
-    const double cells = static_cast<double>(g.nx) * static_cast<double>(g.ny);
-    return g.nx >= 1 && g.ny >= 1 && cells <= 2.0e8 && std::isfinite(g.x0) &&
-           std::isfinite(g.y0) && g.dx > 0 && g.dy > 0 && std::isfinite(g.dx) && std::isfinite(g.dy);
-}
-
-}  // namespace
 
 QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type, const int* nx,
                         const int* ny, const float* values, const int* kx, const float* x0,
@@ -132,7 +113,7 @@ QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type,
         const qnd::GridGeometry g{*nx, *ny, *x0, *y0, *dx, *dy};
         if (*grid_type != 0 || *kx != 1 || (*blank_mode != 0 && *blank_mode != 1)) {
             st = -3;
-        } else if (file.find('\0') == std::string::npos && geometry_ok(g)) {
+        } else if (file.find('\0') == std::string::npos && qnd::grid_geometry_ok(g, 2.0e8)) {
             const std::size_t count = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
             std::vector<float> grid(values, values + count);
             if (*blank_mode == 1)

@@ -14,6 +14,10 @@ struct GridGeometry {
     double x0 = 0, y0 = 0, dx = 0, dy = 0;
 };
 
+// True when the grid has at least one node and at most `max_nodes`, a
+// finite origin and finite spacings above 0.
+bool grid_geometry_ok(const GridGeometry& g, double max_nodes);
+
 // Writes the grid (nx x ny, first index across, bottom row first; blank
 // nodes already kGeosoftDummy) to `path` through a temporary file in the same
 // folder, so a failed write leaves an earlier file untouched. False when the

@@ -15,13 +15,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "geosoft_grid.h"
+#include "occam/formats/occam_text.h"
 #include "qnd_numlib.h"
 
 namespace {
@@ -35,9 +35,8 @@ struct Point {
 
 bool read_points(const std::string& path, int values_per_record, int column, float dummy,
                  int transform, std::vector<std::pair<double, double>>& xy, std::vector<double>& v) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, error;
+    if (!occam::formats::read_file_bytes(path, bytes, error)) return false;
     const std::size_t record = 4 * static_cast<std::size_t>(2 + values_per_record);
     if (bytes.size() % record != 0) return false;
     auto get = [&](std::size_t offset) {
@@ -306,10 +305,7 @@ QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x
         *value_column < 1 || *value_column > *values_per_record || *blank_radius < 0)
         return done(-3);
     const qnd::GridGeometry g{*nx, *ny, *x0, *y0, *dx, *dy};
-    if (g.nx < 1 || g.ny < 1 || static_cast<double>(g.nx) * g.ny > 4.0e6 || !(g.dx > 0) ||
-        !(g.dy > 0) || !std::isfinite(g.x0) || !std::isfinite(g.y0) || !std::isfinite(g.dx) ||
-        !std::isfinite(g.dy))
-        return done(-1);
+    if (!qnd::grid_geometry_ok(g, 4.0e6)) return done(-1);
 
     std::vector<std::pair<double, double>> xy;
     std::vector<double> values;
