@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qnd_numlib.h"
+#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ int find(const std::string& name, std::string& buffer) {
 }  // namespace
 
 TEST(FindFileInPath, FirstDirectoryInOrderWins) {
-    const fs::path base = fs::temp_directory_path() / ("qnd_find_" + std::to_string(::getpid()));
+    const fs::path base = fs::path(testenv::temp_dir().toStdString()) / "find";
     fs::create_directories(base / "a");
     fs::create_directories(base / "b");
     fs::create_directories(base / "b" / "sub.d");
@@ -72,7 +73,6 @@ TEST(FindFileInPath, FirstDirectoryInOrderWins) {
     std::string tiny(8, ' ');
     EXPECT_EQ(find("only_a.txt", tiny), -2);
     EXPECT_EQ(tiny, std::string(8, ' '));
-    fs::remove_all(base);
 }
 
 TEST(Version, AnswersWithTheBuildVersion) {

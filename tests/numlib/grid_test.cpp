@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qnd_numlib.h"
+#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -81,14 +82,7 @@ bool read_grid(const fs::path& path, GeosoftGrid& g) {
     return true;
 }
 
-fs::path temp_folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qnd_grid_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+fs::path temp_folder() { return fs::path(testenv::temp_dir().toStdString()); }
 
 int geoouts(const fs::path& path, int nx, int ny, const std::vector<float>& values,
             float x0 = 100, float y0 = -50, float dx = 2.5f, float dy = 2.5f, int grid_type = 0,
