@@ -22,36 +22,39 @@ struct Spectra {
     }
 };
 
-// Z = <C B*> <A B*>^-1 for the row channel c, inputs (a1, a2), references (b1, b2).
+// The cross powers <A B*> of the inputs (a1, a2) with the references
+// (b1, b2), for solving Z = <C B*> <A B*>^-1 row by row.
+struct System {
+    int b1, b2;
+    cd m00, m01, m10, m11, det;
+};
+
 struct Row {
     cd z1, z2;
 };
 
-bool solve_2x2(const Spectra& s, int a1, int a2, int b1, int b2, cd& m00, cd& m01, cd& m10,
-               cd& m11, cd& det) {
-    m00 = s.cross(a1, b1);
-    m01 = s.cross(a1, b2);
-    m10 = s.cross(a2, b1);
-    m11 = s.cross(a2, b2);
-    det = m00 * m11 - m01 * m10;
-    const double scale = std::abs(m00) * std::abs(m11) + std::abs(m01) * std::abs(m10);
-    if (!std::isfinite(scale) || !std::isfinite(std::abs(det))) return false;
-    return scale > 0 && std::abs(det) > 1e-12 * scale;
+// False when the system is singular or not finite.
+bool make_system(const Spectra& s, int a1, int a2, int b1, int b2, System& m) {
+    m = {b1, b2, s.cross(a1, b1), s.cross(a1, b2), s.cross(a2, b1), s.cross(a2, b2), {}};
+    m.det = m.m00 * m.m11 - m.m01 * m.m10;
+    const double scale = std::abs(m.m00) * std::abs(m.m11) + std::abs(m.m01) * std::abs(m.m10);
+    if (!std::isfinite(scale) || !std::isfinite(std::abs(m.det))) return false;
+    return scale > 0 && std::abs(m.det) > 1e-12 * scale;
 }
 
-Row estimate(const Spectra& s, int c, const cd& m00, const cd& m01, const cd& m10, const cd& m11,
-             const cd& det, int b1, int b2) {
-    const cd e1 = s.cross(c, b1), e2 = s.cross(c, b2);
-    return {(e1 * m11 - e2 * m10) / det, (-e1 * m01 + e2 * m00) / det};
+// The row of Z for the row channel c.
+Row estimate(const Spectra& s, int c, const System& m) {
+    const cd e1 = s.cross(c, m.b1), e2 = s.cross(c, m.b2);
+    return {(e1 * m.m11 - e2 * m.m10) / m.det, (-e1 * m.m01 + e2 * m.m00) / m.det};
 }
 
 // Share of the row channel's power that the two references predict.
 float coherence_of(const Spectra& s, int c, int b1, int b2) {
-    cd m00, m01, m10, m11, det;
-    if (!solve_2x2(s, b1, b2, b1, b2, m00, m01, m10, m11, det)) return kMissing;
+    System m;
+    if (!make_system(s, b1, b2, b1, b2, m)) return kMissing;
     const double power = s.at(c, c);
     if (!(power > 0)) return kMissing;
-    const Row r = estimate(s, c, m00, m01, m10, m11, det, b1, b2);
+    const Row r = estimate(s, c, m);
     const double predicted = std::real(r.z1 * s.cross(b1, c) + r.z2 * s.cross(b2, c));
     return static_cast<float>(predicted / power);
 }
@@ -102,13 +105,13 @@ QND_EXPORT void MTCOMP(const float* frequency, const float* rotation, const floa
     const bool remote = rx > 0 && ry > 0;
     const int b1 = remote ? rx : hx, b2 = remote ? ry : hy;
 
-    cd m00, m01, m10, m11, det;
-    if (!solve_2x2(s, hx, hy, b1, b2, m00, m01, m10, m11, det)) return fail(2);
+    System m;
+    if (!make_system(s, hx, hy, b1, b2, m)) return fail(2);
     const int rows[3] = {ex, ey, hz};
     Row z[3];
     for (int r = 0; r < 3; ++r) {
         if (rows[r] == 0) continue;
-        z[r] = estimate(s, rows[r], m00, m01, m10, m11, det, b1, b2);
+        z[r] = estimate(s, rows[r], m);
         if (!std::isfinite(std::abs(z[r].z1)) || !std::isfinite(std::abs(z[r].z2))) return fail(2);
     }
 
@@ -130,10 +133,10 @@ QND_EXPORT void MTCOMP(const float* frequency, const float* rotation, const floa
     }
 
     // The local estimate beside it, for comparison.
-    cd l00, l01, l10, l11, ldet;
-    if (solve_2x2(s, hx, hy, hx, hy, l00, l01, l10, l11, ldet)) {
+    System local;
+    if (make_system(s, hx, hy, hx, hy, local)) {
         for (int r = 0; r < 2; ++r) {
-            const Row l = estimate(s, rows[r], l00, l01, l10, l11, ldet, hx, hy);
+            const Row l = estimate(s, rows[r], local);
             rho_phase(l.z1, f, local_resistivity[r], local_phase[r]);
             rho_phase(l.z2, f, local_resistivity[r + 2], local_phase[r + 2]);
         }
