@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "entry_text.h"
 #include "mt2d.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/iteration_file.h"
@@ -50,11 +50,6 @@ bool read_run_file(const std::string& folder, const std::string& name, std::stri
     return read_text(path, bytes);
 }
 
-// A text passed as characters and a length; it ends early at a NUL.
-std::string text_of(const char* p, int length) {
-    const void* nul = std::memchr(p, 0, static_cast<std::size_t>(length));
-    return std::string(p, nul ? static_cast<const char*>(nul) - p : length);
-}
 
 int thread_count(std::size_t jobs) {
     unsigned n = std::thread::hardware_concurrency();
@@ -239,8 +234,8 @@ QND_EXPORT void MT2DRESPONSE(const char* iteration_path, int iteration_length,
     int result = numlib::mt2d::bad_arguments;
     try {
         if (iteration_path && response_path && iteration_length > 0 && response_length > 0) {
-            const std::string ip = numlib::mt2d::text_of(iteration_path, iteration_length);
-            const std::string rp = numlib::mt2d::text_of(response_path, response_length);
+            const std::string ip = qnd::entry_text(iteration_path, iteration_length);
+            const std::string rp = qnd::entry_text(response_path, response_length);
             result = numlib::mt2d::compute(ip, rp, info);
         }
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "occam/formats/occam_text.h"
+#include "entry_text.h"
 #include "qnd_rhoplus.h"
 #include "rhoplus_core.h"
 
@@ -29,14 +30,6 @@ std::string fixed(double v, int decimals, int width) {
 }
 std::string sci(double v, int decimals, int width) {
     return number(v, std::chars_format::scientific, decimals, width);
-}
-
-std::string text_arg(const char* p, int length) {
-    if (!p || length <= 0) return {};
-    std::string s(p, static_cast<size_t>(length));
-    const auto nul = s.find('\0');
-    if (nul != std::string::npos) s.resize(nul);
-    return s;
 }
 
 // "<folder><base><ext>", the folder's separators either "/" or "\".
@@ -144,8 +137,8 @@ int run(const char* folder, int folder_length, const char* base_name, int base_l
         const int* row_count, RhoplusDataRow* rows, const int* surface, int* model_count, float* model,
         float* target_chi, float* achieved_chi) {
     if (!row_count || !surface || !target_chi || !achieved_chi) return RHOPLUS_BAD_ARGUMENT;
-    const std::string dir = text_arg(folder, folder_length);
-    const std::string base = text_arg(base_name, base_length);
+    const std::string dir = qnd::entry_text(folder, folder_length);
+    const std::string base = qnd::entry_text(base_name, base_length);
     if (!plain_file_name(base)) return RHOPLUS_BAD_ARGUMENT;
     const bool from_file = source && *source == 1;
 
