@@ -28,8 +28,8 @@ bool whole(const QString& field, int& out) {
 
 }  // namespace
 
-QString coord_system_value_text(const CoordSystem& cs) {
-    const QStringList fields = {
+QStringList coord_system_value_fields(const CoordSystem& cs) {
+    return {
         frame::str_number(cs.datum),
         frame::str_number(cs.projection),
         frame::str_number(cs.hemisphere),
@@ -43,7 +43,10 @@ QString coord_system_value_text(const CoordSystem& cs) {
         frame::str_number(cs.zone_width),
         frame::str_number(cs.zone_number),
     };
-    return fields.join(QLatin1Char(';'));
+}
+
+QString coord_system_value_text(const CoordSystem& cs) {
+    return coord_system_value_fields(cs).join(QLatin1Char(';'));
 }
 
 bool parse_coord_system_value(const QString& text, CoordSystem& cs, QString& fault) {

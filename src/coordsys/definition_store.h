@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "coordsys/state.h"
 
@@ -12,10 +13,14 @@ namespace coordsys {
 inline const QString kSettingsApp = QStringLiteral("Quendra");
 inline const QString kSettingsSection = QStringLiteral("Projection");
 
-// The stored text of a definition: datum; projection; hemisphere; origin
-// longitude; origin latitude; standard parallels 1 and 2; false easting;
-// false northing; scale factor; zone width; zone number, each in the short
-// locale-independent number form (" 20", " .9996", "-177").
+// The twelve values of a definition in their stored order: datum;
+// projection; hemisphere; origin longitude; origin latitude; standard
+// parallels 1 and 2; false easting; false northing; scale factor; zone
+// width; zone number, each in the short locale-independent number form
+// (" 20", " .9996", "-177"). The settings and projection.csv both use it.
+QStringList coord_system_value_fields(const CoordSystem& cs);
+
+// The stored text of a definition: its value fields joined by ";".
 QString coord_system_value_text(const CoordSystem& cs);
 
 // Reads a stored text into the fields of `cs` (name, valid and derived

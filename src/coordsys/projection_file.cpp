@@ -5,10 +5,10 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "coordsys/definition_store.h"
 #include "coordsys/definitions.h"
 #include "coordsys/state.h"
 #include "frame/application_files.h"
-#include "frame/number_format.h"
 #include "frame/text_helpers.h"
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"
@@ -146,12 +146,7 @@ bool write_coord_projection_file(const QString& path) {
         QString erm;
         const QString display = frame::split_at_delimiter(QStringLiteral("|"), cs.Name, erm);
         QStringList fields = {csv_field(display)};
-        fields << frame::str_number(cs.datum) << frame::str_number(cs.projection)
-               << frame::str_number(cs.hemisphere) << frame::str_number(cs.Origin_Longitude)
-               << frame::str_number(cs.Origin_Latitude) << frame::str_number(cs.Standard_parallel_1)
-               << frame::str_number(cs.Standard_parallel_2) << frame::str_number(cs.false_easting)
-               << frame::str_number(cs.false_northing) << frame::str_number(cs.scale_factor)
-               << frame::str_number(cs.zone_width) << frame::str_number(cs.zone_number);
+        fields << coord_system_value_fields(cs);
         if (!erm.isEmpty()) fields << csv_field(erm);
         out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
