@@ -87,11 +87,7 @@ bool read_definition(const QStringList& f, CoordSystem& cs, QString& fault) {
                                         "Standard_parallel_1", "Standard_parallel_2",
                                         "False_easting", "False_northing", "Scale_factor",
                                         "Zone_width",   "Zone_number"};
-    if (f.size() < 13) {
-        fault = QStringLiteral("it has %1 fields, 13 or 14 expected").arg(f.size());
-        return false;
-    }
-    if (f.size() > 14) {
+    if (f.size() < 13 || f.size() > 14) {
         fault = QStringLiteral("it has %1 fields, 13 or 14 expected").arg(f.size());
         return false;
     }
