@@ -272,6 +272,13 @@ bool Projection::show_coord_system() {
     Text_scale_factor->setText(scale_factor_text(cs.scale_factor));
     Text_zone_width->setText(format_dms_angle(cs.zone_width, kPlainAngle));
 
+    lock_parameters();
+    showing_definition = false;
+    remember_shown_texts();
+    return true;
+}
+
+void Projection::lock_parameters() {
     Frame_enable_editing->setEnabled(false);
     if (editing_allowed == 1) {
         Command_reset->setEnabled(false);
@@ -281,9 +288,6 @@ bool Projection::show_coord_system() {
         Command_reset->setVisible(false);
         Command_edit_parameters->setVisible(false);
     }
-    showing_definition = false;
-    remember_shown_texts();
-    return true;
 }
 
 void Projection::remember_shown_texts() {
@@ -473,15 +477,7 @@ void Projection::Combo_projection_Click() {
         Text_zone_width->setText(QStringLiteral("0 0 0.00"));
     }
     Frame_projection_display->hide();
-    Frame_enable_editing->setEnabled(false);
-    if (editing_allowed == 1) {
-        Command_reset->setEnabled(false);
-        Command_reset->setVisible(true);
-        Command_edit_parameters->setVisible(true);
-    } else {
-        Command_reset->setVisible(false);
-        Command_edit_parameters->setVisible(false);
-    }
+    lock_parameters();
 }
 
 void Projection::Combo_hemisphere_Click() {

@@ -87,6 +87,9 @@ protected:
 private:
     void build_form();
     int tell(const QString& text);
+    // The parameter panel locked; Edit Parameters and Reset shown (Reset
+    // not yet usable) when editing is allowed, hidden otherwise.
+    void lock_parameters();
     void remember_shown_texts();
     // The value of a box: the held value while the box still shows what the
     // control put there, so that nothing the user left alone is re-rounded.
