@@ -495,18 +495,16 @@ void Projection::Command_edit_parameters_Click() {
 
 void Projection::Command_reset_Click() { show_coord_system(); }
 
-void Projection::Spin1_SpinDown() {
-    double v = 0;
-    if (!parse_full_number(Text_zone_number->text(), v)) return;
-    if (!(static_cast<float>(v) > 0.0f)) return;
-    Text_zone_number->setText(shortest_number_text(leading_number(Text_zone_number->text()) - 1));
-}
+void Projection::Spin1_SpinDown() { step_zone_number(-1); }
 
-void Projection::Spin1_SpinUp() {
+void Projection::Spin1_SpinUp() { step_zone_number(1); }
+
+void Projection::step_zone_number(int step) {
     double v = 0;
     if (!parse_full_number(Text_zone_number->text(), v)) return;
-    if (!(static_cast<float>(v) < 999.0f)) return;
-    Text_zone_number->setText(shortest_number_text(leading_number(Text_zone_number->text()) + 1));
+    const float zone = static_cast<float>(v);
+    if (step < 0 ? !(zone > 0.0f) : !(zone < 999.0f)) return;
+    Text_zone_number->setText(shortest_number_text(leading_number(Text_zone_number->text()) + step));
 }
 
 void Projection::parameter_box_Change() {

@@ -90,6 +90,9 @@ private:
     // The parameter panel locked; Edit Parameters and Reset shown (Reset
     // not yet usable) when editing is allowed, hidden otherwise.
     void lock_parameters();
+    // Spin1: the zone number one down (from above 0) or up (from below
+    // 999); a zone number that is not a number stays as it is.
+    void step_zone_number(int step);
     void remember_shown_texts();
     // The value of a box: the held value while the box still shows what the
     // control put there, so that nothing the user left alone is re-rounded.
