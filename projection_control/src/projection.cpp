@@ -162,9 +162,7 @@ void Projection::build_form() {
     connect(Spin1_up, &QToolButton::clicked, this, [this] { Spin1_SpinUp(); });
     connect(Spin1_down, &QToolButton::clicked, this, [this] { Spin1_SpinDown(); });
     // A box's Change runs for every change of its text, typed or set.
-    for (QLineEdit* e : {Text_false_east, Text_false_north, Text_longitude_origin,
-                         Text_latitude_origin, Text_standard_parallel[1], Text_standard_parallel[2],
-                         Text_scale_factor, Text_zone_width})
+    for (QLineEdit* e : parameter_boxes())
         connect(e, &QLineEdit::textChanged, this, [this] { parameter_box_Change(); });
 }
 
@@ -290,12 +288,15 @@ void Projection::lock_parameters() {
     }
 }
 
+std::array<QLineEdit*, 8> Projection::parameter_boxes() const {
+    return {Text_false_east,           Text_false_north,          Text_scale_factor,
+            Text_longitude_origin,     Text_latitude_origin,      Text_standard_parallel[1],
+            Text_standard_parallel[2], Text_zone_width};
+}
+
 void Projection::remember_shown_texts() {
     shown_texts_.clear();
-    for (QLineEdit* e : {Text_false_east, Text_false_north, Text_scale_factor, Text_longitude_origin,
-                         Text_latitude_origin, Text_standard_parallel[1], Text_standard_parallel[2],
-                         Text_zone_width})
-        shown_texts_[e] = e->text();
+    for (QLineEdit* e : parameter_boxes()) shown_texts_[e] = e->text();
 }
 
 bool Projection::box_unchanged(const QLineEdit* box) const {

@@ -93,6 +93,8 @@ private:
     // Spin1: the zone number one down (from above 0) or up (from below
     // 999); a zone number that is not a number stays as it is.
     void step_zone_number(int step);
+    // The boxes of the parameter panel.
+    std::array<QLineEdit*, 8> parameter_boxes() const;
     void remember_shown_texts();
     // The value of a box: the held value while the box still shows what the
     // control put there, so that nothing the user left alone is re-rounded.
