@@ -405,8 +405,7 @@ void Projection::validate_projection_fields(int& ierr) {
     }
     double zw = 0;
     const bool zw_ok = parse_dms_angle(Text_zone_width->text(), zw, kPlainAngle);
-    if ((p >= kAustralianMapGrid && p <= kEquidistantConic && (!zw_ok || zw <= 0 || zw > 89)) ||
-        !zw_ok) {
+    if (!zw_ok || (p >= kAustralianMapGrid && p <= kEquidistantConic && (zw <= 0 || zw > 89))) {
         tell(QStringLiteral("The zone width is invalid: ") + Text_zone_width->text() +
              QLatin1Char(' ') + QString::number(zw, 'f', 1));
         return;
