@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -126,32 +127,49 @@ inline QString shortest_number_text(double v) {
     return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 
-// The whole text, blanks around it allowed, is one number with a point as
-// decimal sign (optional sign, digits, optional fraction and exponent).
-inline bool parse_full_number(const QString& text, double& value) {
-    const std::string s = text.trimmed().toStdString();
-    if (s.empty()) return false;
+namespace detail {
+
+// Length of the number at the start of `s`: optional sign, digits with an
+// optional fraction, and an exponent when digits follow its E; 0 when no
+// digit comes before the exponent.
+inline std::size_t number_prefix(const std::string& s) {
     std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t digits = 0;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
     }
-    if (digits == 0) return false;
+    if (digits == 0) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         std::size_t exp_digits = 0;
         while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++exp_digits;
-        if (exp_digits == 0) return false;
-        i = j;
+        if (exp_digits > 0) i = j;
     }
-    if (i != s.size()) return false;
-    const std::string body = s[0] == '+' ? s.substr(1) : s;
-    const auto r = std::from_chars(body.data(), body.data() + body.size(), value);
+    return i;
+}
+
+// The value of the first `n` characters of `s`, a number as number_prefix
+// measures it; false, leaving `value` alone, when it is out of range.
+inline bool number_value(const std::string& s, std::size_t n, double& value) {
+    const char* first = s.data();
+    const char* last = first + n;
+    if (first != last && *first == '+') ++first;
+    const auto r = std::from_chars(first, last, value);
     return r.ec == std::errc() && std::isfinite(value);
+}
+
+}  // namespace detail
+
+// The whole text, blanks around it allowed, is one number with a point as
+// decimal sign (optional sign, digits, optional fraction and exponent).
+inline bool parse_full_number(const QString& text, double& value) {
+    const std::string s = text.trimmed().toStdString();
+    const std::size_t n = detail::number_prefix(s);
+    return n > 0 && n == s.size() && detail::number_value(s, n, value);
 }
 
 inline bool is_number(const QString& text) {
@@ -166,27 +184,9 @@ inline double leading_number(const QString& text) {
     std::string s;
     for (QChar c : text)
         if (c != QLatin1Char(' ')) s += static_cast<char>(c.unicode() < 128 ? c.unicode() : '?');
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return 0.0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        std::size_t exp_digits = 0;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++exp_digits;
-        if (exp_digits > 0) i = j;
-    }
-    std::string body = s.substr(0, i);
-    if (!body.empty() && body[0] == '+') body.erase(0, 1);
+    const std::size_t n = detail::number_prefix(s);
     double v = 0;
-    const auto r = std::from_chars(body.data(), body.data() + body.size(), v);
-    if (r.ec != std::errc() || !std::isfinite(v)) return 0.0;
+    if (n == 0 || !detail::number_value(s, n, v)) return 0.0;
     return v;
 }
 
