@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "coordsys/definitions.h"
 #include "coordsys/projection_loader.h"
 #include "qnd_projection/projection_interface.h"
 #include "test_env.h"
@@ -92,13 +93,7 @@ CoordSystem lambert() {
 }
 
 bool same_values(const CoordSystem& a, const CoordSystem& b) {
-    return a.Name == b.Name && a.projection == b.projection && a.datum == b.datum &&
-           a.hemisphere == b.hemisphere && a.Origin_Longitude == b.Origin_Longitude &&
-           a.Origin_Latitude == b.Origin_Latitude &&
-           a.Standard_parallel_1 == b.Standard_parallel_1 &&
-           a.Standard_parallel_2 == b.Standard_parallel_2 && a.scale_factor == b.scale_factor &&
-           a.false_easting == b.false_easting && a.false_northing == b.false_northing &&
-           a.zone_number == b.zone_number && a.zone_width == b.zone_width;
+    return a.Name == b.Name && coordsys::compare_coordinate_system_values(a, b);
 }
 
 QString library_path() { return coordsys::projection_library_path(); }
