@@ -4,17 +4,6 @@
 
 namespace occam::formats {
 
-namespace {
-
-std::string trim_blanks(const std::string& text) {
-    std::size_t a = 0, b = text.size();
-    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-    return text.substr(a, b - a);
-}
-
-}  // namespace
-
 bool decode_triangle_code(char c, short& code) {
     if (c == '?') {
         code = free_triangle_code;
@@ -104,7 +93,7 @@ static bool parse_mesh_file_body(std::string_view bytes, const std::string& file
                                 "The file ends inside the triangle codes (row " +
                                     std::to_string(r + 1) + ", triangle " +
                                     std::to_string(t + 1) + ")");
-                const std::string piece = trim_blanks(line);
+                const std::string piece = trim(line);
                 for (char c : piece) {
                     if (text.size() == columns) break;
                     short code = 0;
