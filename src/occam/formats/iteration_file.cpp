@@ -15,7 +15,6 @@ bool is_count_label(const std::string& label) {
 // Header lines by label, up to and including the parameter-count line.
 struct Header {
     std::string format;
-    int format_line = 0;
     std::string description, model_file, data_file, date_time;
     bool has_model = false, has_data = false;
     std::string iteration, lagrange, roughness, misfit, count;
@@ -31,7 +30,6 @@ bool read_header(LineReader& reader, const std::string& file, bool need_count, H
     if (upper(line).find("OCCAMITER") == std::string::npos)
         return fail(report, file, 1, "The file does not have the correct format");
     h.format = value_after_colon(line);
-    h.format_line = 1;
     {
         const std::string variant = upper(h.format.substr(h.format.find('_') + 1));
         if (h.format.find('_') == std::string::npos || (variant != "1.0" && variant != "FLEX"))
@@ -61,7 +59,6 @@ bool read_header(LineReader& reader, const std::string& file, bool need_count, H
         // "!Model Limits", ...) is not needed here.
         if (!need_count && h.has_model && h.has_data) return true;
     }
-    if (!need_count && h.has_model && h.has_data) return true;
     return fail(report, file, reader.line_number(),
                 need_count ? "The file ends before its parameter count line"
                            : "The file ends before its MODEL FILE and DATA FILE lines");

@@ -5,10 +5,6 @@
 
 namespace occam::formats {
 
-namespace {
-
-}  // namespace
-
 static bool parse_model_file_body(std::string_view bytes, const std::string& file_name, ModelFile& out,
                       Report& report) {
     report = Report{};
