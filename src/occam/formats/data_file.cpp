@@ -113,12 +113,10 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
 
         if (level == DataReadLevel::Full) {
             for (long k = 0; k < r; ++k) {
-                do {
-                    if (!reader.next(line))
-                        return fail(report, file_name, reader.line_number(),
-                                    "The file ends after " + std::to_string(k) + " of its " +
-                                        std::to_string(r) + " data records");
-                } while (trim(line).empty());
+                if (!reader.next_filled(line))
+                    return fail(report, file_name, reader.line_number(),
+                                "The file ends after " + std::to_string(k) + " of its " +
+                                    std::to_string(r) + " data records");
                 const int at = reader.line_number();
                 std::string tokens[5];
                 for (auto& t : tokens) t = next_token(line);

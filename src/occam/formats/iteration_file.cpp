@@ -35,8 +35,7 @@ bool read_header(LineReader& reader, const std::string& file, bool need_count, H
         if (h.format.find('_') == std::string::npos || (variant != "1.0" && variant != "FLEX"))
             return fail(report, file, 1, "The file does not have the correct format");
     }
-    while (reader.next(line)) {
-        if (trim(line).empty()) continue;
+    while (reader.next_filled(line)) {
         const std::string label = label_of(line);
         const std::string value = value_after_colon(line);
         const int n = reader.line_number();

@@ -65,12 +65,10 @@ static bool parse_mesh_file_body(std::string_view bytes, const std::string& file
     m.smallest_column_width = *std::min_element(m.column_widths.begin(), m.column_widths.end());
     m.smallest_row_height = *std::min_element(m.row_heights.begin(), m.row_heights.end());
 
-    do {
-        if (!reader.next(line))
-            return fail(report, file_name, reader.line_number(),
-                        "The specified mesh file is not correctly defined (the file ends "
-                        "before the triangle codes)");
-    } while (trim(line).empty());
+    if (!reader.next_filled(line))
+        return fail(report, file_name, reader.line_number(),
+                    "The specified mesh file is not correctly defined (the file ends "
+                    "before the triangle codes)");
     const long k = round_half_even(lenient_value(value_after_colon(line)));
     if (k > 0) {
         std::vector<double> ignored;

@@ -21,10 +21,9 @@ static bool parse_model_file_body(std::string_view bytes, const std::string& fil
     std::string binding_text, layers_text;
     int layers_line = 0;
     while (layers_line == 0) {
-        if (!reader.next(line))
+        if (!reader.next_filled(line))
             return fail(report, file_name, reader.line_number(),
                         "The file ends before its NUM LAYERS line");
-        if (trim(line).empty()) continue;
         const std::string label = label_of(line);
         const std::string value = value_after_colon(line);
         if (label.empty())
@@ -82,11 +81,9 @@ static bool parse_model_file_body(std::string_view bytes, const std::string& fil
         layer.rows = static_cast<int>(rows);
         for (double c : columns) layer.block_columns.push_back(static_cast<int>(round_half_even(c)));
     }
-    do {
-        if (!reader.next(line))
-            return fail(report, file_name, reader.line_number(),
-                        "The file ends before its NO. EXCEPTIONS line");
-    } while (trim(line).empty());
+    if (!reader.next_filled(line))
+        return fail(report, file_name, reader.line_number(),
+                    "The file ends before its NO. EXCEPTIONS line");
     if (!has_number(value_after_colon(line)))
         return fail(report, file_name, reader.line_number(),
                     "The exception count is not a number");

@@ -53,6 +53,12 @@ bool LineReader::next(std::string& line) {
     return true;
 }
 
+bool LineReader::next_filled(std::string& line) {
+    while (next(line))
+        if (line.find_first_not_of(" \t") != std::string::npos) return true;
+    return false;
+}
+
 void LineReader::rewind() {
     pos_ = 0;
     line_no_ = 0;
@@ -194,9 +200,7 @@ bool read_values(LineReader& reader, std::size_t n, std::vector<double>& values)
     values.reserve(std::min<std::size_t>(n, 1u << 16));
     std::string buffer;
     while (values.size() < n) {
-        while (trim(buffer).empty()) {
-            if (!reader.next(buffer)) return false;
-        }
+        if (trim(buffer).empty() && !reader.next_filled(buffer)) return false;
         const std::string token = next_token(buffer);
         values.push_back(lenient_value(token));
     }

@@ -51,6 +51,9 @@ public:
     bool at_end() const { return pos_ >= bytes_.size(); }
     // The next line without its end; false at the end of the bytes.
     bool next(std::string& line);
+    // The next line that holds more than blanks and tabs, passing over the
+    // others; false at the end of the bytes.
+    bool next_filled(std::string& line);
     // The 1-based number of the line last returned (0 before the first).
     int line_number() const { return line_no_; }
     // Back to the first line.

@@ -53,12 +53,10 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
 
     std::string line;
     for (long k = 0; k < r.record_count; ++k) {
-        do {
-            if (!reader.next(line))
-                return fail(report, file_name, reader.line_number(),
-                            "The file ends after " + std::to_string(k) + " of its " +
-                                std::to_string(r.record_count) + " records");
-        } while (trim(line).empty());
+        if (!reader.next_filled(line))
+            return fail(report, file_name, reader.line_number(),
+                        "The file ends after " + std::to_string(k) + " of its " +
+                            std::to_string(r.record_count) + " records");
         const int at = reader.line_number();
         std::string tokens[7];
         for (auto& t : tokens) t = next_token(line);
