@@ -231,8 +231,12 @@ std::string format_fixed(double value, int decimals) {
     return out;
 }
 
+std::string format_scientific(double value, int decimals) {
+    return chars(value, std::chars_format::scientific, decimals);
+}
+
 std::string format_e4(double value) {
-    std::string out = chars(value, std::chars_format::scientific, 4);
+    std::string out = format_scientific(value, 4);
     if (out.rfind("-0.0000e", 0) == 0) out.erase(0, 1);
     return out;
 }

@@ -102,8 +102,11 @@ std::string pad_to_width(std::string_view text, std::size_t width);
 
 // Fixed-point with `decimals` digits after the point ("0", "0.0", ... ).
 std::string format_fixed(double value, int decimals);
-// The pattern "0.0000e+00": one digit, four decimals, e, sign, at least two
-// exponent digits.
+// Scientific with one digit, `decimals` digits after the point, e, sign and
+// at least two exponent digits ("1.500000e+00" with six).
+std::string format_scientific(double value, int decimals);
+// The pattern "0.0000e+00" (format_scientific with four decimals), a value
+// that rounds to zero written without a minus sign.
 std::string format_e4(double value);
 // Shortest text that reads back as the same double, with a point.
 std::string format_shortest(double value);

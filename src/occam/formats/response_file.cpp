@@ -1,19 +1,6 @@
 #include "occam/formats/response_file.h"
 
-#include <charconv>
-
 namespace occam::formats {
-
-namespace {
-
-std::string scientific(double value) {
-    if (value == 0.0) value = 0.0;
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 6);
-    return std::string(buf, res.ptr);
-}
-
-}  // namespace
 
 bool response_has_own_header(std::string_view bytes) {
     LineReader reader(bytes);
@@ -104,8 +91,9 @@ std::string format_response_records(const std::vector<ResponseRecord>& records) 
     for (const auto& r : records) {
         out += pad_to_width(std::to_string(r.site), 6) + pad_to_width(std::to_string(r.frequency), 6) +
                pad_to_width(std::to_string(r.type), 6) + pad_to_width("0", 6) +
-               pad_to_width(scientific(r.observed), 16) + pad_to_width(scientific(r.modelled), 16) +
-               pad_to_width(scientific(r.misfit), 16) + crlf;
+               pad_to_width(format_scientific(r.observed, 6), 16) +
+               pad_to_width(format_scientific(r.modelled, 6), 16) +
+               pad_to_width(format_scientific(r.misfit, 6), 16) + crlf;
     }
     return out;
 }
