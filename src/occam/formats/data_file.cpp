@@ -150,18 +150,26 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
 
 std::string station_site_name(double station) { return "station_" + format_fixed(station, 1); }
 
-std::string format_data_record(int site, int frequency_index, int type, double datum,
-                               double error) {
-    return pad_to_width(std::to_string(site), 6) + pad_to_width(std::to_string(frequency_index), 12) +
+namespace {
+
+// A record line with the text of its frequency column given.
+std::string record_line(int site, const std::string& frequency, int type, double datum,
+                        double error) {
+    return pad_to_width(std::to_string(site), 6) + pad_to_width(frequency, 12) +
            pad_to_width(std::to_string(type), 8) + " " + pad_to_width(format_e4(datum), 12) +
            pad_to_width(format_e4(error), 12);
 }
 
+}  // namespace
+
+std::string format_data_record(int site, int frequency_index, int type, double datum,
+                               double error) {
+    return record_line(site, std::to_string(frequency_index), type, datum, error);
+}
+
 std::string format_scratch_record(int site, double frequency, int type, double datum,
                                   double error) {
-    return pad_to_width(std::to_string(site), 6) + pad_to_width(format_e4(frequency), 12) +
-           pad_to_width(std::to_string(type), 8) + " " + pad_to_width(format_e4(datum), 12) +
-           pad_to_width(format_e4(error), 12);
+    return record_line(site, format_e4(frequency), type, datum, error);
 }
 
 std::string renumber_scratch_record(const std::string& scratch_record, int frequency_index) {
