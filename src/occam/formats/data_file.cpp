@@ -6,14 +6,18 @@ namespace occam::formats {
 
 namespace {
 
-// The count of a label line: the text after its colon, or after the label
-// when the line has none.
-std::string count_text(const std::string& line) {
-    if (line.find(':') != std::string::npos) return value_after_colon(line);
-    std::string rest = trim(line);
-    const std::size_t gap = rest.find_first_of(" \t");
-    if (gap == std::string::npos) return {};
-    return trim(rest.substr(gap));
+// The count of a label line, read after its colon, or after the label when
+// the line has none; 0 when there is no number.
+long count_of(const std::string& line) {
+    std::string text;
+    if (line.find(':') != std::string::npos) {
+        text = value_after_colon(line);
+    } else {
+        const std::string rest = trim(line);
+        const std::size_t gap = rest.find_first_of(" \t");
+        if (gap != std::string::npos) text = rest.substr(gap);
+    }
+    return has_number(text) ? round_half_even(lenient_value(text)) : 0;
 }
 
 bool starts_with_label(const std::string& line, const char* label) {
@@ -36,8 +40,7 @@ bool count_line(LineReader& reader, const std::string& file, const char* label,
     if (!starts_with_label(line, label))
         return fail(report, file, reader.line_number(),
                     std::string("Expected the ") + label + " line here");
-    const std::string text = count_text(line);
-    count = has_number(text) ? round_half_even(lenient_value(text)) : 0;
+    count = count_of(line);
     if (count <= 0) return fail(report, file, reader.line_number(), none_message);
     return true;
 }
@@ -95,15 +98,12 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
             return false;
         if (!list_values(reader, file_name, m, "frequencies", d.frequencies, report))
             return false;
-        long r = 0;
-        std::string label_line;
-        if (!required_line(reader, file_name, "its data count line", label_line, report))
+        if (!required_line(reader, file_name, "its data count line", line, report))
             return false;
-        if (upper(label_line).find("DATA") == std::string::npos)
+        if (upper(line).find("DATA") == std::string::npos)
             return fail(report, file_name, reader.line_number(),
                         "Expected the data count line here (is the frequency count right?)");
-        const std::string text = count_text(label_line);
-        r = has_number(text) ? round_half_even(lenient_value(text)) : 0;
+        const long r = count_of(line);
         if (r <= 0)
             return fail(report, file_name, reader.line_number(),
                         "The file does not have any data values defined");
