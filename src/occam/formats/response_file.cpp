@@ -13,23 +13,21 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
     report = Report{};
     ResponseFile r;
     LineReader reader(bytes);
-    DataFile header;
+    DataFile own;
+    const DataFile* header = data_header;
     r.own_header = response_has_own_header(bytes);
     if (r.own_header) {
-        if (!parse_data_file(reader, file_name, DataReadLevel::Header, header, report))
+        if (!parse_data_file(reader, file_name, DataReadLevel::Header, own, report))
             return false;
-    } else {
-        if (data_header == nullptr || data_header->frequencies.empty() ||
-            data_header->record_count <= 0)
-            return fail(report, file_name, 0,
-                        "The response file has no header and the run's data file was not read");
-        header = *data_header;
-        header.records.clear();
+        header = &own;
+    } else if (header == nullptr || header->frequencies.empty() || header->record_count <= 0) {
+        return fail(report, file_name, 0,
+                    "The response file has no header and the run's data file was not read");
     }
-    r.site_names = header.site_names;
-    r.offsets = header.offsets;
-    r.frequencies = header.frequencies;
-    r.record_count = header.record_count;
+    r.site_names = header->site_names;
+    r.offsets = header->offsets;
+    r.frequencies = header->frequencies;
+    r.record_count = header->record_count;
     const int n = static_cast<int>(r.site_names.size());
     const int m = static_cast<int>(r.frequencies.size());
     if (static_cast<double>(n) * static_cast<double>(m) * 8.0 > 4e8)
