@@ -54,8 +54,7 @@ bool resolve_named_file(const QString& folder, const std::string& name, QString&
     std::string path;
     f::Report report;
     if (!f::resolve_run_file(to_path(folder), name, path, report)) {
-        outside::message_box(text_from_file_bytes(report.message) + "\n" + named_in,
-                             outside::vbOKOnly);
+        show_report(report, named_in);
         return false;
     }
     resolved = from_path(path);
