@@ -2,20 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "occam/formats/mesh_file.h"
+#include "text_lines.h"
 
 using namespace occam::formats;
-
-namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    LineReader reader(text);
-    std::string line;
-    while (reader.next(line)) out.push_back(line);
-    return out;
-}
-
-}  // namespace
 
 TEST(MeshFile, HeaderAndSpacingLinesOf44By30) {
     const std::vector<double> widths(44, 10.0), heights(30, 5.0);

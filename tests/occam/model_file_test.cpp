@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "occam/formats/model_file.h"
+#include "text_lines.h"
 
 using namespace occam::formats;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    LineReader reader(text);
-    std::string line;
-    while (reader.next(line)) out.push_back(line);
-    return out;
-}
 
 // Four columns (10, 2, 2, 10) and two rows (1, 3); two fixed values.
 // Row 1: column 1 fixed, columns 2 and 3 fixed but for one "?", column 4
