@@ -59,11 +59,6 @@ bool LineReader::next_filled(std::string& line) {
     return false;
 }
 
-void LineReader::rewind() {
-    pos_ = 0;
-    line_no_ = 0;
-}
-
 bool read_file_bytes(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -48,7 +48,6 @@ class LineReader {
 public:
     explicit LineReader(std::string_view bytes);
 
-    bool at_end() const { return pos_ >= bytes_.size(); }
     // The next line without its end; false at the end of the bytes.
     bool next(std::string& line);
     // The next line that holds more than blanks and tabs, passing over the
@@ -56,8 +55,6 @@ public:
     bool next_filled(std::string& line);
     // The 1-based number of the line last returned (0 before the first).
     int line_number() const { return line_no_; }
-    // Back to the first line.
-    void rewind();
 
 private:
     std::string_view bytes_;
