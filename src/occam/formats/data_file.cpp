@@ -131,20 +131,27 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
                 rec.type = static_cast<int>(round_half_even(lenient_value(tokens[2])));
                 rec.datum = lenient_value(tokens[3]);
                 rec.error = lenient_value(tokens[4]);
-                if (rec.site < 1 || rec.site > n)
-                    return fail(report, file_name, at,
-                                "The site number " + std::to_string(rec.site) +
-                                    " is outside the site list (1 to " + std::to_string(n) + ")");
-                if (rec.frequency < 1 || rec.frequency > m)
-                    return fail(report, file_name, at,
-                                "The frequency number " + std::to_string(rec.frequency) +
-                                    " is outside the frequency list (1 to " +
-                                    std::to_string(m) + ")");
+                if (!check_record_position(rec.site, n, rec.frequency, m, file_name, at, report))
+                    return false;
                 d.records.push_back(rec);
             }
         }
     }
     out = std::move(d);
+    return true;
+}
+
+bool check_record_position(int site, long site_count, int frequency, long frequency_count,
+                           const std::string& file_name, int line, Report& report) {
+    if (site < 1 || site > site_count)
+        return fail(report, file_name, line,
+                    "The site number " + std::to_string(site) + " is outside the site list (1 to " +
+                        std::to_string(site_count) + ")");
+    if (frequency < 1 || frequency > frequency_count)
+        return fail(report, file_name, line,
+                    "The frequency number " + std::to_string(frequency) +
+                        " is outside the frequency list (1 to " + std::to_string(frequency_count) +
+                        ")");
     return true;
 }
 

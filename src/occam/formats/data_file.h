@@ -50,6 +50,12 @@ bool parse_data_file(std::string_view bytes, const std::string& file_name, DataR
 bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadLevel level,
                      DataFile& out, Report& report);
 
+// Checks a record's 1-based site and frequency positions against lists of
+// `site_count` sites and `frequency_count` frequencies; false with the fault
+// in `report`, on line `line`. Data and response records are checked alike.
+bool check_record_position(int site, long site_count, int frequency, long frequency_count,
+                           const std::string& file_name, int line, Report& report);
+
 // "station_" and the station number in the pattern "0.0".
 std::string station_site_name(double station);
 

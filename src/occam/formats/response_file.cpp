@@ -52,14 +52,7 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
         const int s = static_cast<int>(round_half_even(lenient_value(tokens[0])));
         const int f = static_cast<int>(round_half_even(lenient_value(tokens[1])));
         const int t = static_cast<int>(round_half_even(lenient_value(tokens[2])));
-        if (s < 1 || s > n)
-            return fail(report, file_name, at,
-                        "The site number " + std::to_string(s) + " is outside the site list (1 to " +
-                            std::to_string(n) + ")");
-        if (f < 1 || f > m)
-            return fail(report, file_name, at,
-                        "The frequency number " + std::to_string(f) +
-                            " is outside the frequency list (1 to " + std::to_string(m) + ")");
+        if (!check_record_position(s, n, f, m, file_name, at, report)) return false;
         int kind;
         if (t == 1 || t == 5)
             kind = 1;
