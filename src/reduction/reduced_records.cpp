@@ -11,6 +11,7 @@
 
 #include "outside/dialogs.h"
 #include "reduction/frequency_match.h"
+#include "reduction/frequency_selection.h"
 #include "reduction/reduction_math.h"
 #include "reduction/state.h"
 #include "survey_db/reading_group_index.h"
@@ -75,6 +76,7 @@ private:
 };
 
 // One frequency-table row: frequencies and use flags, blob lengths checked.
+// A run reads each reference type's row once.
 bool read_frequency_row(int reference_type, std::vector<float>& freqs,
                         std::vector<int32_t>& flags) {
     if (active_run != nullptr) {
@@ -86,26 +88,16 @@ bool read_frequency_row(int reference_type, std::vector<float>& freqs,
             return true;
         }
     }
-    Query q("SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
-            "WHERE ReferenceType = ? ORDER BY ID LIMIT 1");
-    q->bind_all(reference_type);
-    const bool found = q->step();
-    if (found) {
-        const int n = std::max(0, q->get_int(1));
-        QString why;
-        if (!survey_db::unpack_floats(q->get_blob(2), n, freqs, &why) ||
-            !survey_db::unpack_int32s(q->get_blob(3), n, flags, &why))
-            throw DbError(QStringLiteral("frequency list of reference type %1: %2")
-                              .arg(reference_type)
-                              .arg(why)
-                              .toStdString(),
-                          0);
+    std::optional<FrequencySelection> row = read_frequency_selection(reference_type);
+    if (row) {
+        freqs = std::move(row->frequencies);
+        flags = std::move(row->use_flags);
     }
     if (active_run != nullptr) {
         auto& slot = active_run->lists[reference_type];
-        if (found) slot.emplace(freqs, flags);
+        if (row) slot.emplace(freqs, flags);
     }
-    return found;
+    return row.has_value();
 }
 
 // The station's identifiers, by the look-up that never adds a station; the
