@@ -5,10 +5,8 @@
 #include "outside/dialogs.h"
 #include "outside/services.h"
 #include "reduction/form_frequency.h"
-#include "reduction/frequency_selection.h"
 #include "reduction/reduced_records.h"
 #include "reduction/state.h"
-#include "survey_db/sqlite_db.h"
 
 namespace reduction {
 
@@ -33,17 +31,10 @@ void menu_Recalculate_merged_Click(QWidget* parent) {
 }
 
 void menu_thresholds_Click(QWidget* parent, const std::function<void()>& redraw) {
-    const int reference_type = shown_reference_type();
-    if (reference_type < 0) return;
-    try {
-        if (!read_frequency_selection(reference_type)) return;
-    } catch (const survey_db::DbError& e) {
-        outside::message_box(
-            QStringLiteral("An error occurred while reading the frequency list: ") +
-            e.description());
-        return;
-    }
+    if (shown_reference_type() < 0) return;
     frequencies_changed = false;
+    // The form reads the list (and reports a failure to read it); without a
+    // list it is never shown.
     Form_frequency form(parent);
     form.exec();
     if (!frequencies_changed) return;
