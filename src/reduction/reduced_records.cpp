@@ -75,6 +75,11 @@ private:
     Statement* p_ = nullptr;
 };
 
+// The index the group look-ups need; a run made it before its first group.
+void ensure_group_index() {
+    if (active_run == nullptr) survey_db::ensure_reading_group_index();
+}
+
 // One frequency-table row: frequencies and use flags, blob lengths checked.
 // A run reads each reference type's row once.
 bool read_frequency_row(int reference_type, std::vector<float>& freqs,
@@ -339,7 +344,7 @@ void calculate_average_data(const QString& line, double station, int reference_t
                             bool& use_resistivity, bool& use_phase, float& res_offset,
                             float& phase_offset) {
     record_id = 0;
-    survey_db::ensure_reading_group_index();
+    ensure_group_index();
     create_frequency_lists();
     RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
     try {
@@ -356,7 +361,7 @@ void calculate_merged_data(const QString& line, double station, int reference_ty
                            ReadingValues& values, bool& use_reading, bool& use_resistivity,
                            bool& use_phase, float& res_offset, float& phase_offset) {
     record_id = 0;
-    survey_db::ensure_reading_group_index();
+    ensure_group_index();
     RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
     try {
         record_id = merge_station(line, station, reference_type, data_type, dipole_length, out);
@@ -374,7 +379,7 @@ void get_reduced_data(int reduction_type, int fallback, const QString& line, dou
     record_id = 0;
     file_id = 0;
     const QString& failure = reduction_type == 1 ? kAverageFailure : kMergeFailure;
-    survey_db::ensure_reading_group_index();
+    ensure_group_index();
     try {
         const int station_id = look_up_station(line, station);
         std::optional<ReadingRow> rec = find_reduced(-1, station_id, reduction_type,
