@@ -54,10 +54,6 @@ GraphControl::~GraphControl() = default;
 void GraphControl::setXAxisType(int type) { xaxistype_ = type; }
 void GraphControl::setYAxisType(int type) { yaxistype_ = type; }
 
-bool GraphControl::eventFilter(QObject* watched, QEvent* event) {
-    return QWidget::eventFilter(watched, event);
-}
-
 void GraphControl::ClearGraph() {
     data_.clear();
     symbols_.clear();
@@ -192,18 +188,20 @@ void GraphControl::Redraw() {
         int style = 1;
         if (auto it = styles_.find({s.group, s.series}); it != styles_.end()) style = it->second.style;
 
-        QVector<double> lx, ly;
+        // The line's points: a missing X leaves the point out, a missing Y
+        // (a NaN value) breaks the line there.
+        QVector<double> kx, ky;
         std::map<int, std::pair<QVector<double>, QVector<double>>> by_symbol;
         QVector<double> hx, hy;
         for (int p = 1; p <= n; ++p) {
             const double x = xr[p], y = yr[p];
-            const bool ok = drawable(x, true) && drawable(y, false);
-            lx.push_back(ok ? x : x);
-            ly.push_back(ok ? y : kNaN);
-            if (!ok) {
-                if (!drawable(x, true)) lx.back() = kNaN;
-                continue;
+            const bool x_ok = drawable(x, true);
+            const bool ok = x_ok && drawable(y, false);
+            if (x_ok) {
+                kx.push_back(x);
+                ky.push_back(ok ? y : kNaN);
             }
+            if (!ok) continue;
             xmin = std::min(xmin, x); xmax = std::max(xmax, x);
             ymin = std::min(ymin, y); ymax = std::max(ymax, y);
             int code = 1;
@@ -220,13 +218,6 @@ void GraphControl::Redraw() {
         }
 
         if (style != 2) {
-            // Missing points break the line: drop NaN keys, keep NaN values.
-            QVector<double> kx, ky;
-            for (int i = 0; i < lx.size(); ++i) {
-                if (std::isnan(lx[i])) continue;
-                kx.push_back(lx[i]);
-                ky.push_back(ly[i]);
-            }
             QCPGraph* g = plot_->addGraph();
             g->setData(kx, ky, true);
             g->setPen(QPen(colour, 1));
@@ -308,7 +299,6 @@ void GraphControl::Redraw() {
         item->end->setCoords(l.x2, l.y2);
         item->setPen(QPen(color_from_packed(l.colour), std::max(1, l.width)));
     }
-    plot_->replot(QCustomPlot::rpQueuedReplot);
     plot_->replot();
 }
 

@@ -113,9 +113,6 @@ signals:
                      long outside_plot, float x, float y);
     void PointClicked(int index, int group, int series, int point);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct SeriesRef {
         int group = 0;
