@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <set>
 #include <typeinfo>
 #include <sys/resource.h>
@@ -254,40 +255,46 @@ void set_busy_pointer(bool busy) {
 
 // ---- memory and modules -------------------------------------------------------
 
-bool memory_status(MemoryStatus& out) {
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-    std::uint64_t avail = 0, total = 0, swap_total = 0, swap_free = 0;
-    bool have_total = false;
-    // Files under /proc report no size: read them whole, never by atEnd().
+namespace {
+
+// The "Name: value kB" lines of a file under /proc, as name (with its colon)
+// -> bytes; empty when the file cannot be read. Files under /proc report no
+// size: they are read whole, never by atEnd().
+std::map<QByteArray, std::uint64_t> proc_kilobyte_fields(const QString& path) {
+    std::map<QByteArray, std::uint64_t> fields;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return fields;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() < 2) continue;
-        const std::uint64_t kb = parts[1].toULongLong();
-        if (parts[0] == "MemTotal:") { total = kb * 1024; have_total = true; }
-        else if (parts[0] == "MemAvailable:") avail = kb * 1024;
-        else if (parts[0] == "SwapTotal:") swap_total = kb * 1024;
-        else if (parts[0] == "SwapFree:") swap_free = kb * 1024;
+        if (parts.size() >= 2) fields[parts[0]] = parts[1].toULongLong() * 1024;
     }
-    if (!have_total) return false;
+    return fields;
+}
+
+std::uint64_t field_or_zero(const std::map<QByteArray, std::uint64_t>& fields, const char* name) {
+    const auto it = fields.find(name);
+    return it == fields.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+bool memory_status(MemoryStatus& out) {
+    const auto meminfo = proc_kilobyte_fields(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.count("MemTotal:")) return false;
+    const std::uint64_t total = field_or_zero(meminfo, "MemTotal:");
+    const std::uint64_t avail = field_or_zero(meminfo, "MemAvailable:");
     out.total_physical = total;
     out.available_physical = avail;
-    out.total_swap = swap_total;
-    out.free_swap = swap_free;
+    out.total_swap = field_or_zero(meminfo, "SwapTotal:");
+    out.free_swap = field_or_zero(meminfo, "SwapFree:");
     out.load_percent = total ? static_cast<int>(100 - (avail * 100) / total) : 0;
     // Virtual: the address-space limit (or the user half of a 64-bit space)
     // and what this process has not yet mapped of it.
     struct rlimit lim {};
     std::uint64_t limit = 1ULL << 47;
     if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) limit = lim.rlim_cur;
-    std::uint64_t mapped = 0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts[0] == "VmSize:") mapped = parts[1].toULongLong() * 1024;
-        }
-    }
+    const std::uint64_t mapped =
+        field_or_zero(proc_kilobyte_fields(QStringLiteral("/proc/self/status")), "VmSize:");
     out.total_virtual = limit;
     out.available_virtual = limit > mapped ? limit - mapped : 0;
     return true;
