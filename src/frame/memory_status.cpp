@@ -2,17 +2,14 @@
 
 #include <cmath>
 
+#include "frame/number_format.h"
+
 namespace frame {
 
 namespace {
 
-// Whole number with "," between thousands, as "#,##0" shows it.
-QString grouped(double v) {
-    const long long n = static_cast<long long>(std::llround(std::fabs(v)));
-    QString digits = QString::number(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
-    return (v < 0 && n != 0 ? QStringLiteral("-") : QString()) + digits;
-}
+// Whole number with "," between thousands.
+QString grouped(double v) { return format_number(v, QStringLiteral("#,##0")); }
 
 }  // namespace
 
