@@ -15,6 +15,8 @@
 
 namespace frame {
 
+using outside::twips_rect;
+
 std::function<bool(const QString&)> start_detached_program = [](const QString& program) {
     return QProcess::startDetached(program, {});
 };
@@ -35,11 +37,6 @@ void StartSysInfo() {
 }
 
 namespace {
-
-QRect twips(int l, int t, int w, int h) {
-    using outside::twips_to_pixels;
-    return QRect(twips_to_pixels(l), twips_to_pixels(t), twips_to_pixels(w), twips_to_pixels(h));
-}
 
 // A sounding curve over a grid: the program's picture.
 QPixmap about_picture(int size) {
@@ -83,37 +80,37 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     title_font.setBold(true);
 
     Image1 = new QLabel(this);
-    Image1->setGeometry(twips(5, 7, 1164, 1165));
+    Image1->setGeometry(twips_rect(5, 7, 1164, 1165));
     Image1->setScaledContents(true);
     Image1->setPixmap(about_picture(Image1->width()));
     lblTitle = new QLabel(this);
-    lblTitle->setGeometry(twips(1296, 216, 4752, 480));
+    lblTitle->setGeometry(twips_rect(1296, 216, 4752, 480));
     lblTitle->setFont(title_font);
     lblVersion = new QLabel(this);
-    lblVersion->setGeometry(twips(1290, 660, 4755, 225));
+    lblVersion->setGeometry(twips_rect(1290, 660, 4755, 225));
     lblVersion->setFont(bold);
 
     Frame_bottom = new QFrame(this);
-    Frame_bottom->setGeometry(twips(0, 1300, 8100, 2745));
+    Frame_bottom->setGeometry(twips_rect(0, 1300, 8100, 2745));
     auto* grey = new QFrame(Frame_bottom);
-    grey->setGeometry(twips(0, 90, 8100, 15));
+    grey->setGeometry(twips_rect(0, 90, 8100, 15));
     grey->setStyleSheet(QStringLiteral("background: rgb(128,128,128)"));
     auto* white = new QFrame(Frame_bottom);
-    white->setGeometry(twips(0, 105, 8100, 30));
+    white->setGeometry(twips_rect(0, 105, 8100, 30));
     white->setStyleSheet(QStringLiteral("background: white"));
     Label_disclaimer = new QLabel(
         QStringLiteral("Warning: this program is protected by copyright law. Results depend on "
                        "the data and the settings chosen; check them before relying on them."),
         Frame_bottom);
-    Label_disclaimer->setGeometry(twips(120, 495, 5445, 915));
+    Label_disclaimer->setGeometry(twips_rect(120, 495, 5445, 915));
     Label_disclaimer->setFont(bold);
     Label_disclaimer->setWordWrap(true);
     Command_SystemInfo = new QPushButton(QStringLiteral("System Info ..."), Frame_bottom);
-    Command_SystemInfo->setGeometry(twips(6240, 615, 1635, 345));
+    Command_SystemInfo->setGeometry(twips_rect(6240, 615, 1635, 345));
     Command_memory_status = new QPushButton(QStringLiteral("Memory Status"), Frame_bottom);
-    Command_memory_status->setGeometry(twips(6240, 1020, 1635, 345));
+    Command_memory_status->setGeometry(twips_rect(6240, 1020, 1635, 345));
     Command_Done = new QPushButton(QStringLiteral("Done"), Frame_bottom);
-    Command_Done->setGeometry(twips(6240, 1470, 1635, 345));
+    Command_Done->setGeometry(twips_rect(6240, 1470, 1635, 345));
     for (QPushButton* b : {Command_SystemInfo, Command_memory_status, Command_Done}) b->setFont(bold);
 
     connect(Command_SystemInfo, &QPushButton::clicked, this, [this] { Command_SystemInfo_Click(); });

@@ -18,12 +18,7 @@
 
 namespace frame {
 
-namespace {
-QRect twips(int l, int t, int w, int h) {
-    using outside::twips_to_pixels;
-    return QRect(twips_to_pixels(l), twips_to_pixels(t), twips_to_pixels(w), twips_to_pixels(h));
-}
-}  // namespace
+using outside::twips_rect;
 
 Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Check File Path"));
@@ -42,37 +37,37 @@ Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
         Label1[index]->setGeometry(r);
         Label1[index]->setFont(bold);
     };
-    label(3, QStringLiteral("CWD"), twips(330, 315, 975, 255));
+    label(3, QStringLiteral("CWD"), twips_rect(330, 315, 975, 255));
     Text_CWD = new QLineEdit(f);
-    Text_CWD->setGeometry(twips(1365, 300, 9930, 315));
-    label(2, QStringLiteral("App folder"), twips(330, 795, 975, 255));
+    Text_CWD->setGeometry(twips_rect(1365, 300, 9930, 315));
+    label(2, QStringLiteral("App folder"), twips_rect(330, 795, 975, 255));
     Text_app_folder = new QLineEdit(f);
-    Text_app_folder->setGeometry(twips(1365, 780, 9930, 315));
-    label(12, QStringLiteral("File Name"), twips(330, 1425, 975, 255));
+    Text_app_folder->setGeometry(twips_rect(1365, 780, 9930, 315));
+    label(12, QStringLiteral("File Name"), twips_rect(330, 1425, 975, 255));
     Text_file_name = new QLineEdit(f);
-    Text_file_name->setGeometry(twips(1365, 1410, 6780, 285));
+    Text_file_name->setGeometry(twips_rect(1365, 1410, 6780, 285));
     Command_find_file_in_path[0] = new QPushButton(QStringLiteral("Check if File is in PATH"), f);
-    Command_find_file_in_path[0]->setGeometry(twips(8310, 1380, 2955, 315));
-    label(1, QStringLiteral("Path"), twips(330, 1920, 975, 255));
+    Command_find_file_in_path[0]->setGeometry(twips_rect(8310, 1380, 2955, 315));
+    label(1, QStringLiteral("Path"), twips_rect(330, 1920, 975, 255));
     Text_file_path = new QPlainTextEdit(f);
-    Text_file_path->setGeometry(twips(1365, 1890, 9915, 675));
+    Text_file_path->setGeometry(twips_rect(1365, 1890, 9915, 675));
     RichText_file_path = new QTextEdit(f);
-    RichText_file_path->setGeometry(twips(1350, 1860, 9915, 1215));
+    RichText_file_path->setGeometry(twips_rect(1350, 1860, 9915, 1215));
     RichText_file_path->setReadOnly(true);
     RichText_file_path->setLineWrapMode(QTextEdit::NoWrap);
     RichText_file_path->hide();
     Label_version = new QLabel(QStringLiteral("Version"), f);
-    Label_version->setGeometry(twips(330, 2775, 975, 255));
+    Label_version->setGeometry(twips_rect(330, 2775, 975, 255));
     Label_version->setFont(bold);
     Text_version = new QLineEdit(f);
-    Text_version->setGeometry(twips(1365, 2760, 9930, 315));
+    Text_version->setGeometry(twips_rect(1365, 2760, 9930, 315));
     Command_find_file_in_path[1] = new QPushButton(QStringLiteral("Check Vesperon Files"), f);
-    Command_find_file_in_path[1]->setGeometry(twips(1350, 3210, 2955, 315));
+    Command_find_file_in_path[1]->setGeometry(twips_rect(1350, 3210, 2955, 315));
     List_DLL = new QListWidget(f);
-    List_DLL->setGeometry(twips(4560, 3210, 4485, 240));
+    List_DLL->setGeometry(twips_rect(4560, 3210, 4485, 240));
     List_DLL->hide();
     Command_done = new QPushButton(QStringLiteral("Done"), f);
-    Command_done->setGeometry(twips(9870, 3180, 1335, 345));
+    Command_done->setGeometry(twips_rect(9870, 3180, 1335, 345));
     for (QPushButton* b : {Command_find_file_in_path[0], Command_find_file_in_path[1], Command_done})
         b->setFont(bold);
 

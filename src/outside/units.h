@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 
 namespace outside {
 
@@ -12,6 +13,11 @@ constexpr int twips_to_pixels(double twips) {
                                        : (twips / kTwipsPerPixel - 0.5));
 }
 constexpr double pixels_to_twips(double pixels) { return pixels * kTwipsPerPixel; }
+// A control's geometry given in twips, in pixels.
+inline QRect twips_rect(int left, int top, int width, int height) {
+    return QRect(twips_to_pixels(left), twips_to_pixels(top), twips_to_pixels(width),
+                 twips_to_pixels(height));
+}
 
 // 0x00BBGGRR as the old colour values were written.
 inline QColor color_from_packed(long packed) {
