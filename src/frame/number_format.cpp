@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "frame/text_helpers.h"
+
 namespace frame {
 
 namespace {
@@ -360,9 +362,7 @@ std::int32_t val_long(const QString& text, bool* overflow) {
 
 double locale_number(const QString& text, bool* ok, const QLocale& locale) {
     if (ok) *ok = false;
-    QString t = text;
-    while (t.startsWith(' ')) t.remove(0, 1);
-    while (t.endsWith(' ')) t.chop(1);
+    const QString t = trim_blanks(text);
     // At least one digit: the locale reader would also take "inf" and "nan".
     bool digit = false;
     for (const QChar c : t)
