@@ -43,7 +43,7 @@ void Form_main_Unload(Form_main& /*form*/) { write_preferences(); }
 
 void initialise_globals(std::int32_t& status) {
     if (globals_initialised) return;
-    if (debug_level > 0) debug_log(1, QStringLiteral("Set UnhandledExceptionFilter"));
+    debug_log(1, QStringLiteral("Set UnhandledExceptionFilter"));
     outside::install_crash_handlers();
     init_application_folders();
     delimiter_characters = QStringLiteral(" \t") + QChar(27) + QStringLiteral(",;'");
@@ -68,10 +68,10 @@ void init_application_folders() {
     system_folder = get_special_folder(37);
     // The per-user folder is created by the service that names it.
     local_app_folder = outside::user_data_folder();
-    if (debug_level > 0) debug_log(1, local_app_folder);
+    debug_log(1, local_app_folder);
     program_folder = outside::program_folder();
     if (!QDir(program_folder).exists()) QDir().mkpath(program_folder);
-    if (debug_level > 0) debug_log(1, program_folder);
+    debug_log(1, program_folder);
 }
 
 QString exception_code_name(std::uint32_t code) { return outside::exception_code_name(code); }
