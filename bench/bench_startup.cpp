@@ -19,6 +19,7 @@
 
 #include "frame/form_main.h"
 #include "frame/startup.h"
+#include "main_window/file_commands.h"
 #include "main_window/form_main_handlers.h"
 
 namespace {
@@ -27,6 +28,7 @@ int run_child(int argc, char** argv) {
     QApplication app(argc, argv);
     frame::Form_main form;
     main_window::connect_form_main_handlers(form);
+    main_window::connect_file_commands(form);
     frame::Form_main_Load(form);
     form.show();
     while (!(form.windowHandle() && form.windowHandle()->isExposed()))
