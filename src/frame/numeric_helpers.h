@@ -66,22 +66,15 @@ int binary_search(const Array& array, const V& value, int& index, int order = 1,
         bool less = false;
         if constexpr (text_mode) {
             const QString e(element);
-            bool match = false;
-            if (prefix_match)
-                match = e.left(text_value.size()) == text_value;
-            else if (exact_case)
-                match = e == text_value;
-            else
-                match = e.toUpper() == upper_value;
+            // The element and the value as they are ordered: upper-cased
+            // unless the case must match.
+            const QString key = exact_case ? e : e.toUpper();
+            const QString& wanted = exact_case ? text_value : upper_value;
+            const bool match =
+                prefix_match ? e.left(text_value.size()) == text_value : key == wanted;
             if (match) return mid;
-            if (exact_case) {
-                greater = e > text_value;
-                less = e < text_value;
-            } else {
-                const QString eu = e.toUpper();
-                greater = eu > upper_value;
-                less = eu < upper_value;
-            }
+            greater = key > wanted;
+            less = key < wanted;
         } else {
             if (element == value) return mid;
             greater = element > value;
