@@ -13,7 +13,9 @@ namespace frame {
 namespace {
 
 // Glob matching with "*" and "?", case folded.
-bool glob_match(const QString& name, qsizetype ni, const QString& pat, qsizetype pi) {
+bool glob_match(const QString& name, const QString& pat) {
+    qsizetype ni = 0;
+    qsizetype pi = 0;
     qsizetype star_p = -1;
     qsizetype star_n = 0;
     while (ni < name.size()) {
@@ -44,14 +46,12 @@ QString child_path(const QString& folder, const QString& name) {
 void search_folder(const QString& pattern, const QString& folder, FileList& list) {
     const QDir dir(folder);
 
-    QStringList subfolders;
     const QFileInfoList dirs =
         dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& fi : dirs)
-        if (!fi.isSymLink()) subfolders << fi.fileName();
-    for (const QString& sub : subfolders) {
-        search_folder(pattern, child_path(folder, sub), list);
+    for (const QFileInfo& fi : dirs) {
+        if (fi.isSymLink()) continue;
+        search_folder(pattern, child_path(folder, fi.fileName()), list);
         outside::process_events();
     }
 
@@ -75,7 +75,7 @@ bool FileItemList::contains_text(const QString& text) const {
 
 bool file_name_matches(const QString& name, const QString& pattern) {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")) return true;
-    return glob_match(name, 0, pattern, 0);
+    return glob_match(name, pattern);
 }
 
 void search_files(QString& pattern, QString& folder, FileList& list) {
