@@ -148,7 +148,11 @@ bool parse_preferences(const std::vector<QString>& fields, UserPreferences& pref
     return true;
 }
 
-QByteArray format_preferences(const UserPreferences& prefs) {
+namespace {
+
+// The lines every preferences file begins with: the header, the recent files
+// and the opening picture, each ended by CR LF.
+QString head_lines(const UserPreferences& prefs) {
     QString out;
     auto line = [&](const QString& s) { out += s + QStringLiteral("\r\n"); };
     line(kHeader);
@@ -158,6 +162,14 @@ QByteArray format_preferences(const UserPreferences& prefs) {
     line(QString());
     line(QStringLiteral("Opening picture: ") + trim_blanks(prefs.opening_picture));
     line(QString());
+    return out;
+}
+
+}  // namespace
+
+QByteArray format_preferences(const UserPreferences& prefs) {
+    QString out = head_lines(prefs);
+    auto line = [&](const QString& s) { out += s + QStringLiteral("\r\n"); };
     line(QStringLiteral("Form Width : ") + format_number(prefs.preferred_width, QStringLiteral("0")));
     line(QStringLiteral("Form Height : ") +
          format_number(prefs.preferred_height, QStringLiteral("0")));
@@ -175,14 +187,8 @@ QByteArray format_preferences(const UserPreferences& prefs) {
 }
 
 QByteArray default_preferences_file() {
-    QString out;
+    QString out = head_lines(UserPreferences{});
     auto line = [&](const QString& s) { out += s + QStringLiteral("\r\n"); };
-    line(kHeader);
-    line(QString());
-    for (int n = 1; n <= kRecentFileCount; ++n) line(QStringLiteral("File %1: ").arg(n));
-    line(QString());
-    line(QStringLiteral("Opening picture: "));
-    line(QString());
     line(QStringLiteral("Output Value: Mean"));
     line(QString());
     line(QStringLiteral("Plot Skipped Records : yes"));
