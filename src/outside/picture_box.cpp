@@ -37,7 +37,6 @@ void PictureBox::setBackColor(long packed) {
 void PictureBox::Cls() {
     ensureSurface();
     surface_.fill(color_from_packed(back_colour_));
-    drawn_count_ = 0;
     update();
 }
 
@@ -55,7 +54,6 @@ void PictureBox::PSet(double x, double y, long colour) {
         const double r = draw_width_ / 2.0;
         p.drawEllipse(QPointF(px(x), px(y)), r, r);
     }
-    ++drawn_count_;
     update();
 }
 
@@ -64,7 +62,6 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, long colour) {
     QPainter p(&surface_);
     p.setPen(QPen(color_from_packed(colour), draw_width_));
     p.drawLine(QPointF(px(x1), px(y1)), QPointF(px(x2), px(y2)));
-    ++drawn_count_;
     update();
 }
 
@@ -75,7 +72,6 @@ void PictureBox::Box(double x1, double y1, double x2, double y2, long colour, bo
     p.setPen(QPen(c, draw_width_));
     if (filled) p.setBrush(c);
     p.drawRect(QRectF(QPointF(px(x1), px(y1)), QPointF(px(x2), px(y2))).normalized());
-    ++drawn_count_;
     update();
 }
 
@@ -85,7 +81,6 @@ void PictureBox::Print(double x, double y, const QString& text, long colour) {
     p.setPen(color_from_packed(colour));
     p.setFont(font());
     p.drawText(QPointF(px(x), px(y) + p.fontMetrics().ascent()), text);
-    ++drawn_count_;
     update();
 }
 

@@ -33,7 +33,6 @@ public:
     // The colour at a pixel of the persistent surface (for tests).
     QColor pixelColor(int x_px, int y_px) const;
     const QPixmap& surface() const { return surface_; }
-    int drawnCount() const { return drawn_count_; }
 
 signals:
     void Resized();
@@ -51,7 +50,6 @@ private:
     QPixmap surface_;
     int draw_width_ = 1;
     long back_colour_ = 16777215;
-    int drawn_count_ = 0;
 };
 
 }  // namespace outside

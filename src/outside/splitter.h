@@ -25,7 +25,6 @@ protected:
 
 private:
     double ratio_;
-    bool user_moved_ = false;
 };
 
 }  // namespace outside
