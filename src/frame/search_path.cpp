@@ -11,16 +11,11 @@
 namespace frame {
 
 QStringList search_directories;
-int search_directories_count = 0;
 
-void reset_search_directories() {
-    search_directories.clear();
-    search_directories_count = 0;
-}
+void reset_search_directories() { search_directories.clear(); }
 
 void split_path_value(const QString& path_value) {
     search_directories.clear();
-    search_directories_count = 0;
     if (path_value.isEmpty()) {
         outside::message_box(QStringLiteral("The path is undefined"), outside::vbOKOnly);
         return;
@@ -30,15 +25,14 @@ void split_path_value(const QString& path_value) {
         if (!entry.endsWith(QLatin1Char('/'))) entry += QLatin1Char('/');
         search_directories << entry;
     }
-    search_directories_count = static_cast<int>(search_directories.size());
 }
 
 void split_path_variable() { split_path_value(QString::fromLocal8Bit(qgetenv("PATH"))); }
 
 int search_path_for_file(const QString& file_name, QString& full_path) {
     full_path.clear();
-    if (search_directories_count == 0) split_path_variable();
-    if (search_directories_count == 0) return 0;
+    if (search_directories_count() == 0) split_path_variable();
+    if (search_directories_count() == 0) return 0;
     for (const QString& dir : search_directories) {
         const QString candidate = dir + file_name;
         if (outside::file_exists(candidate)) {
@@ -67,7 +61,7 @@ QString locate_app_file(const QString& file_name) {
         const QString candidate = f + QLatin1Char('/') + file_name;
         if (outside::file_exists(candidate)) return candidate;
     }
-    if (search_directories_count == 0) split_path_variable();
+    if (search_directories_count() == 0) split_path_variable();
     for (const QString& dir : search_directories) {
         const QString candidate = dir + file_name;
         if (outside::file_exists(candidate)) return candidate;

@@ -10,7 +10,7 @@ namespace frame {
 // The directories of PATH in their order, each ending in "/". Empty until a
 // lookup first needs them; later changes to PATH are not seen.
 extern QStringList search_directories;
-extern int search_directories_count;
+inline int search_directories_count() { return static_cast<int>(search_directories.size()); }
 void reset_search_directories();
 
 // Fills search_directories from PATH (split at ":"). An empty PATH shows

@@ -61,12 +61,12 @@ TEST_F(Diagnostics, PathSplitsAtColonsIntoFoldersEndingInSlash) {
     for (const Case& c : cases) {
         split_path_value(c.path);
         EXPECT_EQ(search_directories, c.dirs) << c.path.toStdString();
-        EXPECT_EQ(search_directories_count, c.dirs.size());
+        EXPECT_EQ(search_directories_count(), c.dirs.size());
     }
     EXPECT_TRUE(script().shown.empty());
 
     split_path_value("");
-    EXPECT_EQ(search_directories_count, 0);
+    EXPECT_EQ(search_directories_count(), 0);
     ASSERT_EQ(script().unexpected.size(), 1u);
     EXPECT_EQ(script().unexpected[0].text, "The path is undefined");
     script().unexpected.clear();
