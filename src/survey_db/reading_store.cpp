@@ -1,9 +1,9 @@
 #include "survey_db/reading_store.h"
 
-#include "reduction/frequency_match.h"
-
+#include "frame/text_helpers.h"
 #include "import/state.h"
 #include "outside/dialogs.h"
+#include "reduction/frequency_match.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
@@ -37,14 +37,6 @@ void report_store_failure(const QString& what) {
     const QString file = importer::current_file_header.SurveyFile;
     outside::message_box(kStoreFailed + (file.isEmpty() ? what : file + QStringLiteral(": ") + what),
                          outside::vbOKOnly);
-}
-
-// Blanks only, as the program trims.
-QString trim_blanks(const QString& s) {
-    int a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.mid(a, b - a);
 }
 
 // The order in which the reading's frequencies are stored: position k takes
@@ -292,7 +284,7 @@ void store_readings_data(const QString& data_type, int& ierr, bool* was_sorted) 
         ierr = -1;
         return;
     }
-    const QString type = trim_blanks(data_type);
+    const QString type = frame::trim_blanks(data_type);
     bool sorted = false;
     const bool in_file = detail::file_store_pending();
     try {

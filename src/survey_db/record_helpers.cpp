@@ -1,5 +1,7 @@
 #include "survey_db/record_helpers.h"
 
+#include "frame/number_format.h"
+#include "frame/text_helpers.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/schema.h"
 #include "survey_db/store_internal.h"
@@ -20,14 +22,6 @@ std::optional<double> whole_number(const QString& text) {
     const double v = t.toDouble(&ok);  // C locale: point only
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
-}
-
-// Blanks only, as the program trims.
-QString trim_blanks(const QString& s) {
-    int a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.mid(a, b - a);
 }
 
 bool starts_with_number(const QString& text) {
@@ -134,17 +128,17 @@ int next_id(const QString& table, const QString& column) {
 
 float parse_coordinate(const QString& text) {
     if (const auto v = whole_number(text)) return static_cast<float>(*v);
-    const QString t = trim_blanks(text);
+    const QString t = frame::trim_blanks(text);
     if (t.isEmpty()) return -99999.0f;
     const QString head = t.left(t.size() - 1);
     const QChar last = t.back().toUpper();
-    const double v = leading_number(head.toStdString());
+    const double v = frame::val(head);
     return static_cast<float>(last == 'W' || last == 'S' ? -v : v);
 }
 
 bool line_has_number(const QString& text) {
     if (whole_number(text)) return true;
-    const QString t = trim_blanks(text);
+    const QString t = frame::trim_blanks(text);
     if (t.isEmpty()) return false;
     return starts_with_number(t.left(t.size() - 1));
 }
