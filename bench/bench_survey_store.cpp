@@ -16,7 +16,6 @@ using namespace survey_db;
 namespace {
 
 constexpr int kFrequencies = 60;
-const char* const kComponents[] = {"ExHx", "ExHy", "EyHx", "EyHy"};
 
 void fill_reading(int seed) {
     current_reading.resize(kFrequencies);
@@ -42,7 +41,7 @@ void store_files(int files, int first) {
         store_header_block(ierr);
         find_or_add_station(1, 0, h.LineNumber, h.Station, current_station_location);
         fill_reading(f);
-        for (const char* c : kComponents) store_readings_data(c, ierr);
+        for (const char* c : tensor_data_types) store_readings_data(c, ierr);
         finish_file_store(ierr);
         if (ierr != 0) throw std::runtime_error("store failed");
     }

@@ -512,8 +512,6 @@ void show_progress(int percent, int& last) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-const char* const kComponentTypes[4] = {"ExHx", "ExHy", "EyHx", "EyHy"};
-
 }  // namespace
 
 ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
@@ -596,7 +594,7 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
         auto& r = survey_db::current_reading;
         for (int c = 0; c < 4; ++c) {
             fill_edi_component(s, c, r);
-            survey_db::store_readings_data(QLatin1String(kComponentTypes[c]), status);
+            survey_db::store_readings_data(QLatin1String(survey_db::tensor_data_types[c]), status);
             if (status < 0) break;
         }
         if (status < 0) break;

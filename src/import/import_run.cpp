@@ -54,8 +54,6 @@ ImportRunResult refuse(const QString& message) {
     return r;
 }
 
-const char* const kTensorTypes[4] = {"ExHx", "ExHy", "EyHx", "EyHy"};
-
 // Averages every listed group and merges the stations they belong to.
 void reduce_groups(ImportRunResult& result) {
     int last = -1;
@@ -67,7 +65,8 @@ void reduce_groups(ImportRunResult& result) {
         if (loc.StationID >= 0) {
             for (int c = 0; c < 5; ++c) {
                 if (!(g.components & (1u << c))) continue;
-                const QString type = c < 4 ? QLatin1String(kTensorTypes[c]) : QStringLiteral("QP");
+                const QString type = QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
+                                                         : survey_db::data_type_QP);
                 int id = 0;
                 bool use_reading = false, use_res = false, use_phase = false;
                 float res_offset = 1.0f, phase_offset = 0.0f;

@@ -51,6 +51,9 @@ inline constexpr const char* data_type_ExHy = "ExHy";
 inline constexpr const char* data_type_EyHx = "EyHx";
 inline constexpr const char* data_type_EyHy = "EyHy";
 inline constexpr const char* data_type_QP = "QP";
+// The four tensor components in the order the importers store them.
+inline constexpr const char* tensor_data_types[4] = {data_type_ExHx, data_type_ExHy, data_type_EyHx,
+                                                     data_type_EyHy};
 
 // The unpacked values of one reading. Frequencies are indexed from 0; the
 // 20 data fields and the two mask flags keep the numbers the documents give
