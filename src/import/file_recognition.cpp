@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <optional>
 
 namespace importer {
 
@@ -221,16 +222,11 @@ void decode_file_format(int iact, int& ierr) {
 
 namespace {
 
-// The cut of a row from the name, or its specified value; `cut` tells which.
-QString row_text(int row, const QString& name, bool trim_cut, bool& cut) {
-    const auto& rule = file_name_decode_rules[static_cast<size_t>(row)];
-    cut = rule.use_file_name;
-    if (rule.use_file_name) {
-        if (rule.start_column < 1 || rule.width < 1) return QString();
-        const QString part = name.mid(rule.start_column - 1, rule.width);
-        return trim_cut ? frame::trim_blanks(part) : part;
-    }
-    return rule.specified_value;
+// The part of the name a rule cuts out; none when the rule does not cut
+// from the name or its columns are not valid.
+std::optional<QString> name_cut(const FileNameDecodeRule& rule, const QString& name) {
+    if (!rule.use_file_name || rule.start_column < 1 || rule.width < 1) return std::nullopt;
+    return name.mid(rule.start_column - 1, rule.width);
 }
 
 }  // namespace
@@ -239,31 +235,26 @@ FileHead display_file_format() {
     auto& h = current_file_header;
     auto& box = scanned_values;
     const QString name = frame::trim_blanks(box.sample_file);
-    box.line.clear();
-    box.event.clear();
-    box.sample_rate.clear();
     box.station.clear();
     box.date.clear();
 
-    bool cut = false;
-    box.line = row_text(row_line, name, true, cut);
+    const auto& line_rule = file_name_decode_rules[row_line];
+    box.line = line_rule.use_file_name
+                   ? frame::trim_blanks(name_cut(line_rule, name).value_or(QString()))
+                   : line_rule.specified_value;
     h.LineNumber = box.line;
 
     const auto& station_rule = file_name_decode_rules[row_station];
-    if (station_rule.use_file_name && station_rule.start_column > 0 && station_rule.width > 0) {
-        box.station = name.mid(station_rule.start_column - 1, station_rule.width);
+    if (const auto cut = name_cut(station_rule, name)) {
+        box.station = *cut;
         if (frame::is_numeric(box.station)) h.Station = frame::locale_number(box.station);
     }
     const auto& event_rule = file_name_decode_rules[row_event];
-    box.event = event_rule.use_file_name && event_rule.start_column > 0 && event_rule.width > 0
-                    ? name.mid(event_rule.start_column - 1, event_rule.width)
-                    : event_rule.specified_value;
+    box.event = name_cut(event_rule, name).value_or(event_rule.specified_value);
     if (frame::is_numeric(box.event))
         h.EventNumber = frame::clng(frame::locale_number(box.event));
     const auto& rate_rule = file_name_decode_rules[row_sample_rate];
-    box.sample_rate = rate_rule.use_file_name && rate_rule.start_column > 0 && rate_rule.width > 0
-                          ? name.mid(rate_rule.start_column - 1, rate_rule.width)
-                          : rate_rule.specified_value;
+    box.sample_rate = name_cut(rate_rule, name).value_or(rate_rule.specified_value);
     if (frame::is_numeric(box.sample_rate))
         h.SampleRate = static_cast<float>(frame::locale_number(box.sample_rate));
 
