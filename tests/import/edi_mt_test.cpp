@@ -255,14 +255,8 @@ protected:
     }
     QString write(const QByteArray& text, const QString& name = QStringLiteral("two.edi")) {
         const QString p = path_in(name);
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        write_file(p, text);
         return p;
-    }
-    int count(const char* table) {
-        auto st = survey_db::survey_database.prepare(std::string("SELECT COUNT(*) FROM ") + table);
-        return st.step() ? st.get_int(0) : -1;
     }
     std::vector<survey_db::ReadingRow> readings() {
         std::vector<survey_db::ReadingRow> rows;
@@ -349,7 +343,7 @@ TEST_F(EdiImport, TwoSectionsGiveTheDocumentedRows) {
         EXPECT_EQ(st.get_double(6), 35.5);
     }
     EXPECT_FALSE(st.step());
-    EXPECT_EQ(count("LocationLookupTable"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 2);
 
     // One group per station, listed for averaging.
     ASSERT_EQ(imported_reading_groups.size(), 2u);
@@ -363,9 +357,9 @@ TEST_F(EdiImport, SectidGivesTheStationAndScanStoresNothing) {
     const QString path = write(kTwoSections);
     import_edi_mt_file(0, path, ierr);
     EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(count("FileTable"), 0);
-    EXPECT_EQ(count("ReadingsDataTable"), 0);
-    EXPECT_EQ(count("StationsTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 0);
     EXPECT_TRUE(imported_reading_groups.empty());
     EXPECT_EQ(current_file_header.EventNumber, 0);
 
@@ -390,9 +384,9 @@ TEST_F(EdiImport, AFaultyFileStoresNothingAndSaysWhere) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith("An error occurred while importing the data file: two.edi, line "))
         << shown[0].toStdString();
-    EXPECT_EQ(count("FileTable"), 0);
-    EXPECT_EQ(count("ReadingsDataTable"), 0);
-    EXPECT_EQ(count("StationsTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 0);
     EXPECT_TRUE(imported_reading_groups.empty());
 }
 

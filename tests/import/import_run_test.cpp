@@ -40,16 +40,8 @@ protected:
         settings.import_directory = folder();
     }
     void list(const QString& name, const QByteArray& bytes) {
-        if (!bytes.isNull()) {
-            QFile f(path_in(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
+        if (!bytes.isNull()) write_file(path_in(name), bytes);
         listed_files.push_back({folder(), name});
-    }
-    int count(const std::string& sql) {
-        auto st = survey_db::survey_database.prepare(sql);
-        return st.step() ? st.get_int(0) : -1;
     }
     ImportRunSettings settings;
 };
@@ -83,7 +75,7 @@ TEST_F(ImportRun, RefusalsComeBeforeAnyFile) {
         ASSERT_EQ(script().messages().size(), 1u);
         EXPECT_EQ(script().messages()[0], QLatin1String(c.message));
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
 }
 
 TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
@@ -117,13 +109,13 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
 
     // Only good.edi is stored: one file row, two events of four readings,
     // stations 100 and 150; each has its averages and its merged records.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM StationsTable"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 2);
     ASSERT_EQ(imported_reading_groups.size(), 2u);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND FileID = -1"),
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND FileID = -1"),
               8);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND FileID = -1"),
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND FileID = -1"),
               8);
     EXPECT_EQ(r.averaged, 8);
     EXPECT_EQ(r.merged, 8);
@@ -141,9 +133,9 @@ TEST_F(ImportRun, EveryRealFileImportsAndIsReduced) {
     // Stations 100, 150, ... one section each: every group has its four
     // averaged records and its station its four merged ones.
     EXPECT_EQ(imported_reading_groups.size(), 5u);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 20);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1"), 20);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1"), 20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 20);
 }
 
 TEST_F(ImportRun, ScanStoresNothing) {
@@ -153,7 +145,7 @@ TEST_F(ImportRun, ScanStoresNothing) {
     ASSERT_EQ(script().messages().size(), 1u);
     EXPECT_EQ(script().messages()[0],
               QStringLiteral("Data scan complete\n\n1 file read, 0 failed, 0 skipped"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM FileTable"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
     EXPECT_TRUE(imported_reading_groups.empty());
 }

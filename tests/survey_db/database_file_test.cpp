@@ -11,11 +11,6 @@ namespace {
 
 class OpenTest : public survey_test::SurveyTest {
 protected:
-    void write_file(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     // A survey file made from chosen tables of the schema.
     QString survey_with(const QString& name, const std::vector<std::string>& tables,
                         const std::vector<std::string>& extra_sql = {}) {

@@ -59,10 +59,6 @@ protected:
         finish_file_store(ierr);
         ASSERT_EQ(ierr, 0);
     }
-    int scalar(const std::string& sql) {
-        Statement st = survey_database.prepare(sql);
-        return st.step() ? st.get_int(0) : -1;
-    }
     std::vector<int> reading_ids() {
         std::vector<int> ids;
         Statement st = survey_database.prepare("SELECT ID FROM ReadingsDataTable ORDER BY ID");
@@ -76,7 +72,9 @@ protected:
         std::vector<float> out;
         if (!st.step()) return out;
         EXPECT_TRUE(unpack_floats(st.get_blob(1), st.get_int(0), out));
-        if (flags) EXPECT_TRUE(unpack_int32s(st.get_blob(2), st.get_int(0), *flags));
+        if (flags) {
+            EXPECT_TRUE(unpack_int32s(st.get_blob(2), st.get_int(0), *flags));
+        }
         return out;
     }
 };
@@ -140,7 +138,6 @@ TEST_F(StoreTest, ReimportReplacesAndOtherKeysAdd) {
     const int file_id = current_file_id;
     // A computed record of the station is not the file's.
     survey_database.exec("INSERT INTO ReadingsDataTable (FileID, DataType) VALUES (-1, 'ExHy')");
-    const auto first = reading_ids();
 
     importer::current_file_header.Filter = QStringLiteral("again");
     fill({1, 10, 100});
@@ -175,7 +172,6 @@ TEST_F(StoreTest, ReimportReplacesAndOtherKeysAdd) {
     store_file({"ExHy"});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = " + std::to_string(current_file_id)), 1);
-    (void)first;
 }
 
 TEST_F(StoreTest, FrequenciesAreStoredAscendingWithTheirOwnData) {
@@ -239,7 +235,6 @@ TEST_F(StoreTest, AFailedStepStoresNothingOfTheFile) {
     fill({1, 10});
     store_file({"ExHy", "EyHx"});
     const auto before = reading_ids();
-    const int file_id = current_file_id;
 
     // Re-import of the same file fails at its second reading (a data type
     // longer than its column): the earlier readings come back, nothing new
@@ -277,7 +272,6 @@ TEST_F(StoreTest, AFailedStepStoresNothingOfTheFile) {
     EXPECT_EQ(script().messages().size(), 2u);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
     EXPECT_EQ(reading_ids(), before);
-    (void)file_id;
 }
 
 TEST_F(StoreTest, MasterFrequencyListMergesWithoutLosingFlags) {

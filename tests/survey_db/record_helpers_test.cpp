@@ -13,10 +13,6 @@ protected:
         SurveyTest::SetUp();
         make_and_open();
     }
-    int rows(const char* sql) {
-        Statement st = survey_database.prepare(sql);
-        return st.step() ? st.get_int(0) : -1;
-    }
     StationLocation at(double map_x, double map_y, double elevation) {
         StationLocation l;
         l.MapX = map_x;
@@ -48,7 +44,7 @@ TEST_F(RecordHelpersTest, NextIdTakesNamesOnlyFromTheSchema) {
     // Names outside the schema give the fallback and run nothing.
     EXPECT_EQ(next_id("FileTable; DROP TABLE FileTable", "ID"), 1);
     EXPECT_EQ(next_id("FileTable", "ID) FROM FileTable; --"), 1);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'FileTable'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'FileTable'"), 1);
 }
 
 TEST_F(RecordHelpersTest, LookUpAddAndShareLocations) {
@@ -61,7 +57,7 @@ TEST_F(RecordHelpersTest, LookUpAddAndShareLocations) {
     EXPECT_EQ(l.LocalX, 250);
     EXPECT_EQ(l.LocalY, -100);
     EXPECT_EQ(l.MapX, 5);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM StationsTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 0);
 
     // Added, then found again without a second row.
     ASSERT_EQ(find_or_add_station(1, 0, "100S", 250, l), 0);
@@ -73,7 +69,7 @@ TEST_F(RecordHelpersTest, LookUpAddAndShareLocations) {
     EXPECT_EQ(again.StationID, first_station);
     EXPECT_EQ(again.LocationID, first_location);
     EXPECT_EQ(again.MapX, 5);  // from the location
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM StationsTable"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 1);
 
     // With the flag set the line gives local X: line 250, station -99.2
     // lies at city-block distance 0.8 from (250, -100): shares the location
@@ -82,15 +78,15 @@ TEST_F(RecordHelpersTest, LookUpAddAndShareLocations) {
     ASSERT_EQ(find_or_add_station(1, 1, "250", -99.2, near), 0);
     EXPECT_EQ(near.LocationID, first_location);
     EXPECT_EQ(near.MapX, 5);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM LocationLookupTable"), 1);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM StationsTable WHERE MapX = 5"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE MapX = 5"), 2);
 
     // Exactly 1 away: a location of its own.
     StationLocation far = at(8, 8, 8);
     ASSERT_EQ(find_or_add_station(1, 0, "100S", 251, far), 0);
     EXPECT_NE(far.LocationID, first_location);
     EXPECT_EQ(far.MapX, 8);
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM LocationLookupTable"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 2);
 }
 
 TEST_F(RecordHelpersTest, LinesWithoutANumberKeepTheirOwnLocation) {

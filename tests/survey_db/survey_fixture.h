@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <string>
 
 namespace survey_test {
 
@@ -45,6 +46,17 @@ protected:
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     }
 
+    // The first column of the first row a query on the open survey gives, as
+    // a whole number; -1 when it gives no row.
+    static int scalar(const std::string& sql) {
+        survey_db::Statement st = survey_db::survey_database.prepare(sql);
+        return st.step() ? st.get_int(0) : -1;
+    }
+    static void write_file(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     static QByteArray bytes_of(const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return {};
