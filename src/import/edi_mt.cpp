@@ -78,7 +78,7 @@ QString after_equals(const QString& line) {
 }
 
 struct BlockKey {
-    const char* keyword;
+    QString keyword;
     int component;  // 0..3; -1 for the frequencies
     int kind;
 };
@@ -87,23 +87,17 @@ struct BlockKey {
 // order of the table does not matter.
 const std::vector<BlockKey>& block_keys() {
     static const std::vector<BlockKey> keys = [] {
-        std::vector<BlockKey> k;
-        k.push_back({">FREQ", -1, 0});
-        static const char* comp[4] = {"XX", "XY", "YX", "YY"};
-        static std::vector<QByteArray> names;  // keeps the keyword texts alive
-        names.reserve(28);
+        std::vector<BlockKey> k{{QStringLiteral(">FREQ"), -1, 0}};
+        const char* const comp[4] = {"XX", "XY", "YX", "YY"};
         for (int c = 0; c < 4; ++c) {
-            const QByteArray cc(comp[c]);
-            const std::pair<QByteArray, int> forms[] = {
-                {">RHO" + cc, block_rho},         {">PHS" + cc, block_phs},
-                {">Z" + cc + "R", block_zr},      {">Z" + cc + "I", block_zi},
-                {">Z" + cc + ".VAR", block_var},  {">RHO" + cc + ".ERR", block_rho_err},
-                {">PHS" + cc + ".ERR", block_phs_err},
-            };
-            for (const auto& f : forms) {
-                names.push_back(f.first);
-                k.push_back({names.back().constData(), c, f.second});
-            }
+            const QString cc = QLatin1String(comp[c]);
+            k.push_back({">RHO" + cc, c, block_rho});
+            k.push_back({">PHS" + cc, c, block_phs});
+            k.push_back({">Z" + cc + "R", c, block_zr});
+            k.push_back({">Z" + cc + "I", c, block_zi});
+            k.push_back({">Z" + cc + ".VAR", c, block_var});
+            k.push_back({">RHO" + cc + ".ERR", c, block_rho_err});
+            k.push_back({">PHS" + cc + ".ERR", c, block_phs_err});
         }
         return k;
     }();
@@ -113,7 +107,7 @@ const std::vector<BlockKey>& block_keys() {
 const BlockKey* match_block(const QString& line) {
     if (!line.startsWith('>')) return nullptr;
     for (const auto& k : block_keys())
-        if (begins_with_word(line, QLatin1String(k.keyword))) return &k;
+        if (begins_with_word(line, k.keyword)) return &k;
     return nullptr;
 }
 
