@@ -21,12 +21,8 @@ namespace coordsys {
 
 namespace {
 
+using outside::twips_rect;
 using outside::twips_to_pixels;
-
-QRect twips_rect(int left, int top, int width, int height) {
-    return QRect(twips_to_pixels(left), twips_to_pixels(top), twips_to_pixels(width),
-                 twips_to_pixels(height));
-}
 
 const QString kDefinitionFilter =
     QStringLiteral("Projection Definition Files (*.csv)|*.csv|All files (*.*)|*.*");

@@ -20,12 +20,8 @@ namespace reduction {
 
 namespace {
 
+using outside::twips_rect;
 using outside::twips_to_pixels;
-
-QRect twips_rect(int left, int top, int width, int height) {
-    return QRect(twips_to_pixels(left), twips_to_pixels(top), twips_to_pixels(width),
-                 twips_to_pixels(height));
-}
 
 // A ticked or an empty check box, 285 twips square.
 QIcon check_box_icon(const QWidget* w, bool checked) {
