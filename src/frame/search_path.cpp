@@ -43,7 +43,7 @@ int search_path_for_file(const QString& file_name, QString& full_path) {
     return static_cast<int>(full_path.size());
 }
 
-QString system_folder() {
+QString c_library_folder() {
     for (const QString& m : outside::loaded_modules()) {
         const QString name = QFileInfo(m).fileName();
         if (name.startsWith(QStringLiteral("libc.so")) || name.startsWith(QStringLiteral("libc-")))
@@ -52,10 +52,10 @@ QString system_folder() {
     return QStringLiteral("/usr/lib");
 }
 
-QString windows_folder() { return QStringLiteral("/usr/lib"); }
+QString usr_lib_folder() { return QStringLiteral("/usr/lib"); }
 
 QString locate_app_file(const QString& file_name) {
-    const QStringList folders = {outside::program_folder(), system_folder(), windows_folder(),
+    const QStringList folders = {outside::program_folder(), c_library_folder(), usr_lib_folder(),
                                  QDir::currentPath()};
     for (const QString& f : folders) {
         const QString candidate = f + QLatin1Char('/') + file_name;

@@ -32,8 +32,9 @@ QString locate_app_file(const QString& file_name);
 int find_file_in_path(QString& file_name, QString& path_buffer);
 
 // The folders the system keeps its libraries in: where the C library is
-// loaded from, and /usr/lib.
-QString system_folder();
-QString windows_folder();
+// loaded from, and /usr/lib. (Not the start-up globals system_folder and
+// windows_folder, which hold other folders.)
+QString c_library_folder();
+QString usr_lib_folder();
 
 }  // namespace frame

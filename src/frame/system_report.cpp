@@ -60,7 +60,7 @@ QString locate_system_file(const SystemFileRow& row) {
     const QString direct = locate_app_file(row.name);
     if (!direct.isEmpty()) return direct;
     // A versioned file in the system's library folder (libproj.so.25 ...).
-    for (const QString& folder : {system_folder(), windows_folder()}) {
+    for (const QString& folder : {c_library_folder(), usr_lib_folder()}) {
         const QStringList hits =
             QDir(folder).entryList({row.name + QStringLiteral(".*")}, QDir::Files, QDir::Name);
         if (!hits.isEmpty()) return folder + QLatin1Char('/') + hits.first();
