@@ -1,11 +1,12 @@
 // Recalculation of a survey of 1,000 stations x 2 sample rates x 3 repeats
 // x 4 components x 60 frequencies: averaging 8,000 groups and merging 4,000
 // stations. Run by hand: build/bin/bench_reduction.
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cmath>
 
 #include "import/state.h"

@@ -38,7 +38,8 @@ std::vector<RhoplusDataRow> sounding(int n, bool scatter) {
             ra *= 1 + 0.02 * uniform();
             ph += 0.573 * uniform();
         }
-        rows.push_back({float(f), float(ra), float(0.02 * ra), float(ph), 0.573f, 1, 1, -1e32f, -1e32f});
+        rows.push_back(
+            {float(f), float(ra), float(0.02 * ra), float(ph), 0.573f, 1, 1, -1e32f, -1e32f});
     }
     return rows;
 }
@@ -53,8 +54,8 @@ void BM_Rhoplus(benchmark::State& state) {
     float model[128], target = 0, achieved = 0;
     for (auto _ : state) {
         auto rows = data;
-        RHOPLUS(folder.c_str(), int(folder.size()), base.c_str(), int(base.size()), &source, &count, rows.data(),
-                &surface, &model_count, model, &target, &achieved, &flag);
+        RHOPLUS(folder.c_str(), int(folder.size()), base.c_str(), int(base.size()), &source, &count,
+                rows.data(), &surface, &model_count, model, &target, &achieved, &flag);
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["chi2"] = achieved;
@@ -65,5 +66,8 @@ void BM_Rhoplus(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Rhoplus)->ArgsProduct({{40, 60}, {0, 1}})->ArgNames({"freqs", "scatter"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rhoplus)
+    ->ArgsProduct({{40, 60}, {0, 1}})
+    ->ArgNames({"freqs", "scatter"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         QByteArray got;
-        while (!got.contains("shown") && child.waitForReadyRead(30000)) got += child.readAllStandardOutput();
+        while (!got.contains("shown") && child.waitForReadyRead(30000))
+            got += child.readAllStandardOutput();
         const double elapsed = t.nsecsElapsed() / 1e6;
         child.waitForFinished(10000);
         if (!got.contains("shown")) {
@@ -75,8 +76,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> warm(ms.begin() + 1, ms.end());
     std::sort(warm.begin(), warm.end());
-    std::printf("platform %s, %d runs\n",
-                qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
+    std::printf("platform %s, %d runs\n", qPrintable(env.value("QT_QPA_PLATFORM", "xcb")), runs);
     std::printf("cold (first run):  %.1f ms\n", ms.front());
     std::printf("warm (median):     %.1f ms  (min %.1f, max %.1f)\n", warm[warm.size() / 2],
                 warm.front(), warm.back());

@@ -1,15 +1,16 @@
 // Survey store throughput: storing imported files, and opening (with backup
 // and compaction) a large survey. Run by hand: build/bin/bench_survey_store.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+
 #include "import/state.h"
 #include "survey_db/database_file.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <cmath>
 
 using namespace survey_db;
 
@@ -20,8 +21,10 @@ constexpr int kFrequencies = 60;
 void fill_reading(int seed) {
     current_reading.resize(kFrequencies);
     for (int i = 0; i < kFrequencies; ++i) {
-        current_reading.frequency(i) = static_cast<float>(std::pow(10.0, -2.0 + 6.0 * i / kFrequencies));
-        for (int k = 1; k <= 20; ++k) current_reading.value(i, k) = static_cast<float>(seed + i + k);
+        current_reading.frequency(i) =
+            static_cast<float>(std::pow(10.0, -2.0 + 6.0 * i / kFrequencies));
+        for (int k = 1; k <= 20; ++k)
+            current_reading.value(i, k) = static_cast<float>(seed + i + k);
     }
 }
 
@@ -53,7 +56,8 @@ QString new_survey(const QTemporaryDir& dir, const QString& name) {
     QFile::remove(database_path);
     int status = 0;
     create_database(status);
-    if (status != 0 || !open_survey_file(database_path).isEmpty()) throw std::runtime_error("no survey");
+    if (status != 0 || !open_survey_file(database_path).isEmpty())
+        throw std::runtime_error("no survey");
     return database_path;
 }
 
@@ -68,10 +72,14 @@ void BM_StoreImportedFiles(benchmark::State& state) {
     }
     reset_survey_db_state();
     state.SetItemsProcessed(state.iterations() * files);  // items = files
-    state.counters["files_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
+    state.counters["files_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * files), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StoreImportedFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StoreImportedFiles)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_OpenWithCompaction(benchmark::State& state) {
     QTemporaryDir dir;
@@ -92,7 +100,11 @@ void BM_OpenWithCompaction(benchmark::State& state) {
     }
     reset_survey_db_state();
 }
-BENCHMARK(BM_OpenWithCompaction)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenWithCompaction)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

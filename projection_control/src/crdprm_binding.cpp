@@ -1,9 +1,9 @@
 #include "crdprm_binding.h"
 
+#include <dlfcn.h>
+
 #include <QByteArray>
 #include <QFileInfo>
-
-#include <dlfcn.h>
 
 namespace qnd {
 

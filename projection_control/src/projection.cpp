@@ -46,8 +46,7 @@ Projection::Projection(QWidget* parent) : QWidget(parent) {
 
 void Projection::build_form() {
     setFixedSize(455, 271);
-    auto label = [this](int index, const QString& caption, QWidget* parent, int x, int y,
-                        int w) {
+    auto label = [this](int index, const QString& caption, QWidget* parent, int x, int y, int w) {
         auto* l = new QLabel(caption, parent);
         l->setObjectName(QStringLiteral("Label_%1").arg(index));
         l->setGeometry(x, y, w, kRowHeight);
@@ -118,14 +117,18 @@ void Projection::build_form() {
         e->setToolTip(caption + QStringLiteral(" for the currently selected Projection"));
         return e;
     };
-    Text_false_east = pair(4, QStringLiteral("False Easting"), QStringLiteral("Text_false_east"), 0, 0);
-    Text_false_north = pair(5, QStringLiteral("False Northing"), QStringLiteral("Text_false_north"), 1, 0);
-    Text_scale_factor = pair(6, QStringLiteral("Scale Factor"), QStringLiteral("Text_scale_factor"), 2, 0);
-    Text_longitude_origin = pair(7, QStringLiteral("Longitude Origin"),
-                                 QStringLiteral("Text_longitude_origin"), 0, 1);
-    Text_latitude_origin = pair(8, QStringLiteral("Latitude Origin"),
-                                QStringLiteral("Text_latitude_origin"), 1, 1);
-    Text_zone_width = pair(9, QStringLiteral("Zone Width"), QStringLiteral("Text_zone_width"), 2, 1);
+    Text_false_east =
+        pair(4, QStringLiteral("False Easting"), QStringLiteral("Text_false_east"), 0, 0);
+    Text_false_north =
+        pair(5, QStringLiteral("False Northing"), QStringLiteral("Text_false_north"), 1, 0);
+    Text_scale_factor =
+        pair(6, QStringLiteral("Scale Factor"), QStringLiteral("Text_scale_factor"), 2, 0);
+    Text_longitude_origin =
+        pair(7, QStringLiteral("Longitude Origin"), QStringLiteral("Text_longitude_origin"), 0, 1);
+    Text_latitude_origin =
+        pair(8, QStringLiteral("Latitude Origin"), QStringLiteral("Text_latitude_origin"), 1, 1);
+    Text_zone_width =
+        pair(9, QStringLiteral("Zone Width"), QStringLiteral("Text_zone_width"), 2, 1);
     Text_standard_parallel[1] = pair(10, QStringLiteral("Standard Parallel 1"),
                                      QStringLiteral("Text_standard_parallel_1"), 0, 2);
     Text_standard_parallel[2] = pair(11, QStringLiteral("Standard Parallel 2"),
@@ -289,8 +292,8 @@ void Projection::lock_parameters() {
 }
 
 std::array<QLineEdit*, 8> Projection::parameter_boxes() const {
-    return {Text_false_east,           Text_false_north,          Text_scale_factor,
-            Text_longitude_origin,     Text_latitude_origin,      Text_standard_parallel[1],
+    return {Text_false_east,           Text_false_north,     Text_scale_factor,
+            Text_longitude_origin,     Text_latitude_origin, Text_standard_parallel[1],
             Text_standard_parallel[2], Text_zone_width};
 }
 
@@ -309,11 +312,14 @@ void Projection::read_projection_fields() {
     const QString erm = Text_ERMapper_Name->text();
     cs.Name = erm.trimmed().isEmpty() ? display_name : display_name + QLatin1Char('|') + erm;
     cs.projection = Combo_projection->currentIndex();
-    if (Combo_spheroid->currentIndex() >= 0) cs.datum = Combo_spheroid->currentData().toInt();
-    else if (cs.datum < 1) cs.datum = 1;
+    if (Combo_spheroid->currentIndex() >= 0)
+        cs.datum = Combo_spheroid->currentData().toInt();
+    else if (cs.datum < 1)
+        cs.datum = 1;
     cs.hemisphere = Combo_hemisphere->currentIndex() + 1;
     int zone = 0;
-    if (round_half_even_to_int(leading_number(Text_zone_number->text()), zone)) cs.zone_number = zone;
+    if (round_half_even_to_int(leading_number(Text_zone_number->text()), zone))
+        cs.zone_number = zone;
 
     auto angle = [this](QLineEdit* box, double& field, int kind) {
         if (box_unchanged(box)) return;
@@ -375,7 +381,8 @@ void Projection::validate_projection_fields(int& ierr) {
         // Parallels symmetric about the equator make the cone a cylinder:
         // the conic formulas divide by zero.
         if (std::fabs(sp1 + sp2) < 1e-9) {
-            tell(QStringLiteral("The standard parallels must not lie symmetrically about the equator"));
+            tell(QStringLiteral(
+                "The standard parallels must not lie symmetrically about the equator"));
             return;
         }
         if (!lon_ok || lon < -360 || lon > 360) {
@@ -504,7 +511,8 @@ void Projection::step_zone_number(int step) {
     if (!parse_full_number(Text_zone_number->text(), v)) return;
     const float zone = static_cast<float>(v);
     if (step < 0 ? !(zone > 0.0f) : !(zone < 999.0f)) return;
-    Text_zone_number->setText(shortest_number_text(leading_number(Text_zone_number->text()) + step));
+    Text_zone_number->setText(
+        shortest_number_text(leading_number(Text_zone_number->text()) + step));
 }
 
 void Projection::parameter_box_Change() {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <array>
 #include <map>
 
@@ -21,7 +20,7 @@ namespace qnd {
 class Projection : public QWidget, public ProjectionControl {
     Q_OBJECT
 
-public:
+  public:
     explicit Projection(QWidget* parent = nullptr);
 
     // ProjectionControl
@@ -29,7 +28,9 @@ public:
     int CoordinateSystem(QVariant& trValue) override;
     int setCoordinateSystem(const QVariant& trValue, int ierr) override;
     QString error_string() const override { return error_; }
-    void set_message_handler(MessageHandler handler) override { message_handler_ = std::move(handler); }
+    void set_message_handler(MessageHandler handler) override {
+        message_handler_ = std::move(handler);
+    }
 
     // Typed forms of the property, for callers in this library's tests.
     int read_coordinate_system(qnd::CoordSystem& out);
@@ -81,10 +82,10 @@ public:
     // 0 when every check passes, -1 after telling the user the first fault.
     void validate_projection_fields(int& ierr);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void build_form();
     int tell(const QString& text);
     // The parameter panel locked; Edit Parameters and Reset shown (Reset

@@ -12,7 +12,7 @@ class ProjectionPlugin : public QObject, public ProjectionFactory {
     Q_PLUGIN_METADATA(IID QNDProjection_ProjectionFactory_iid FILE "projection.json")
     Q_INTERFACES(qnd::ProjectionFactory)
 
-public:
+  public:
     ProjectionControl* create_projection(QWidget* parent) override;
 };
 

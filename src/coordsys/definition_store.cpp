@@ -13,12 +13,18 @@ namespace coordsys {
 namespace {
 
 const char* const kFieldFaults[] = {
-    "coord_system datum invalid",           "coord_system projection invalid",
-    "coord_system hemisphere invalid",      "coord_system Origin_Longitude invalid",
-    "coord_system Origin_Latitude invalid", "coord_system Standard_parallel_1 invalid",
-    "coord_system Standard_parallel_2 invalid", "coord_system false_easting invalid",
-    "coord_system false_northing invalid",  "coord_system scale_factor invalid",
-    "coord_system zone_width invalid",      "coord_system zone_number invalid",
+    "coord_system datum invalid",
+    "coord_system projection invalid",
+    "coord_system hemisphere invalid",
+    "coord_system Origin_Longitude invalid",
+    "coord_system Origin_Latitude invalid",
+    "coord_system Standard_parallel_1 invalid",
+    "coord_system Standard_parallel_2 invalid",
+    "coord_system false_easting invalid",
+    "coord_system false_northing invalid",
+    "coord_system scale_factor invalid",
+    "coord_system zone_width invalid",
+    "coord_system zone_number invalid",
 };
 
 bool whole(const QString& field, int& out) {
@@ -75,14 +81,17 @@ bool parse_coord_system_value(const QString& text, CoordSystem& cs, QString& fau
     }
     CoordSystem v = cs;
     int* ints[] = {&v.datum, &v.projection, &v.hemisphere};
-    double* doubles[] = {&v.Origin_Longitude, &v.Origin_Latitude, &v.Standard_parallel_1,
-                         &v.Standard_parallel_2, &v.false_easting, &v.false_northing,
-                         &v.scale_factor, &v.zone_width};
+    double* doubles[] = {&v.Origin_Longitude,    &v.Origin_Latitude, &v.Standard_parallel_1,
+                         &v.Standard_parallel_2, &v.false_easting,   &v.false_northing,
+                         &v.scale_factor,        &v.zone_width};
     for (int i = 0; i < 12; ++i) {
         bool ok = false;
-        if (i < 3) ok = whole(fields[i], *ints[i]);
-        else if (i < 11) ok = qnd::parse_full_number(fields[i], *doubles[i - 3]);
-        else ok = whole(fields[i], v.zone_number);
+        if (i < 3)
+            ok = whole(fields[i], *ints[i]);
+        else if (i < 11)
+            ok = qnd::parse_full_number(fields[i], *doubles[i - 3]);
+        else
+            ok = whole(fields[i], v.zone_number);
         if (!ok) {
             fault = QString::fromLatin1(kFieldFaults[i]);
             return false;
@@ -101,7 +110,8 @@ void load_coord_system_definitions() {
     coord_system_list.clear();
     reserve_coord_list(32);
     std::vector<std::array<QString, 2>> rows;
-    const int n = frame::get_all_settings(kSettingsApp + QLatin1Char('\\') + kSettingsSection, rows);
+    const int n =
+        frame::get_all_settings(kSettingsApp + QLatin1Char('\\') + kSettingsSection, rows);
     if (n <= 0) return;
     reserve_coord_list(n + 32);
     QStringList unreadable;

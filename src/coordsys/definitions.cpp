@@ -16,11 +16,13 @@ bool within(double v, double low, double high) { return v >= low && v <= high; }
 
 // The first fault of a definition, or an empty text.
 QString definition_fault(const CoordSystem& cs) {
-    if (cs.projection < 0 || cs.projection > 6) return QStringLiteral("The projection is undefined");
+    if (cs.projection < 0 || cs.projection > 6)
+        return QStringLiteral("The projection is undefined");
     if (cs.projection >= qnd::kLambertConformal && cs.projection <= qnd::kEquidistantConic) {
         if (!within(cs.Origin_Longitude, -360, 360))
             return QStringLiteral("The Central meridian is invalid");
-        if (!within(cs.Origin_Latitude, -89, 89)) return QStringLiteral("The Central latitude is invalid");
+        if (!within(cs.Origin_Latitude, -89, 89))
+            return QStringLiteral("The Central latitude is invalid");
         if (!within(cs.Standard_parallel_1, -89, 89))
             return QStringLiteral("Standard latitude 1 is invalid");
         if (!within(cs.Standard_parallel_2, -89, 89))
@@ -121,8 +123,10 @@ void add_coord_definitions_to_list(const CoordSystem& cs, AddMode mode) {
 
     if (target == 0) {
         ++coord_system_count;
-        if (coord_system_count == 1) reserve_coord_list(32);
-        else if (coord_system_count > coord_system_capacity) reserve_coord_list(coord_system_count + 32);
+        if (coord_system_count == 1)
+            reserve_coord_list(32);
+        else if (coord_system_count > coord_system_capacity)
+            reserve_coord_list(coord_system_count + 32);
         target = coord_system_count;
         // Walk down from the old last entry, moving greater names up a place.
         while (target > 1 && upper < coord_system_entry(target - 1).Name.toUpper()) {

@@ -58,7 +58,7 @@ void Form_define_projection::build_form() {
     Frame_source_data_coordinate_system->setObjectName(
         QStringLiteral("Frame_source_data_coordinate_system"));
     Frame_source_data_coordinate_system->setGeometry(0, bar, twips_to_pixels(7230),
-                                                      twips_to_pixels(5410));
+                                                     twips_to_pixels(5410));
     QWidget* frame = Frame_source_data_coordinate_system;
 
     QFont list_font;
@@ -84,15 +84,15 @@ void Form_define_projection::build_form() {
         b->setAutoDefault(false);
         return b;
     };
-    Command_modify_projections[2] = button(QStringLiteral("Delete Current"),
-                                           QStringLiteral("Command_modify_projections_2"),
-                                           twips_rect(150, 4920, 1425, 336));
-    Command_modify_projections[0] = button(QStringLiteral("Save Current"),
-                                           QStringLiteral("Command_modify_projections_0"),
-                                           twips_rect(1650, 4920, 1305, 336));
-    Command_modify_projections[1] = button(QStringLiteral("Save New"),
-                                           QStringLiteral("Command_modify_projections_1"),
-                                           twips_rect(3060, 4920, 1005, 336));
+    Command_modify_projections[2] =
+        button(QStringLiteral("Delete Current"), QStringLiteral("Command_modify_projections_2"),
+               twips_rect(150, 4920, 1425, 336));
+    Command_modify_projections[0] =
+        button(QStringLiteral("Save Current"), QStringLiteral("Command_modify_projections_0"),
+               twips_rect(1650, 4920, 1305, 336));
+    Command_modify_projections[1] =
+        button(QStringLiteral("Save New"), QStringLiteral("Command_modify_projections_1"),
+               twips_rect(3060, 4920, 1005, 336));
     Command_cancel = button(QStringLiteral("Cancel"), QStringLiteral("Command_cancel"),
                             twips_rect(4470, 4920, 1035, 336));
     Command_done = button(QStringLiteral("Done"), QStringLiteral("Command_done"),
@@ -138,8 +138,9 @@ int Form_define_projection::read_control(CoordSystem& out) {
         return 0;
     }
     if (r < -1)
-        outside::message_box(QStringLiteral("An error occurred while reading the coordinate system: ") +
-                             CoordProjection->error_string());
+        outside::message_box(
+            QStringLiteral("An error occurred while reading the coordinate system: ") +
+            CoordProjection->error_string());
     return r;
 }
 
@@ -205,14 +206,15 @@ void Form_define_projection::Command_modify_projections_Click(int index) {
                                QStringLiteral("Projection Name"), display);
         if (!answer || answer->trimmed().isEmpty()) return;
         // Anything typed after a bar is dropped.
-        const QString new_name =
-            answer->contains(QLatin1Char('|')) ? answer->left(answer->indexOf(QLatin1Char('|'))).trimmed()
-                                               : answer->trimmed();
+        const QString new_name = answer->contains(QLatin1Char('|'))
+                                     ? answer->left(answer->indexOf(QLatin1Char('|'))).trimmed()
+                                     : answer->trimmed();
         if (new_name.isEmpty()) return;
         // Every entry of that display name goes, after one question, or none.
         std::vector<int> same;
         for (int i = 1; i <= coord_system_count; ++i)
-            if (display_part(coord_system_entry(i).Name).compare(new_name, Qt::CaseInsensitive) == 0)
+            if (display_part(coord_system_entry(i).Name).compare(new_name, Qt::CaseInsensitive) ==
+                0)
                 same.push_back(i);
         if (!same.empty()) {
             if (outside::message_box(
@@ -248,8 +250,10 @@ void Form_define_projection::Command_done_Click() {
     // Values the control refuses keep the dialog open for correcting.
     if (read_control(working) != 0) return;
     const bool names_differ =
-        display_part(current_coord_system.Name).compare(display_part(working.Name), Qt::CaseInsensitive) != 0 ||
-        ermapper_part(current_coord_system.Name).compare(ermapper_part(working.Name), Qt::CaseInsensitive) != 0;
+        display_part(current_coord_system.Name)
+                .compare(display_part(working.Name), Qt::CaseInsensitive) != 0 ||
+        ermapper_part(current_coord_system.Name)
+                .compare(ermapper_part(working.Name), Qt::CaseInsensitive) != 0;
     if (names_differ || !compare_coordinate_system_values(current_coord_system, working)) {
         add_coord_definitions_to_list(working);
         current_coord_system = working;
@@ -270,8 +274,8 @@ void Form_define_projection::menu_read_Click() {
     const QString folder = outside::current_folder();
     QString file = QStringLiteral("projection.csv");
     int result = 0;
-    frame::select_file_to_open(file, kDefinitionFilter, QStringLiteral("Projection Definition Files"),
-                               result);
+    frame::select_file_to_open(file, kDefinitionFilter,
+                               QStringLiteral("Projection Definition Files"), result);
     if (result == 0 && !file.isEmpty()) {
         int status = 0;
         read_coord_projection_file(file, status);
@@ -285,7 +289,8 @@ void Form_define_projection::menu_save_Click() {
     QString file = QStringLiteral("projection.csv");
     int result = -1;
     frame::select_file_to_save(file, QStringLiteral("csv"), kDefinitionFilter,
-                               QStringLiteral("Select Projection Definition File to create"), result);
+                               QStringLiteral("Select Projection Definition File to create"),
+                               result);
     if (result == 0 && !file.isEmpty()) {
         if (!outside::file_exists(file) ||
             outside::message_box(QStringLiteral("That file already, exists, overwrite?"),
@@ -302,7 +307,8 @@ void Form_define_projection::menu_clear_list_Click() {
             outside::vbYesNo) == outside::vbNo)
         return;
     for (int i = 1; i <= coord_system_count; ++i)
-        outside::delete_setting(kSettingsApp, kSettingsSection, coord_system_entry(i).Name.trimmed());
+        outside::delete_setting(kSettingsApp, kSettingsSection,
+                                coord_system_entry(i).Name.trimmed());
     coord_system_count = 0;
     display_projection_system();
 }

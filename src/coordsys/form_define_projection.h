@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <array>
 
 #include "coordsys/state.h"
@@ -25,7 +24,7 @@ namespace coordsys {
 class Form_define_projection : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit Form_define_projection(QWidget* parent = nullptr);
 
     // Refills Combo_coordsys and shows either the list entry whose display
@@ -35,7 +34,8 @@ public:
     // Handlers.
     void Form_Load();
     void Combo_coordsys_Click();
-    void Command_modify_projections_Click(int index);  // 0 Save Current, 1 Save New, 2 Delete Current
+    void Command_modify_projections_Click(
+        int index);  // 0 Save Current, 1 Save New, 2 Delete Current
     void Command_done_Click();
     void Command_cancel_Click();
     void menu_read_Click();
@@ -60,7 +60,7 @@ public:
     // working copy.
     int shown_entry = -1;
 
-private:
+  private:
     void build_form();
     // The control's definition: 0 accepted, below 0 refused or failed (the
     // user has been told).

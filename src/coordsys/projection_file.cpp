@@ -82,11 +82,10 @@ bool read_lines(const QString& path, QStringList& lines, QString& error) {
 }
 
 bool read_definition(const QStringList& f, CoordSystem& cs, QString& fault) {
-    static const char* const names[] = {"Datum",        "projection",   "hemisphere",
-                                        "Origin_Longitude", "Origin_Latitude",
-                                        "Standard_parallel_1", "Standard_parallel_2",
-                                        "False_easting", "False_northing", "Scale_factor",
-                                        "Zone_width",   "Zone_number"};
+    static const char* const names[] = {
+        "Datum",           "projection",          "hemisphere",          "Origin_Longitude",
+        "Origin_Latitude", "Standard_parallel_1", "Standard_parallel_2", "False_easting",
+        "False_northing",  "Scale_factor",        "Zone_width",          "Zone_number"};
     if (f.size() < 13 || f.size() > 14) {
         fault = QStringLiteral("it has %1 fields, 13 or 14 expected").arg(f.size());
         return false;
@@ -172,8 +171,9 @@ void read_coord_projection_file(const QString& path_in, int& status) {
     for (int i = 1; i < lines.size(); ++i)
         if (is_definition_line(lines[i])) ++m;
     if (m == 0) {
-        outside::message_box(QStringLiteral("The file ") + path +
-                             QStringLiteral(" holds no projection definitions; it was left as it is."));
+        outside::message_box(
+            QStringLiteral("The file ") + path +
+            QStringLiteral(" holds no projection definitions; it was left as it is."));
         return;
     }
     if (coord_system_count == 0 || coord_system_capacity < coord_system_count + m)
@@ -185,7 +185,8 @@ void read_coord_projection_file(const QString& path_in, int& status) {
         QStringList fields;
         CoordSystem cs;
         QString fault;
-        if (!split_csv_line(lines[i], fields)) fault = QStringLiteral("a quoted name is not closed");
+        if (!split_csv_line(lines[i], fields))
+            fault = QStringLiteral("a quoted name is not closed");
         if (fault.isEmpty()) read_definition(fields, cs, fault);
         if (!fault.isEmpty()) {
             fail(QStringLiteral("%1, line %2: %3").arg(path).arg(i + 1).arg(fault));

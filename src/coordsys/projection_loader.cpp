@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPluginLoader>
-
 #include <map>
 
 #include "outside/dialogs.h"
@@ -34,8 +33,10 @@ qnd::ProjectionControl* create_projection_control(QWidget* parent, QString& erro
                     .arg(path, loader->errorString());
         return nullptr;
     }
-    if (meta.value(QStringLiteral("ClassId")).toString() != QLatin1String(qnd::kProjectionClassId)) {
-        error = QStringLiteral("%1 does not hold the control %2").arg(path, qnd::kProjectionClassId);
+    if (meta.value(QStringLiteral("ClassId")).toString() !=
+        QLatin1String(qnd::kProjectionClassId)) {
+        error =
+            QStringLiteral("%1 does not hold the control %2").arg(path, qnd::kProjectionClassId);
         return nullptr;
     }
     auto* factory = qobject_cast<qnd::ProjectionFactory*>(loader->instance());

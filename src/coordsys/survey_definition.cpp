@@ -22,9 +22,9 @@ void read_projection_definition(CoordSystem& cs, int& status) {
         int* ints[] = {&cs.projection, &cs.datum, &cs.hemisphere};
         for (int i = 0; i < 3; ++i)
             if (!st.is_null(1 + i)) *ints[i] = st.get_int(1 + i);
-        double* doubles[] = {&cs.Origin_Longitude, &cs.Origin_Latitude, &cs.Standard_parallel_1,
-                             &cs.Standard_parallel_2, &cs.false_easting, &cs.false_northing,
-                             &cs.scale_factor, &cs.zone_width};
+        double* doubles[] = {&cs.Origin_Longitude,    &cs.Origin_Latitude, &cs.Standard_parallel_1,
+                             &cs.Standard_parallel_2, &cs.false_easting,   &cs.false_northing,
+                             &cs.scale_factor,        &cs.zone_width};
         for (int i = 0; i < 8; ++i)
             if (!st.is_null(4 + i)) *doubles[i] = st.get_double(4 + i);
         if (!st.is_null(12)) cs.zone_number = st.get_int(12);
@@ -56,7 +56,8 @@ bool save_projection_definition(const CoordSystem& cs) {
         if (id == 0) {
             id = survey_db::next_id(QStringLiteral("[Projection Defintion Table]"),
                                     QStringLiteral("ID"));
-            auto ins = db.prepare("INSERT INTO [Projection Defintion Table] (ID, Name) VALUES (?1, ?2)");
+            auto ins =
+                db.prepare("INSERT INTO [Projection Defintion Table] (ID, Name) VALUES (?1, ?2)");
             ins.bind_all(id, cs.Name);
             ins.run();
         }
@@ -71,7 +72,8 @@ bool save_projection_definition(const CoordSystem& cs) {
                      cs.false_easting, cs.false_northing, cs.scale_factor, cs.zone_width,
                      cs.zone_number, id, cs.Name);
         upd.run();
-        auto others = db.prepare("DELETE FROM [Projection Defintion Table] WHERE NOT (ID = ?1 AND Name = ?2)");
+        auto others = db.prepare(
+            "DELETE FROM [Projection Defintion Table] WHERE NOT (ID = ?1 AND Name = ?2)");
         others.bind_all(id, cs.Name);
         others.run();
         tx.commit();

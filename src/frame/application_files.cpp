@@ -18,7 +18,8 @@ QString find_application_file(const QString& target, QString* error) {
 
     const QString name = file_name_from_path(target);
     if (name.isEmpty()) return QString();
-    const QString target_abs = QFileInfo(outside::to_native_separators_in(trimmed)).absoluteFilePath();
+    const QString target_abs =
+        QFileInfo(outside::to_native_separators_in(trimmed)).absoluteFilePath();
     const QString folders[] = {outside::program_folder(), outside::user_data_folder(),
                                QCoreApplication::applicationDirPath()};
     for (const QString& folder : folders) {

@@ -24,9 +24,10 @@ void debug_log(int mode, const QString& text) {
         QFile::remove(path);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) return;
-        const QString program = QCoreApplication::instance()
-                                    ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                    : QStringLiteral("Pelorin");
+        const QString program =
+            QCoreApplication::instance()
+                ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                : QStringLiteral("Pelorin");
         const QString now =
             QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
         f.write((QStringLiteral("Debug for ") + program + QStringLiteral(" started at : ") + now +

@@ -26,8 +26,9 @@ QString about_version_text(int major, int minor, int revision) {
 }
 
 void StartSysInfo() {
-    const QString program = outside::get_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
-                                                 QString::fromLatin1(kSystemInfoKey), QString());
+    const QString program =
+        outside::get_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
+                             QString::fromLatin1(kSystemInfoKey), QString());
     const QFileInfo fi(program);
     if (!program.isEmpty() && fi.isAbsolute() && fi.isFile() && fi.isExecutable() &&
         start_detached_program(fi.absoluteFilePath()))
@@ -111,9 +112,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Command_memory_status->setGeometry(twips_rect(6240, 1020, 1635, 345));
     Command_Done = new QPushButton(QStringLiteral("Done"), Frame_bottom);
     Command_Done->setGeometry(twips_rect(6240, 1470, 1635, 345));
-    for (QPushButton* b : {Command_SystemInfo, Command_memory_status, Command_Done}) b->setFont(bold);
+    for (QPushButton* b : {Command_SystemInfo, Command_memory_status, Command_Done})
+        b->setFont(bold);
 
-    connect(Command_SystemInfo, &QPushButton::clicked, this, [this] { Command_SystemInfo_Click(); });
+    connect(Command_SystemInfo, &QPushButton::clicked, this,
+            [this] { Command_SystemInfo_Click(); });
     connect(Command_memory_status, &QPushButton::clicked, this,
             [this] { Command_memory_status_Click(); });
     connect(Command_Done, &QPushButton::clicked, this, [this] { Command_Done_Click(); });

@@ -68,7 +68,8 @@ Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
     List_DLL->hide();
     Command_done = new QPushButton(QStringLiteral("Done"), f);
     Command_done->setGeometry(twips_rect(9870, 3180, 1335, 345));
-    for (QPushButton* b : {Command_find_file_in_path[0], Command_find_file_in_path[1], Command_done})
+    for (QPushButton* b :
+         {Command_find_file_in_path[0], Command_find_file_in_path[1], Command_done})
         b->setFont(bold);
 
     connect(Command_find_file_in_path[0], &QPushButton::clicked, this,
@@ -80,7 +81,6 @@ Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
     Text_CWD->setText(QDir::toNativeSeparators(outside::current_folder()));
     Text_app_folder->setText(outside::program_folder());
 }
-
 
 void Form_find_file::Command_find_file_in_path_Click(int index) {
     Text_version->clear();

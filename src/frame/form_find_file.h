@@ -16,7 +16,7 @@ namespace frame {
 
 class Form_find_file : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form_find_file(QWidget* parent = nullptr);
 
     QFrame* Frame_find_file_in_path;

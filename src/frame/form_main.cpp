@@ -25,9 +25,9 @@
 
 #include "frame/startup.h"
 #include "outside/file_utility.h"
-#include "outside/services.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
+#include "outside/services.h"
 #include "outside/splitter.h"
 #include "outside/units.h"
 
@@ -74,8 +74,7 @@ outside::GraphControl* make_graph(QWidget* parent, int index, int x_type, int y_
     g->markersize = 35;
     g->datanull = -1e32;
     g->dozoom = false;
-    g->xaxismin = g->xaxismax = g->yaxismin = g->yaxismax =
-        static_cast<float>(outside::kAutoLimit);
+    g->xaxismin = g->xaxismax = g->yaxismin = g->yaxismax = static_cast<float>(outside::kAutoLimit);
     g->xaxiscutoff = x_cutoff;
     g->setXAxisType(x_type);
     g->setYAxisType(y_type);
@@ -204,13 +203,14 @@ void Form_main::build_display_area() {
     Picture_stats->setObjectName(QStringLiteral("Picture_stats"));
     place(Picture_stats, 0, 30, 2415, 4800);
 
-    const char* labels[10] = {"Type", "Data",    "Dipole", "Coords", "Line",
+    const char* labels[10] = {"Type",    "Data", "Dipole", "Coords", "Line",
                               "Station", "Freq", "File",   "Event",  "Static"};
-    for (int i = 0; i < 10; ++i) stats_labels[i] = new QLabel(QString::fromLatin1(labels[i]), Picture_stats);
+    for (int i = 0; i < 10; ++i)
+        stats_labels[i] = new QLabel(QString::fromLatin1(labels[i]), Picture_stats);
 
     Combo_reference_type = editable_combo(Picture_stats);
-    Combo_reference_type->addItems(
-        {QStringLiteral("Not Remote Ref"), QStringLiteral("Remote Ref"), QStringLiteral("Cross Ref")});
+    Combo_reference_type->addItems({QStringLiteral("Not Remote Ref"), QStringLiteral("Remote Ref"),
+                                    QStringLiteral("Cross Ref")});
     Combo_reference_type->setCurrentIndex(-1);
     Combo_data_type = editable_combo(Picture_stats);
     Combo_dipole = editable_combo(Picture_stats);
@@ -272,8 +272,7 @@ void Form_main::build_display_area() {
     Picture_plan->setObjectName(QStringLiteral("Picture_plan"));
     Picture_site_map = new outside::PictureBox(Picture_plan);
     Picture_site_map->setObjectName(QStringLiteral("Picture_site_map"));
-    Picture_site_map->setBackColor(
-        outside::packed_from_color(palette().color(QPalette::Window)));
+    Picture_site_map->setBackColor(outside::packed_from_color(palette().color(QPalette::Window)));
     Picture_site_map->setDrawWidth(3);
     HScroll_x_centre = new QScrollBar(Qt::Horizontal, Picture_plan);
     HScroll_x_centre->setRange(-10, 10);
@@ -371,7 +370,8 @@ void Form_main::build_output_panel() {
     };
     Combo_output_datatype = dropdown_list(Frame_outputvariable);
     Combo_output_datatype->addItems(referenced);
-    labelled(Frame_outputvariable, QStringLiteral("Datatype to Output"), Combo_output_datatype, 240);
+    labelled(Frame_outputvariable, QStringLiteral("Datatype to Output"), Combo_output_datatype,
+             240);
     Combo_output_linelist = dropdown_list(Frame_outputvariable);
     Combo_output_linelist->setProperty("sorted", true);
     labelled(Frame_outputvariable, QStringLiteral("Line to Output"), Combo_output_linelist, 840);
@@ -395,7 +395,8 @@ void Form_main::build_output_panel() {
     Text_rhoplus_output_directory = new QLineEdit(Frame_rhoplus);
     place(Text_rhoplus_output_directory, 120, 450, 5040, 315);
 
-    auto* num_label = new QLabel(QStringLiteral("Number of plot points written to file"), Frame_store);
+    auto* num_label =
+        new QLabel(QStringLiteral("Number of plot points written to file"), Frame_store);
     place(num_label, 360, 4560, 3600, 285);
     Label_numout = new QLabel(Frame_store);
     Label_numout->setFrameShape(QFrame::Box);
@@ -404,7 +405,8 @@ void Form_main::build_output_panel() {
     for (int i = 0; i < 2; ++i) {
         auto* rule = new QFrame(Frame_store);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(i == 0 ? QStringLiteral("color: #808080") : QStringLiteral("color: #ffffff"));
+        rule->setStyleSheet(i == 0 ? QStringLiteral("color: #808080")
+                                   : QStringLiteral("color: #ffffff"));
         place(rule, 240, 5040 + 15 * i, 11160, 15);
     }
     Command_done_output = new QPushButton(QStringLiteral("Done"), Frame_store);
@@ -497,11 +499,15 @@ void Form_main::remove_last_menu_file_list_item() {
     delete a;
 }
 
-void Form_main::set_menu_visible(QMenu* menu, bool visible) { menu->menuAction()->setVisible(visible); }
+void Form_main::set_menu_visible(QMenu* menu, bool visible) {
+    menu->menuAction()->setVisible(visible);
+}
 
 bool Form_main::menu_visible(const QMenu* menu) { return menu->menuAction()->isVisible(); }
 
-float Form_main::width_twips() const { return static_cast<float>(outside::pixels_to_twips(width())); }
+float Form_main::width_twips() const {
+    return static_cast<float>(outside::pixels_to_twips(width()));
+}
 float Form_main::height_twips() const {
     return static_cast<float>(outside::pixels_to_twips(height()));
 }

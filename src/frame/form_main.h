@@ -39,18 +39,18 @@ namespace frame {
 // handler when its size changes.
 class Panel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit Panel(QWidget* parent = nullptr);
-signals:
+  signals:
     void Resize();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
 };
 
 class Form_main : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit Form_main(QWidget* parent = nullptr);
     ~Form_main() override;
 
@@ -194,16 +194,16 @@ public:
     // Resizes the window to a size in twips, keeping its left and top.
     void resize_twips(float width, float height);
 
-signals:
+  signals:
     void Resize();
     // One signal serves each menu-item array, with the item's index.
     void menu_file_list_clicked(int index);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void build_menus();
     void build_display_area();
     void build_output_panel();
@@ -215,12 +215,12 @@ Form_main* main_form();
 // The What's New window, shown modally.
 class Form_Whats_New : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form_Whats_New(QWidget* parent = nullptr);
     QPlainTextEdit* Text_whats_new = nullptr;
     QPushButton* Command_done = nullptr;
 
-private:
+  private:
     void Command_done_Click();
 };
 

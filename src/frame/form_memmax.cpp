@@ -185,10 +185,12 @@ void Form_MemMax::refresh_display() {
     lblLoad->setText(QString::number(status_->Load()) + QLatin1Char('%'));
     for (int i = 0; i < 3; ++i) {
         lblTotal[i]->setText(FormatBytes(static_cast<double>(status_->Total(i).value_or(0)), true));
-        lblAvail[i]->setText(FormatBytes(static_cast<double>(status_->Available(i).value_or(0)), true));
+        lblAvail[i]->setText(
+            FormatBytes(static_cast<double>(status_->Available(i).value_or(0)), true));
         const std::int64_t change = status_->Change(i).value_or(0);
-        lblChange[i]->setText((change < 0 ? QStringLiteral("-") : QString()) +
-                              FormatBytes(static_cast<double>(change < 0 ? -change : change), false));
+        lblChange[i]->setText(
+            (change < 0 ? QStringLiteral("-") : QString()) +
+            FormatBytes(static_cast<double>(change < 0 ? -change : change), false));
     }
     const double mb = static_cast<double>(step_count) * static_cast<double>(block_size) / 1048576.0;
     if (mb >= 1024)

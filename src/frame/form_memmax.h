@@ -22,7 +22,7 @@ namespace frame {
 
 class Form_MemMax : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form_MemMax(QWidget* parent = nullptr);
     ~Form_MemMax() override;
 
@@ -53,7 +53,7 @@ public:
     bool use_array = true;
     std::uint64_t held_bytes() const;
 
-private:
+  private:
     bool allocate_block(std::int64_t bytes, bool keep);
     std::unique_ptr<CMemoryStatus> status_;
     std::vector<std::vector<char>> slots_;

@@ -17,15 +17,25 @@ QString FormatBytes(double bytes, bool long_display) {
     if (bytes < 0) bytes += 4294967296.0;  // a negative 32-bit count read unsigned
     if (bytes < 1024) {
         const QString n = grouped(bytes);
-        return n + QStringLiteral(" byte") + (std::llround(bytes) == 1 ? QString() : QStringLiteral("s"));
+        return n + QStringLiteral(" byte") +
+               (std::llround(bytes) == 1 ? QString() : QStringLiteral("s"));
     }
     const double tb = 1099511627776.0, gb = 1073741824.0, mb = 1048576.0;
     QString unit;
     double divisor;
-    if (bytes >= tb) { unit = QStringLiteral(" TB"); divisor = tb; }
-    else if (bytes >= gb) { unit = QStringLiteral(" GB"); divisor = gb; }
-    else if (bytes >= mb) { unit = QStringLiteral(" MB"); divisor = mb; }
-    else { unit = QStringLiteral(" KB"); divisor = 1024; }
+    if (bytes >= tb) {
+        unit = QStringLiteral(" TB");
+        divisor = tb;
+    } else if (bytes >= gb) {
+        unit = QStringLiteral(" GB");
+        divisor = gb;
+    } else if (bytes >= mb) {
+        unit = QStringLiteral(" MB");
+        divisor = mb;
+    } else {
+        unit = QStringLiteral(" KB");
+        divisor = 1024;
+    }
     const double q = std::round(bytes / divisor * 10000.0) / 10000.0;
     QString text;
     if (q >= 100)
@@ -57,14 +67,20 @@ void CMemoryStatus::setFigures(const outside::MemoryStatus& now) {
 std::optional<std::uint64_t> CMemoryStatus::pick(const outside::MemoryStatus& m, int type,
                                                  bool total) {
     switch (type) {
-        case kPhysical: return total ? m.total_physical : m.available_physical;
-        case kPageFile: return total ? m.total_swap : m.free_swap;
-        case kVirtual: return total ? m.total_virtual : m.available_virtual;
-        default: return std::nullopt;
+        case kPhysical:
+            return total ? m.total_physical : m.available_physical;
+        case kPageFile:
+            return total ? m.total_swap : m.free_swap;
+        case kVirtual:
+            return total ? m.total_virtual : m.available_virtual;
+        default:
+            return std::nullopt;
     }
 }
 
-std::optional<std::uint64_t> CMemoryStatus::Total(int type) const { return pick(current_, type, true); }
+std::optional<std::uint64_t> CMemoryStatus::Total(int type) const {
+    return pick(current_, type, true);
+}
 std::optional<std::uint64_t> CMemoryStatus::Available(int type) const {
     return pick(current_, type, false);
 }

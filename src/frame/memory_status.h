@@ -16,7 +16,7 @@ enum MemoryType { kPhysical = 0, kPageFile = 1, kVirtual = 2 };
 QString FormatBytes(double bytes, bool long_display);
 
 class CMemoryStatus {
-public:
+  public:
     CMemoryStatus();  // reads the figures once
 
     bool Refresh();
@@ -30,7 +30,7 @@ public:
     // For tests: replaces the figures read from the system.
     void setFigures(const outside::MemoryStatus& now);
 
-private:
+  private:
     static std::optional<std::uint64_t> pick(const outside::MemoryStatus& m, int type, bool total);
     outside::MemoryStatus current_;
     outside::MemoryStatus previous_;

@@ -1,4 +1,6 @@
 // The preferences file on disk and the recent-file items of the File menu.
+#include "frame/preferences.h"
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <set>
 
 #include "frame/form_main.h"
-#include "frame/preferences.h"
 #include "frame/text_helpers.h"
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"

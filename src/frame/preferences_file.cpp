@@ -10,15 +10,21 @@ namespace frame {
 namespace {
 
 const PlotRangeKeys kGroups[kPlotRangeGroups] = {
-    {"Auto-scale Spectral Resistivity", 4,
+    {"Auto-scale Spectral Resistivity",
+     4,
      {"Min Real Resistivity", "Max Real Resistivity", "Min Imag Resistivity",
       "Max Imag Resistivity"},
-     0, {0, 0, 0, 0}},
-    {"Auto-scale Spectral E-Field", 4,
-     {"Min Real E-Field", "Max Real E-Field", "Min Imag E-Field", "Max Imag E-Field"}, 0,
+     0,
      {0, 0, 0, 0}},
-    {"Auto-scale Spectral H-Field", 4,
-     {"Min Real H-Field", "Max Real H-Field", "Min Imag H-Field", "Max Imag H-Field"}, 0,
+    {"Auto-scale Spectral E-Field",
+     4,
+     {"Min Real E-Field", "Max Real E-Field", "Min Imag E-Field", "Max Imag E-Field"},
+     0,
+     {0, 0, 0, 0}},
+    {"Auto-scale Spectral H-Field",
+     4,
+     {"Min Real H-Field", "Max Real H-Field", "Min Imag H-Field", "Max Imag H-Field"},
+     0,
      {0, 0, 0, 0}},
     {"Auto-scale Phase", 2, {"Min Phase", "Max Phase"}, 1, {0, 50}},
     {"Auto-scale Cagniard", 2, {"Min Cagniard", "Max Cagniard"}, 0, {0, 0}},
@@ -140,9 +146,12 @@ bool parse_preferences(const std::vector<QString>& fields, UserPreferences& pref
             }
         }
         if (matched) continue;
-        if (has(kSpectralPlot)) p.spectral_plot = yes_switch(field);
-        else if (has(kPlotEPhase)) p.plot_e_phase = yes_switch(field);
-        else if (has(kPlotHPhase)) p.plot_h_phase = yes_switch(field);
+        if (has(kSpectralPlot))
+            p.spectral_plot = yes_switch(field);
+        else if (has(kPlotEPhase))
+            p.plot_e_phase = yes_switch(field);
+        else if (has(kPlotHPhase))
+            p.plot_h_phase = yes_switch(field);
     }
     prefs = p;
     return true;
@@ -170,7 +179,8 @@ QString head_lines(const UserPreferences& prefs) {
 QByteArray format_preferences(const UserPreferences& prefs) {
     QString out = head_lines(prefs);
     auto line = [&](const QString& s) { out += s + QStringLiteral("\r\n"); };
-    line(QStringLiteral("Form Width : ") + format_number(prefs.preferred_width, QStringLiteral("0")));
+    line(QStringLiteral("Form Width : ") +
+         format_number(prefs.preferred_width, QStringLiteral("0")));
     line(QStringLiteral("Form Height : ") +
          format_number(prefs.preferred_height, QStringLiteral("0")));
     for (int g = 0; g < kPlotRangeGroups; ++g) {

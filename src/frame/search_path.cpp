@@ -74,8 +74,8 @@ int find_file_in_path(QString& file_name, QString& path_buffer) {
     if (buffer.size() < 256) buffer.append(QByteArray(256 - buffer.size(), ' '));
     int found = 0;
     if (outside::call_FINDFILEINPATH(file_name, buffer, found)) {
-        path_buffer = found > 0 ? outside::trim_at_nul(QString::fromLocal8Bit(buffer)).trimmed()
-                                : QString();
+        path_buffer =
+            found > 0 ? outside::trim_at_nul(QString::fromLocal8Bit(buffer)).trimmed() : QString();
         return found;
     }
     // The library could not be had: search the PATH ourselves.

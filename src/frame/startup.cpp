@@ -19,8 +19,8 @@
 namespace frame {
 
 QString make_version_text(int major, int minor) {
-    return QString::number(major) + QStringLiteral(".") + format_number(minor, QStringLiteral("00")) +
-           QStringLiteral(" February, 2012");
+    return QString::number(major) + QStringLiteral(".") +
+           format_number(minor, QStringLiteral("00")) + QStringLiteral(" February, 2012");
 }
 
 void Form_main_Load(Form_main& form) {
@@ -54,12 +54,16 @@ void initialise_globals(std::int32_t& status) {
 QString get_special_folder(std::int32_t number) {
     switch (number) {
         case 28: {
-            const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+            const QString base =
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
             return base.isEmpty() ? QString() : QDir::cleanPath(base);
         }
-        case 36: return QStringLiteral("/usr/lib");
-        case 37: return QDir::cleanPath(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
-        default: return QString();
+        case 36:
+            return QStringLiteral("/usr/lib");
+        case 37:
+            return QDir::cleanPath(QLibraryInfo::path(QLibraryInfo::LibrariesPath));
+        default:
+            return QString();
     }
 }
 

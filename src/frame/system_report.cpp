@@ -70,9 +70,10 @@ QString locate_system_file(const SystemFileRow& row) {
 
 QStringList system_files_report(const LibraryVersionQuery& library_version) {
     QStringList lines;
-    const QString program = QCoreApplication::instance()
-                                ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                : QStringLiteral("Pelorin");
+    const QString program =
+        QCoreApplication::instance()
+            ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+            : QStringLiteral("Pelorin");
     lines << QStringLiteral("System files for %1 Version %2.%3.%4 Date: %5")
                  .arg(program)
                  .arg(outside::version_major())
@@ -85,7 +86,8 @@ QStringList system_files_report(const LibraryVersionQuery& library_version) {
     int a = 0, b = 0, c = 0;
     if (library_version) library_version(a, b, c);
     if (a < 1)
-        lines << QStringLiteral("QND DLL version not found. You need to install the latest version.");
+        lines << QStringLiteral(
+            "QND DLL version not found. You need to install the latest version.");
     else
         lines << QStringLiteral("QND DLL version %1.%2").arg(b).arg(c);
 
@@ -110,7 +112,8 @@ QStringList system_files_report(const LibraryVersionQuery& library_version) {
             if (loaded) line += QStringLiteral(" OCX is loaded");
         } else {
             // Only this process is asked; nothing is loaded to test it.
-            line += loaded ? QStringLiteral(" DLL is loaded") : QStringLiteral(" DLL is not loaded");
+            line +=
+                loaded ? QStringLiteral(" DLL is loaded") : QStringLiteral(" DLL is not loaded");
         }
         lines << line;
     }

@@ -12,8 +12,8 @@
 namespace frame {
 
 struct SystemFileRow {
-    QString name;   // file name, or the name's stem up to ".so" for a versioned library
-    bool control;   // a control library (plug-in) rather than an ordinary library
+    QString name;  // file name, or the name's stem up to ".so" for a versioned library
+    bool control;  // a control library (plug-in) rather than an ordinary library
     int group;
 };
 
@@ -39,7 +39,7 @@ QString locate_system_file(const SystemFileRow& row);
 // The report's lines. `library_version` stands in for the numerical
 // library's version query (tests pass their own).
 using LibraryVersionQuery = std::function<void(int&, int&, int&)>;
-QStringList system_files_report(const LibraryVersionQuery& library_version =
-                                     get_numerical_library_version);
+QStringList system_files_report(
+    const LibraryVersionQuery& library_version = get_numerical_library_version);
 
 }  // namespace frame

@@ -1,5 +1,9 @@
 #include "import/edi_mt.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <cmath>
+
 #include "frame/number_format.h"
 #include "frame/numeric_helpers.h"
 #include "frame/text_helpers.h"
@@ -8,10 +12,6 @@
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <cmath>
 
 namespace importer {
 
@@ -199,7 +199,7 @@ int slot_for(const EdiMeasurement& m) {
 }
 
 class Reader {
-public:
+  public:
     Reader(const std::vector<QString>& lines, EdiMtFile& out, ImportProblem& problem)
         : lines_(lines), out_(out), problem_(problem) {}
 
@@ -269,13 +269,14 @@ public:
         }
     }
 
-private:
+  private:
     bool header_line(EdiMtSection& s, const QString& line, int no) {
         if (line.contains(QLatin1String("SECTID"))) {
             QString v = after_equals(line);
             if (v.startsWith('"')) {
                 if (v.size() < 2)
-                    return fail(no, QStringLiteral("the SECTID value ") + v + QStringLiteral(" is not valid"));
+                    return fail(no, QStringLiteral("the SECTID value ") + v +
+                                        QStringLiteral(" is not valid"));
                 v = v.mid(1, v.size() - 2);
             }
             s.sectid = frame::round_half_even(frame::val(v));
@@ -320,14 +321,16 @@ private:
     bool finish_header(EdiMtSection& s) {
         if (s.channel_lines == 0) return true;
         const auto& ms = out_.measurements;
-        const int hx = s.slot_measurement[slot_hx] >= 0 ? s.slot_measurement[slot_hx] : s.slot_measurement[slot_remote_hx];
+        const int hx = s.slot_measurement[slot_hx] >= 0 ? s.slot_measurement[slot_hx]
+                                                        : s.slot_measurement[slot_remote_hx];
         if (hx >= 0) {
             s.has_orientation = true;
             s.orientation = ms[static_cast<size_t>(hx)].azm;
         }
         const int ex = s.slot_measurement[slot_ex];
         if (ex < 0)
-            return fail(s.first_line, QStringLiteral("the section's channels name no EX measurement"));
+            return fail(s.first_line,
+                        QStringLiteral("the section's channels name no EX measurement"));
         s.map_x = ms[static_cast<size_t>(ex)].y;
         s.map_y = ms[static_cast<size_t>(ex)].x;
         s.elevation = ms[static_cast<size_t>(ex)].z;
@@ -335,7 +338,8 @@ private:
     }
 
     // Reads the section's n values of one block; the keyword line gives none.
-    bool read_block(EdiMtSection& s, const BlockKey& key, const QString& keyword_line, int keyword_no) {
+    bool read_block(EdiMtSection& s, const BlockKey& key, const QString& keyword_line,
+                    int keyword_no) {
         const QString name = block_name(keyword_line);
         if (s.nfreq < 1)
             return fail(keyword_no, QStringLiteral("the block ") + name +
@@ -348,15 +352,16 @@ private:
         while (static_cast<int>(values.size()) < n) {
             if (!next(line, no))
                 return fail(keyword_no, QStringLiteral("the file ends inside the block ") + name +
-                                            QStringLiteral(" after ") + QString::number(values.size()) +
+                                            QStringLiteral(" after ") +
+                                            QString::number(values.size()) +
                                             QStringLiteral(" of its ") + QString::number(n) +
                                             QStringLiteral(" values"));
             if (line.isEmpty()) continue;  // blank lines between values are passed over
             if (line.startsWith('>'))
-                return fail(keyword_no, QStringLiteral("the block ") + name + QStringLiteral(" holds ") +
-                                            QString::number(values.size()) +
-                                            QStringLiteral(" values where NFREQ gives ") +
-                                            QString::number(n));
+                return fail(keyword_no,
+                            QStringLiteral("the block ") + name + QStringLiteral(" holds ") +
+                                QString::number(values.size()) +
+                                QStringLiteral(" values where NFREQ gives ") + QString::number(n));
             while (!line.isEmpty() && static_cast<int>(values.size()) < n) {
                 const QString token = frame::next_token(line);
                 if (token.isEmpty()) continue;  // two separators in a row
@@ -376,9 +381,10 @@ private:
         if (key.component < 0) {
             for (const float f : values)
                 if (!(f > 0.0f) || f > kEmptyAbove)
-                    return fail(keyword_no, QStringLiteral("the block ") + name +
-                                                QStringLiteral(" holds a frequency that is not above 0 ")
-                                                + QStringLiteral("or is the empty value"));
+                    return fail(keyword_no,
+                                QStringLiteral("the block ") + name +
+                                    QStringLiteral(" holds a frequency that is not above 0 ") +
+                                    QStringLiteral("or is the empty value"));
             s.frequencies = std::move(values);
             s.has_frequencies = true;
             return true;
@@ -526,8 +532,10 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
     h.EventNumber = 0;
     h.DipoleLength = 100.0f;
     if (h.Station == no_station) h.Station = 0.0;
-    if (h.StationSpacing > 0.0f) h.DipoleLength = h.StationSpacing;
-    else h.StationSpacing = 100.0f;
+    if (h.StationSpacing > 0.0f)
+        h.DipoleLength = h.StationSpacing;
+    else
+        h.StationSpacing = 100.0f;
     h.Filter = QStringLiteral("EMIRes");
     h.Orientation = 0.0f;
 
@@ -558,7 +566,8 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
     if (mode < 1) {
         for (const auto& s : edi.sections) {
             if (use_sectid_as_station && s.has_sectid) h.Station = s.sectid;
-            show_progress(static_cast<int>(std::int64_t(s.end_line) * 100 / total_lines), last_percent);
+            show_progress(static_cast<int>(std::int64_t(s.end_line) * 100 / total_lines),
+                          last_percent);
         }
         ierr = 0;
         return report;
@@ -583,7 +592,8 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
         if (survey_db::find_or_add_station(2, line_is_local_east, h.LineNumber, h.Station, loc,
                                            &error) < 0) {
             survey_db::abandon_file_store();
-            return refuse({s.first_line, QStringLiteral("the station could not be stored: ") + error, {}});
+            return refuse(
+                {s.first_line, QStringLiteral("the station could not be stored: ") + error, {}});
         }
         auto& r = survey_db::current_reading;
         for (int c = 0; c < 4; ++c) {

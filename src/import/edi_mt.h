@@ -8,13 +8,13 @@
 // with a fault stores nothing.
 #pragma once
 
-#include "import/import_report.h"
-#include "survey_db/reading_values.h"
-
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <vector>
+
+#include "import/import_report.h"
+#include "survey_db/reading_values.h"
 
 namespace importer {
 
@@ -25,7 +25,7 @@ struct EdiMeasurement {
     bool magnetic = false;  // an ">HMEAS" definition
     bool remote = false;
     double x = 0.0, y = 0.0, z = 0.0;
-    float azm = 0.0f;  // ">HMEAS" only
+    float azm = 0.0f;                     // ">HMEAS" only
     double x2 = 0.0, y2 = 0.0, z2 = 0.0;  // ">EMEAS" only
 };
 
@@ -42,13 +42,13 @@ enum EdiChannelSlot : int {
 
 // The blocks a component can have.
 enum EdiMtBlock : int {
-    block_rho = 0,      // ">RHOXY"
-    block_phs,          // ">PHSXY"
-    block_zr,           // ">ZXYR"
-    block_zi,           // ">ZXYI"
-    block_var,          // ">ZXY.VAR"
-    block_rho_err,      // ">RHOXY.ERR"
-    block_phs_err,      // ">PHSXY.ERR"
+    block_rho = 0,  // ">RHOXY"
+    block_phs,      // ">PHSXY"
+    block_zr,       // ">ZXYR"
+    block_zi,       // ">ZXYI"
+    block_var,      // ">ZXY.VAR"
+    block_rho_err,  // ">RHOXY.ERR"
+    block_phs_err,  // ">PHSXY.ERR"
     block_kinds
 };
 
@@ -56,14 +56,14 @@ enum EdiMtBlock : int {
 inline constexpr int edi_max_frequencies = 10000;
 
 struct EdiMtSection {
-    int first_line = 0;           // the ">=MTSECT" line
-    int end_line = 0;             // the line that ended its blocks (or the last line)
+    int first_line = 0;  // the ">=MTSECT" line
+    int end_line = 0;    // the line that ended its blocks (or the last line)
     bool has_sectid = false;
-    double sectid = 0.0;          // the whole number of SECTID
+    double sectid = 0.0;  // the whole number of SECTID
     int channel_lines = 0;
     std::array<int, 7> slot_measurement{-1, -1, -1, -1, -1, -1, -1};  // measurement index per slot
     bool has_orientation = false;
-    float orientation = 0.0f;     // AZM of the HX (else remote HX) measurement
+    float orientation = 0.0f;                          // AZM of the HX (else remote HX) measurement
     double map_x = 0.0, map_y = 0.0, elevation = 0.0;  // Y, X, Z of the EX measurement
     int nfreq = 0;
     bool has_frequencies = false;
@@ -100,8 +100,7 @@ bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem
 // whichever came later; 13 0; 14-18 copies of 9-13; 19, 20 0. A value no
 // block gives is missing. Flags: resistivity when field 1 is above 0, phase
 // when field 2 is present.
-void fill_edi_component(const EdiMtSection& section, int component,
-                        survey_db::ReadingValues& r);
+void fill_edi_component(const EdiMtSection& section, int component, survey_db::ReadingValues& r);
 
 // The importer (mode 0 scan, 1 import; the file's full path). `ierr` 0 when
 // the file was read (and in import mode stored) whole, -1 otherwise. Every

@@ -1,24 +1,28 @@
 #include "import/file_recognition.h"
 
+#include <QFile>
+#include <QIODevice>
+#include <optional>
+
 #include "frame/number_format.h"
 #include "frame/text_helpers.h"
 #include "import/state.h"
 #include "outside/dialogs.h"
 
-#include <QFile>
-#include <QIODevice>
-#include <optional>
-
 namespace importer {
 
 QString FileHead::problem() const {
     switch (status) {
-    case empty: return QStringLiteral("the file is empty");
-    case binary: return QStringLiteral("the file is not a text file");
-    case unreadable: return QStringLiteral("the file cannot be opened");
-    case edi_without_section:
-        return QStringLiteral("the EDI file has no >=MTSECT or >=SPECTRASECT section");
-    case ok: break;
+        case empty:
+            return QStringLiteral("the file is empty");
+        case binary:
+            return QStringLiteral("the file is not a text file");
+        case unreadable:
+            return QStringLiteral("the file cannot be opened");
+        case edi_without_section:
+            return QStringLiteral("the EDI file has no >=MTSECT or >=SPECTRASECT section");
+        case ok:
+            break;
     }
     return QString();
 }
@@ -110,12 +114,12 @@ FileHead read_file_head(QIODevice& file, const QDate& today) {
     } else {
         head.format = format_fixed_column;
         if (first.contains(QLatin1String("DC"))) {
-            head.date_collected = date_from_parts(leading_int(chars(first, 3, 4)),
-                                                  leading_int(chars(first, 7, 2)),
-                                                  leading_int(chars(first, 9, 2)));
-            head.date_analysed = date_from_parts(leading_int(chars(first, 14, 4)),
-                                                 leading_int(chars(first, 18, 2)),
-                                                 leading_int(chars(first, 20, 2)));
+            head.date_collected =
+                date_from_parts(leading_int(chars(first, 3, 4)), leading_int(chars(first, 7, 2)),
+                                leading_int(chars(first, 9, 2)));
+            head.date_analysed =
+                date_from_parts(leading_int(chars(first, 14, 4)), leading_int(chars(first, 18, 2)),
+                                leading_int(chars(first, 20, 2)));
             head.has_station = true;
             head.station_text = chars(first, 29, 6);
         }
@@ -132,7 +136,8 @@ void decode_line(int iact, const QString& chstr, int& ierr) {
     if (chstr.isEmpty()) {
         fault = QStringLiteral("The supplied Line number is not valid");
     } else if (chstr.back().isDigit()) {
-        if (!frame::is_numeric(chstr)) fault = QStringLiteral("The supplied Line number is not valid");
+        if (!frame::is_numeric(chstr))
+            fault = QStringLiteral("The supplied Line number is not valid");
     } else {
         const QChar suffix = chstr.back();
         if (suffix != 'N' && suffix != 'S' && suffix != 'E' && suffix != 'W')
@@ -171,11 +176,11 @@ void decode_file_format(int iact, int& ierr) {
         const auto& rule = file_name_decode_rules[static_cast<size_t>(row)];
         const QString caption = decode_row_caption(row);
         if (rule.use_file_name) {
-            if (rule.start_column < 1 &&
-                fault(QStringLiteral("The start column for ") + caption + QStringLiteral(" is invalid")))
+            if (rule.start_column < 1 && fault(QStringLiteral("The start column for ") + caption +
+                                               QStringLiteral(" is invalid")))
                 return;
-            if (rule.width <= 0 &&
-                fault(QStringLiteral("The column width for ") + caption + QStringLiteral(" is invalid")))
+            if (rule.width <= 0 && fault(QStringLiteral("The column width for ") + caption +
+                                         QStringLiteral(" is invalid")))
                 return;
             continue;
         }
@@ -188,34 +193,35 @@ void decode_file_format(int iact, int& ierr) {
         }
         int e = 0;
         switch (row) {
-        case row_line:
-            decode_line(iact, value, e);
-            if (e < 0) {
-                ierr = -1;
-                if (tell) return;
-            }
-            break;
-        case row_station:
-            decode_station(iact, value, e);
-            if (e < 0) {
-                ierr = -1;
-                if (tell) return;
-            }
-            break;
-        case row_event:
-            if ((!frame::is_numeric(value) || frame::locale_number(value) < 0) &&
-                fault(QStringLiteral("The specified event value is invalid")))
-                return;
-            break;
-        case row_sample_rate:
-            if (!frame::is_numeric(value)) {
-                if (fault(QStringLiteral("The specified Sample Rate is invalid"))) return;
-            } else if (frame::locale_number(value) < 0) {
-                if (fault(QStringLiteral("The Sample Rate cannot be negative"))) return;
-            } else if (frame::locale_number(value) == 0 && h.ReductionType < 2) {
-                if (fault(QStringLiteral("The Sample Rate cannot be zero for non-merged data"))) return;
-            }
-            break;
+            case row_line:
+                decode_line(iact, value, e);
+                if (e < 0) {
+                    ierr = -1;
+                    if (tell) return;
+                }
+                break;
+            case row_station:
+                decode_station(iact, value, e);
+                if (e < 0) {
+                    ierr = -1;
+                    if (tell) return;
+                }
+                break;
+            case row_event:
+                if ((!frame::is_numeric(value) || frame::locale_number(value) < 0) &&
+                    fault(QStringLiteral("The specified event value is invalid")))
+                    return;
+                break;
+            case row_sample_rate:
+                if (!frame::is_numeric(value)) {
+                    if (fault(QStringLiteral("The specified Sample Rate is invalid"))) return;
+                } else if (frame::locale_number(value) < 0) {
+                    if (fault(QStringLiteral("The Sample Rate cannot be negative"))) return;
+                } else if (frame::locale_number(value) == 0 && h.ReductionType < 2) {
+                    if (fault(QStringLiteral("The Sample Rate cannot be zero for non-merged data")))
+                        return;
+                }
+                break;
         }
     }
 }
@@ -251,8 +257,7 @@ FileHead display_file_format() {
     }
     const auto& event_rule = file_name_decode_rules[row_event];
     box.event = name_cut(event_rule, name).value_or(event_rule.specified_value);
-    if (frame::is_numeric(box.event))
-        h.EventNumber = frame::clng(frame::locale_number(box.event));
+    if (frame::is_numeric(box.event)) h.EventNumber = frame::clng(frame::locale_number(box.event));
     const auto& rate_rule = file_name_decode_rules[row_sample_rate];
     box.sample_rate = name_cut(rate_rule, name).value_or(rate_rule.specified_value);
     if (frame::is_numeric(box.sample_rate))
@@ -274,8 +279,8 @@ FileHead display_file_format() {
     current_file_format = head.format;
     // The dates are this file's: a date its head does not give is none.
     h.DateCollected = head.date_collected;
-    h.DateAnalysed = head.date_analysed.isValid() ? QDateTime(head.date_analysed, QTime(0, 0))
-                                                  : QDateTime();
+    h.DateAnalysed =
+        head.date_analysed.isValid() ? QDateTime(head.date_analysed, QTime(0, 0)) : QDateTime();
     box.date = date_box_text(h.DateCollected);
     if (head.has_station && !station_rule.use_file_name) {
         box.station = head.station_text;
@@ -286,7 +291,8 @@ FileHead display_file_format() {
 
 void display_file_decode(int iact, int& ierr, FileHead* head) {
     if (current_sample_file >= 1 && current_sample_file <= static_cast<int>(listed_files.size())) {
-        scanned_values.sample_file = listed_files[static_cast<size_t>(current_sample_file - 1)].name;
+        scanned_values.sample_file =
+            listed_files[static_cast<size_t>(current_sample_file - 1)].name;
         current_file_header.SurveyFile = scanned_values.sample_file;
     }
     decode_file_format(iact, ierr);

@@ -15,10 +15,10 @@ namespace importer {
 struct FileHead {
     enum Status { ok = 0, empty, binary, unreadable, edi_without_section };
     Status status = ok;
-    int format = 0;                // ImportFileFormat
-    QDate date_collected;          // invalid when the head gives none
+    int format = 0;        // ImportFileFormat
+    QDate date_collected;  // invalid when the head gives none
     QDate date_analysed;
-    bool has_station = false;      // a fixed-column head's station, or 100
+    bool has_station = false;  // a fixed-column head's station, or 100
     QString station_text;
     // What was wrong, for a status other than ok.
     QString problem() const;

@@ -14,11 +14,11 @@ struct ImportProblem {
 };
 
 struct ImportReport {
-    QString file;                        // the file's name without its folder
+    QString file;  // the file's name without its folder
     std::vector<ImportProblem> problems;
-    bool failed = false;                 // nothing of the file was stored (or could be read)
-    int blocks_read = 0;                 // sections (or blocks) read through
-    int blocks_stored = 0;               // of them, stored as readings
+    bool failed = false;    // nothing of the file was stored (or could be read)
+    int blocks_read = 0;    // sections (or blocks) read through
+    int blocks_stored = 0;  // of them, stored as readings
 
     void add(int line, const QString& what, const QString& action) {
         problems.push_back({line, what, action});

@@ -1,5 +1,9 @@
 #include "import/import_run.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cmath>
+
 #include "coordsys/state.h"
 #include "frame/number_format.h"
 #include "frame/text_helpers.h"
@@ -13,25 +17,26 @@
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <cmath>
-
 namespace importer {
 
-ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file,
-                                           import_edi_mt_file, nullptr, nullptr};
+ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file, import_edi_mt_file,
+                                           nullptr, nullptr};
 void (*refresh_after_import)() = nullptr;
 
 namespace {
 
 QString format_name(int format) {
     switch (format) {
-    case format_fixed_column: return QStringLiteral("fixed-column impedance");
-    case format_edi_spectra: return QStringLiteral("EDI spectra");
-    case format_em1dfm: return QStringLiteral("EM1DFM observation");
-    case format_zonge_raw: return QStringLiteral("Zonge raw");
-    default: return QStringLiteral("EDI MT");
+        case format_fixed_column:
+            return QStringLiteral("fixed-column impedance");
+        case format_edi_spectra:
+            return QStringLiteral("EDI spectra");
+        case format_em1dfm:
+            return QStringLiteral("EM1DFM observation");
+        case format_zonge_raw:
+            return QStringLiteral("Zonge raw");
+        default:
+            return QStringLiteral("EDI MT");
     }
 }
 
@@ -90,16 +95,18 @@ void reduce_groups(ImportRunResult& result) {
     };
     std::vector<MergeRow> rows;
     try {
-        survey_db::sql_text = "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, "
-                              "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1";
+        survey_db::sql_text =
+            "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, "
+            "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1";
         auto st = survey_db::survey_database.prepare(survey_db::sql_text);
         while (st.step())
             rows.push_back({st.get_text(0), st.get_double(1), st.get_int(2), st.get_text(3),
                             static_cast<float>(st.get_double(4))});
     } catch (const survey_db::DbError& e) {
-        outside::message_box(QStringLiteral("An error occurred while calculating the merged data: ") +
-                                 e.description(),
-                             outside::vbOKOnly);
+        outside::message_box(
+            QStringLiteral("An error occurred while calculating the merged data: ") +
+                e.description(),
+            outside::vbOKOnly);
         return;
     }
     last = -1;
@@ -206,11 +213,11 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
                     ? importer_for_format[std::clamp(current_file_format, 0, 5)]
                     : nullptr;
             if (head.status != FileHead::ok || !importer) {
-                const QString what =
-                    head.status != FileHead::ok
-                        ? head.problem()
-                        : QStringLiteral("this program does not import ") +
-                              format_name(current_file_format) + QStringLiteral(" files");
+                const QString what = head.status != FileHead::ok
+                                         ? head.problem()
+                                         : QStringLiteral("this program does not import ") +
+                                               format_name(current_file_format) +
+                                               QStringLiteral(" files");
                 report.add(0, what, QStringLiteral("The file was not imported."));
                 report.failed = true;
                 outside::message_box(report.describe_first(), outside::vbOKOnly);
@@ -218,8 +225,10 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             } else {
                 int status = -1;
                 report = importer(mode, file.path(), status);
-                if (status == 0 && !report.failed) ++result.imported;
-                else ++result.failed;
+                if (status == 0 && !report.failed)
+                    ++result.imported;
+                else
+                    ++result.failed;
             }
             result.reports.push_back(std::move(report));
         }
@@ -237,9 +246,9 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     }
 
     outside::set_busy_pointer(false);
-    result.closing_message = (mode > 0 ? QStringLiteral("Data import complete")
-                                       : QStringLiteral("Data scan complete")) +
-                             QStringLiteral("\n\n") + counts_text(mode, result);
+    result.closing_message =
+        (mode > 0 ? QStringLiteral("Data import complete") : QStringLiteral("Data scan complete")) +
+        QStringLiteral("\n\n") + counts_text(mode, result);
     outside::message_box(result.closing_message, outside::vbOKOnly);
     return result;
 }

@@ -7,11 +7,11 @@
 // choices (current_file_header) and the listed files from the import state.
 #pragma once
 
-#include "import/import_report.h"
-
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+#include "import/import_report.h"
 
 namespace importer {
 
@@ -25,15 +25,15 @@ struct ImportRunSettings {
 };
 
 struct ImportRunResult {
-    bool refused = false;     // a check failed: no file was read
-    int imported = 0;         // files read (and stored) whole
-    int failed = 0;           // files with a fault: nothing of them stored
-    int skipped = 0;          // listed files that were no longer there
-    QStringList gone;         // their names
+    bool refused = false;               // a check failed: no file was read
+    int imported = 0;                   // files read (and stored) whole
+    int failed = 0;                     // files with a fault: nothing of them stored
+    int skipped = 0;                    // listed files that were no longer there
+    QStringList gone;                   // their names
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
-    int averaged = 0;         // averaged records stored
-    int merged = 0;           // merged records stored
-    QString closing_message;  // shown at the end ("Data import complete" ...)
+    int averaged = 0;                   // averaged records stored
+    int merged = 0;                     // merged records stored
+    QString closing_message;            // shown at the end ("Data import complete" ...)
 };
 
 // An importer: mode, full path, status out; returns its report.

@@ -17,11 +17,16 @@ void (*import_progress)(int percent) = nullptr;
 
 QString decode_row_caption(int row) {
     switch (row) {
-    case row_line: return QStringLiteral("Line Number");
-    case row_station: return QStringLiteral("Station Number");
-    case row_event: return QStringLiteral("Event");
-    case row_sample_rate: return QStringLiteral("Sample Rate");
-    default: return QString();
+        case row_line:
+            return QStringLiteral("Line Number");
+        case row_station:
+            return QStringLiteral("Station Number");
+        case row_event:
+            return QStringLiteral("Event");
+        case row_sample_rate:
+            return QStringLiteral("Sample Rate");
+        default:
+            return QString();
     }
 }
 

@@ -1,11 +1,11 @@
 // Module state of the import: one instance each for the whole process.
 #pragma once
 
-#include "import/file_header.h"
-
 #include <QString>
 #include <array>
 #include <vector>
+
+#include "import/file_header.h"
 
 namespace importer {
 
@@ -15,8 +15,8 @@ enum ImportFileFormat : int {
     format_edi_spectra = 1,   // ">=SPECTRASECT"
     format_edi_mt = 2,        // ">=MTSECT"
     format_unused = 3,
-    format_em1dfm = 4,        // "FREQUENCY DOMAIN EM DATA"
-    format_zonge_raw = 5,     // first line four digits
+    format_em1dfm = 4,     // "FREQUENCY DOMAIN EM DATA"
+    format_zonge_raw = 5,  // first line four digits
 };
 
 // The header of the file (and event) being imported; the stores of file

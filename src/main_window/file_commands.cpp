@@ -1,5 +1,9 @@
 #include "main_window/file_commands.h"
 
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+
 #include "frame/file_dialogs.h"
 #include "frame/form_main.h"
 #include "frame/state.h"
@@ -9,10 +13,6 @@
 #include "survey_db/database_file.h"
 #include "survey_db/state.h"
 #include "survey_db/view_table.h"
-
-#include <QAction>
-#include <QFile>
-#include <QFileInfo>
 
 namespace main_window {
 
@@ -63,8 +63,9 @@ void menu_database_file_Click(int index) {
         frame::select_file_to_save(survey_db::database_path, QStringLiteral("*.mdb"), kFilter,
                                    kCreateTitle, result);
         if (survey_db::database_path.isEmpty() || result < 0) return;
-        if (!replace_existing(survey_db::database_path,
-                              QStringLiteral("An error occurred while creating the new database: ")))
+        if (!replace_existing(
+                survey_db::database_path,
+                QStringLiteral("An error occurred while creating the new database: ")))
             return;
         int status = 0;
         survey_db::create_database(status);
@@ -88,8 +89,10 @@ void menu_file_list_Click(int index) {
     const int entry = index + 1;
     if (entry < 1 || entry >= static_cast<int>(frame::user_preferences.recent_files.size())) return;
     survey_db::database_path = frame::user_preferences.recent_files[static_cast<size_t>(entry)];
-    if (outside::file_exists(survey_db::database_path)) open_current_path();
-    else outside::message_box(kNoFile);
+    if (outside::file_exists(survey_db::database_path))
+        open_current_path();
+    else
+        outside::message_box(kNoFile);
 }
 
 void menu_saveas_Click() {
@@ -100,10 +103,12 @@ void menu_saveas_Click() {
     const QString current = survey_db::database_path;
     if (outside::file_exists(new_name) &&
         QFileInfo(new_name).fileName() == QFileInfo(current).fileName()) {
-        outside::message_box(QStringLiteral("You must specify a name different from current database name"));
+        outside::message_box(
+            QStringLiteral("You must specify a name different from current database name"));
         return;
     }
-    if (!replace_existing(new_name, QStringLiteral("An error occurred while saving the database as: ")))
+    if (!replace_existing(new_name,
+                          QStringLiteral("An error occurred while saving the database as: ")))
         return;
     if (!close_open_survey()) return;
     QFile source(current);
@@ -131,11 +136,11 @@ void menu_view_table_Click(int index) {
 void connect_file_commands(frame::Form_main& form) {
     for (int i = 0; i < 3; ++i) {
         if (form.menu_database_file[static_cast<size_t>(i)])
-            QObject::connect(form.menu_database_file[static_cast<size_t>(i)], &QAction::triggered, &form,
-                             [i] { menu_database_file_Click(i); });
+            QObject::connect(form.menu_database_file[static_cast<size_t>(i)], &QAction::triggered,
+                             &form, [i] { menu_database_file_Click(i); });
         if (form.menu_view_table[static_cast<size_t>(i)])
-            QObject::connect(form.menu_view_table[static_cast<size_t>(i)], &QAction::triggered, &form,
-                             [i] { menu_view_table_Click(i); });
+            QObject::connect(form.menu_view_table[static_cast<size_t>(i)], &QAction::triggered,
+                             &form, [i] { menu_view_table_Click(i); });
     }
     if (form.menu_saveas)
         QObject::connect(form.menu_saveas, &QAction::triggered, &form, [] { menu_saveas_Click(); });

@@ -21,7 +21,8 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.Splitter_map, &outside::Splitter::SplitterMoved, &form,
                      [] { Splitter_map_SplitterMoved(); });
     QObject::connect(form.Timer_resizer, &QTimer::timeout, &form, [] { Timer_resizer_Timer(); });
-    QObject::connect(form.menu_whats_new, &QAction::triggered, &form, [] { menu_whats_new_Click(); });
+    QObject::connect(form.menu_whats_new, &QAction::triggered, &form,
+                     [] { menu_whats_new_Click(); });
     QObject::connect(form.menu_exit, &QAction::triggered, &form, [] { menu_exit_Click(); });
     QObject::connect(form.Command_show_plan, &QPushButton::clicked, &form,
                      [] { Command_show_plan_Click(); });
@@ -32,7 +33,8 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.Picture_plan_group, &Panel::Resize, &form,
                      [] { Picture_plan_group_Resize(); });
     QObject::connect(form.Picture_plan, &Panel::Resize, &form, [] { Picture_plan_Resize(); });
-    QObject::connect(form.Picture_raw_data, &Panel::Resize, &form, [] { Picture_raw_data_Resize(); });
+    QObject::connect(form.Picture_raw_data, &Panel::Resize, &form,
+                     [] { Picture_raw_data_Resize(); });
     QObject::connect(form.Picture_repeats, &Panel::Resize, &form, [] { Picture_repeats_Resize(); });
     connect_menu_handlers(form);
 }

@@ -20,7 +20,9 @@ namespace f = formats;
 namespace {
 
 std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString from_path(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString from_path(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 // A relative name is taken in the current folder.
 QString full_path(const QString& path) { return outside::resolve_in_current_folder(path); }
@@ -84,7 +86,8 @@ void read_occam_startup_file(const QString& path, QString& model_file, QString& 
     status = -1;
     const QString file = full_path(path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the control file: "), bytes))
+    if (!read_bytes(file, QStringLiteral("An error occurred while reading the control file: "),
+                    bytes))
         return;
     std::string model, data;
     f::Report report;
@@ -110,7 +113,8 @@ void read_occam_iteration_file(int mode, const QString& path, int& iteration, fl
     status = -1;
     const QString file = full_path(path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the iteration file: "), bytes))
+    if (!read_bytes(file, QStringLiteral("An error occurred while reading the iteration file: "),
+                    bytes))
         return;
     f::IterationFile it;
     f::Report report;
@@ -150,7 +154,8 @@ void read_occam_model_and_mesh(const QString& model_path, int& status) {
     status = -1;
     const QString file = full_path(model_path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the model file: "), bytes))
+    if (!read_bytes(file, QStringLiteral("An error occurred while reading the model file: "),
+                    bytes))
         return;
     f::ModelFile model;
     f::Report report;
@@ -159,10 +164,12 @@ void read_occam_model_and_mesh(const QString& model_path, int& status) {
         return;
     }
     QString mesh_path;
-    if (!resolve_named_file(QFileInfo(file).absolutePath(), model.mesh_file, mesh_path, file)) return;
+    if (!resolve_named_file(QFileInfo(file).absolutePath(), model.mesh_file, mesh_path, file))
+        return;
     if (!outside::file_exists(mesh_path)) {
-        outside::message_box(QStringLiteral("The specified mesh file does not exist") + "\n" + mesh_path,
-                             outside::vbOKOnly);
+        outside::message_box(
+            QStringLiteral("The specified mesh file does not exist") + "\n" + mesh_path,
+            outside::vbOKOnly);
         return;
     }
     std::string mesh_bytes;
@@ -206,8 +213,10 @@ void read_occam_response_file(const QString& path, int& status) {
             QString model, data;
             int st = -1;
             if (!outside::file_exists(from_path(startup))) {
-                outside::message_box(sentence + "The response file has no header, and no run "
-                                                "data file is known: " + file,
+                outside::message_box(sentence +
+                                         "The response file has no header, and no run "
+                                         "data file is known: " +
+                                         file,
                                      outside::vbOKOnly);
                 return;
             }
@@ -231,17 +240,21 @@ void read_occam_response_file(const QString& path, int& status) {
 void write_occam_mesh_file(int mode, const QString& path, int column_count, int row_count,
                            const std::vector<double>& column_widths,
                            const std::vector<double>& row_heights,
-                           const std::vector<std::array<std::string, 4>>& code_rows,
-                           int& status) {
+                           const std::vector<std::array<std::string, 4>>& code_rows, int& status) {
     status = -1;
-    const std::vector<double> widths(column_widths.begin(),
-                                     column_widths.begin() + std::min<std::size_t>(column_widths.size(), std::max(column_count, 0)));
-    const std::vector<double> heights(row_heights.begin(),
-                                      row_heights.begin() + std::min<std::size_t>(row_heights.size(), std::max(row_count, 0)));
+    const std::vector<double> widths(
+        column_widths.begin(),
+        column_widths.begin() +
+            std::min<std::size_t>(column_widths.size(), std::max(column_count, 0)));
+    const std::vector<double> heights(
+        row_heights.begin(),
+        row_heights.begin() + std::min<std::size_t>(row_heights.size(), std::max(row_count, 0)));
     QString error;
-    if (!write_bytes(full_path(path), f::format_mesh_file(mode == 0, widths, heights, code_rows), error)) {
-        outside::message_box(QStringLiteral("An error occurred while creating the Occam mesh file: ") + error,
-                             outside::vbOKOnly);
+    if (!write_bytes(full_path(path), f::format_mesh_file(mode == 0, widths, heights, code_rows),
+                     error)) {
+        outside::message_box(
+            QStringLiteral("An error occurred while creating the Occam mesh file: ") + error,
+            outside::vbOKOnly);
         return;
     }
     status = 0;
@@ -251,31 +264,35 @@ void write_occam_model_file(const QString& path, const QString& model_name,
                             std::vector<double>& block_widths, std::vector<int>& block_columns,
                             int block_count, const std::vector<double>& layer_thicknesses,
                             const std::vector<int>& layer_rows, int layer_count,
-                            double binding_offset, double doubling_threshold,
-                            int& parameter_count, int& status) {
+                            double binding_offset, double doubling_threshold, int& parameter_count,
+                            int& status) {
     status = -1;
     const std::size_t blocks = static_cast<std::size_t>(std::max(block_count, 0));
     block_widths.resize(std::min(block_widths.size(), blocks));
     block_columns.resize(std::min(block_columns.size(), blocks));
     const std::size_t layers = static_cast<std::size_t>(std::max(layer_count, 0));
-    const std::vector<double> thickness(layer_thicknesses.begin(),
-                                        layer_thicknesses.begin() + std::min(layers, layer_thicknesses.size()));
-    const std::vector<int> rows(layer_rows.begin(), layer_rows.begin() + std::min(layers, layer_rows.size()));
+    const std::vector<double> thickness(
+        layer_thicknesses.begin(),
+        layer_thicknesses.begin() + std::min(layers, layer_thicknesses.size()));
+    const std::vector<int> rows(layer_rows.begin(),
+                                layer_rows.begin() + std::min(layers, layer_rows.size()));
     long count = 0;
     const std::string text =
         f::format_model_file(model_name.toStdString(), block_widths, block_columns, thickness, rows,
                              binding_offset, doubling_threshold, count);
     QString error;
     if (!write_bytes(full_path(path), text, error)) {
-        outside::message_box(QStringLiteral("An error occurred while creating the Occam model file: ") + error,
-                             outside::vbOKOnly);
+        outside::message_box(
+            QStringLiteral("An error occurred while creating the Occam model file: ") + error,
+            outside::vbOKOnly);
         return;
     }
     parameter_count = static_cast<int>(count);
     status = 0;
 }
 
-bool write_occam_startup_file(const QString& path, const f::StartupSettings& settings, QString& error) {
+bool write_occam_startup_file(const QString& path, const f::StartupSettings& settings,
+                              QString& error) {
     return write_bytes(full_path(path), f::format_startup_file(settings), error);
 }
 

@@ -48,8 +48,7 @@ void read_occam_response_file(const QString& path, int& status);
 void write_occam_mesh_file(int mode, const QString& path, int column_count, int row_count,
                            const std::vector<double>& column_widths,
                            const std::vector<double>& row_heights,
-                           const std::vector<std::array<std::string, 4>>& code_rows,
-                           int& status);
+                           const std::vector<std::array<std::string, 4>>& code_rows, int& status);
 
 // Writes the model file of a new run from one row of blocks and the layers,
 // merging blocks down the layers; returns the number of free parameters.
@@ -58,8 +57,8 @@ void write_occam_model_file(const QString& path, const QString& model_name,
                             std::vector<double>& block_widths, std::vector<int>& block_columns,
                             int block_count, const std::vector<double>& layer_thicknesses,
                             const std::vector<int>& layer_rows, int layer_count,
-                            double binding_offset, double doubling_threshold,
-                            int& parameter_count, int& status);
+                            double binding_offset, double doubling_threshold, int& parameter_count,
+                            int& status);
 
 // The startup and data files of a new run. No message: the set-up reports a
 // failure with its own sentence, given the description in `error`.

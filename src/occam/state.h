@@ -30,9 +30,9 @@ extern OccamIterate occam_iterate;
 struct OccamSites {
     QString title;
     int site_count = 0;
-    std::vector<QString> site_names;   // index 0 = site 1, as read
-    std::vector<float> site_offsets;   // position along the line
-    std::vector<int> site_nodes;       // mesh node line of each site (1-based); 0 until a model is read
+    std::vector<QString> site_names;  // index 0 = site 1, as read
+    std::vector<float> site_offsets;  // position along the line
+    std::vector<int> site_nodes;  // mesh node line of each site (1-based); 0 until a model is read
 };
 extern OccamSites occam_sites;
 

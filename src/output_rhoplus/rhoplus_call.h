@@ -17,7 +17,8 @@ using ::RhoplusDataRow;
 // fails the call (result not ok, the arguments untouched); otherwise
 // error_flag tells how the inversion went (0 success).
 outside::NumlibCall call_RHOPLUS(const QString& line_folder, const QString& base_name, int& zero,
-                                 int& row_count, RhoplusDataRow* rows, int& surface, int& extra_value,
-                                 float* model, float& target_chi, float& achieved_chi, int& error_flag);
+                                 int& row_count, RhoplusDataRow* rows, int& surface,
+                                 int& extra_value, float* model, float& target_chi,
+                                 float& achieved_chi, int& error_flag);
 
 }  // namespace output_rhoplus

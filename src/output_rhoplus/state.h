@@ -14,7 +14,7 @@ namespace output_rhoplus {
 // The rho+ options, loaded at start-up and edited by the options dialog.
 struct RhoplusSettings {
     QString root_name = QStringLiteral("tmd");
-    std::int32_t surface = 1;             // 0 conducting, 1 insulating
+    std::int32_t surface = 1;              // 0 conducting, 1 insulating
     float resistivity_error_floor = 4.0f;  // percent
     float phase_error_floor = 2.0f;        // degrees
     float resistivity_scale = 1.0f;
@@ -30,7 +30,7 @@ using ::RhoplusDataRow;
 
 struct RhoplusExchange {
     std::int32_t row_count = 0;
-    std::vector<RhoplusDataRow> rows;               // room for at least one row
+    std::vector<RhoplusDataRow> rows;                    // room for at least one row
     std::vector<std::array<std::int32_t, 2>> row_index;  // column 0, column 1
     std::array<std::array<float, 64>, 2> model{};
     std::int32_t extra_value = 0;

@@ -11,7 +11,7 @@
 namespace outside {
 
 class ControlResizer {
-public:
+  public:
     explicit ControlResizer(QWidget* window = nullptr) : window_(window) {}
     void setWindow(QWidget* window) { window_ = window; }
 
@@ -25,7 +25,7 @@ public:
     bool hasLayout() const { return reference_.isValid(); }
     QSize referenceSize() const { return reference_; }
 
-private:
+  private:
     struct Item {
         QPointer<QWidget> widget;
         QRect geometry;

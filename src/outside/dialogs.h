@@ -49,8 +49,7 @@ int message_box(const QString& text, int style = vbOKOnly, const QString& title 
 // starting folder); on return it holds the full chosen path, or is empty.
 // `result` becomes 0 when a file was chosen and -1 on cancel.
 // `filter` is "Description|pattern|Description|pattern".
-void open_file_dialog(QString& file_name, const QString& filter, const QString& title,
-                      int& result);
+void open_file_dialog(QString& file_name, const QString& filter, const QString& title, int& result);
 
 // Save-file dialog; `default_ext` is a pattern or extension ("*.mdb", "csv")
 // appended when the typed name has none.
@@ -68,7 +67,7 @@ QString qt_filter_from_pairs(const QString& filter);
 
 struct ShownPrompt {
     enum Kind { Message, OpenFile, SaveFile, Input } kind;
-    QString text;   // message or prompt text, or the proposed file name
+    QString text;  // message or prompt text, or the proposed file name
     QString title;
     int style = 0;  // message style flags
 };

@@ -1,10 +1,11 @@
 #include "outside/graph_control.h"
 
+#include <qcustomplot.h>
+
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
-#include <qcustomplot.h>
 
 #include "outside/units.h"
 
@@ -15,9 +16,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const QColor kPalette[] = {
-    QColor(0, 0, 255),   QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(255, 0, 255),
-    QColor(0, 160, 160), QColor(128, 64, 0),  QColor(255, 128, 0), QColor(128, 0, 128),
-    QColor(64, 64, 64),  QColor(0, 200, 0),   QColor(0, 0, 128),   QColor(160, 160, 0),
+    QColor(0, 0, 255),   QColor(255, 0, 0),  QColor(0, 128, 0),   QColor(255, 0, 255),
+    QColor(0, 160, 160), QColor(128, 64, 0), QColor(255, 128, 0), QColor(128, 0, 128),
+    QColor(64, 64, 64),  QColor(0, 200, 0),  QColor(0, 0, 128),   QColor(160, 160, 0),
 };
 constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
@@ -25,14 +26,22 @@ QCPScatterStyle::ScatterShape shape_for(int code) {
     if (code < 0) return QCPScatterStyle::ssCircle;
     switch (code) {
         case 0:
-        case 1: return QCPScatterStyle::ssDisc;
-        case 2: return QCPScatterStyle::ssCross;
-        case 3: return QCPScatterStyle::ssDisc;
-        case 4: return QCPScatterStyle::ssSquare;
-        case 5: return QCPScatterStyle::ssTriangle;
-        case 6: return QCPScatterStyle::ssDiamond;
-        case 7: return QCPScatterStyle::ssTriangleInverted;
-        default: return QCPScatterStyle::ssStar;
+        case 1:
+            return QCPScatterStyle::ssDisc;
+        case 2:
+            return QCPScatterStyle::ssCross;
+        case 3:
+            return QCPScatterStyle::ssDisc;
+        case 4:
+            return QCPScatterStyle::ssSquare;
+        case 5:
+            return QCPScatterStyle::ssTriangle;
+        case 6:
+            return QCPScatterStyle::ssDiamond;
+        case 7:
+            return QCPScatterStyle::ssTriangleInverted;
+        default:
+            return QCPScatterStyle::ssStar;
     }
 }
 
@@ -130,7 +139,8 @@ int GraphControl::seriesCount(int group) const {
 
 int GraphControl::overallSeries(int group, int series) const {
     for (size_t i = 0; i < series_.size(); ++i)
-        if (series_[i].group == group && series_[i].series == series) return static_cast<int>(i) + 1;
+        if (series_[i].group == group && series_[i].series == series)
+            return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -186,7 +196,8 @@ void GraphControl::Redraw() {
         const int overall = static_cast<int>(si) + 1;
         const QColor colour = seriesColor(s.group, s.series);
         int style = 1;
-        if (auto it = styles_.find({s.group, s.series}); it != styles_.end()) style = it->second.style;
+        if (auto it = styles_.find({s.group, s.series}); it != styles_.end())
+            style = it->second.style;
 
         // The line's points: a missing X leaves the point out, a missing Y
         // (a NaN value) breaks the line there.
@@ -202,8 +213,10 @@ void GraphControl::Redraw() {
                 ky.push_back(ok ? y : kNaN);
             }
             if (!ok) continue;
-            xmin = std::min(xmin, x); xmax = std::max(xmax, x);
-            ymin = std::min(ymin, y); ymax = std::max(ymax, y);
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
             int code = 1;
             if (overall < static_cast<int>(symbols_.size()) &&
                 p < static_cast<int>(symbols_[overall].size()))
@@ -277,7 +290,10 @@ void GraphControl::Redraw() {
         if (type == 1) {
             double a = std::pow(10.0, std::floor(std::log10(lo)));
             double b = std::pow(10.0, std::ceil(std::log10(hi)));
-            if (a == b) { a /= 10; b *= 10; }
+            if (a == b) {
+                a /= 10;
+                b *= 10;
+            }
             return QCPRange(a, b);
         }
         if (lo == hi) return QCPRange(lo - 1, hi + 1);
@@ -308,7 +324,8 @@ double GraphControl::yRangeLower() const { return plot_->yAxis->range().lower; }
 double GraphControl::yRangeUpper() const { return plot_->yAxis->range().upper; }
 
 QPoint GraphControl::pixelOf(double x, double y) const {
-    const QPoint inside(qRound(plot_->xAxis->coordToPixel(x)), qRound(plot_->yAxis->coordToPixel(y)));
+    const QPoint inside(qRound(plot_->xAxis->coordToPixel(x)),
+                        qRound(plot_->yAxis->coordToPixel(y)));
     return plot_->mapTo(const_cast<GraphControl*>(this), inside);
 }
 

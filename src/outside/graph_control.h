@@ -36,7 +36,7 @@ constexpr double kAutoLimit = -99999.0;  // an axis limit of this value is autom
 
 class GraphControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GraphControl(QWidget* parent = nullptr, int index = 0);
     ~GraphControl() override;
 
@@ -51,7 +51,7 @@ public:
     int markersize = 35;  // in the old control's units; scaled to pixels
     long backcolor = 16777215;
     bool dozoom = false;
-    double xaxiscutoff = 0.0;  // on a log X axis, values below it are not drawn
+    double xaxiscutoff = 0.0;     // on a log X axis, values below it are not drawn
     void setXAxisType(int type);  // 0 linear, 1 logarithmic (base 10)
     void setYAxisType(int type);
     int xaxistype() const { return xaxistype_; }
@@ -107,16 +107,16 @@ public:
 
     QCustomPlot* plot() const { return plot_; }
 
-signals:
+  signals:
     void GraphClicked(int index);
     void CursorMoved(int index, int unused1, int unused2, int unused3, int unused4,
                      long outside_plot, float x, float y);
     void PointClicked(int index, int group, int series, int point);
 
-private:
+  private:
     struct SeriesRef {
         int group = 0;
-        int series = 0;     // within group
+        int series = 0;  // within group
         int x_row = -1;
         int y_row = -1;
     };

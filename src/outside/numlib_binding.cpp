@@ -1,10 +1,10 @@
 #include "outside/numlib_binding.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -72,7 +72,8 @@ bool load_library(Binding& b, QString& error) {
         // The loader's own search (LD_LIBRARY_PATH, the cache, the system folders).
         if (try_path(name)) return true;
     }
-    error = QStringLiteral("The numerical library %1 could not be loaded: %2").arg(name, last_error);
+    error =
+        QStringLiteral("The numerical library %1 could not be loaded: %2").arg(name, last_error);
     return false;
 }
 
@@ -119,20 +120,18 @@ NumlibCall call_QND_DLL_VERSION(int& first, int& second, int& third) {
 NumlibCall call_FINDFILEINPATH(const QString& file_name, QByteArray& buffer, int& result) {
     const QByteArray name = QFile::encodeName(file_name);
     return numlib_call_result<decltype(FINDFILEINPATH)>(
-        "FINDFILEINPATH", result, name.constData(), static_cast<int>(name.size()),
-        buffer.data(), static_cast<int>(buffer.size()));
+        "FINDFILEINPATH", result, name.constData(), static_cast<int>(name.size()), buffer.data(),
+        static_cast<int>(buffer.size()));
 }
 
 NumlibCall call_CRDPRM(int& datum, int& projection, int& hemisphere, double& origin_longitude,
                        double& origin_latitude, double& standard_parallel_1,
-                       double& standard_parallel_2, double& false_easting,
-                       double& false_northing, double& scale_factor, double& zone_width,
-                       double* derived_parameters) {
+                       double& standard_parallel_2, double& false_easting, double& false_northing,
+                       double& scale_factor, double& zone_width, double* derived_parameters) {
     return numlib_call<decltype(CRDPRM)>("CRDPRM", &datum, &projection, &hemisphere,
-                                         &origin_longitude, &origin_latitude,
-                                         &standard_parallel_1, &standard_parallel_2,
-                                         &false_easting, &false_northing, &scale_factor,
-                                         &zone_width, derived_parameters);
+                                         &origin_longitude, &origin_latitude, &standard_parallel_1,
+                                         &standard_parallel_2, &false_easting, &false_northing,
+                                         &scale_factor, &zone_width, derived_parameters);
 }
 
 NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, double& northing,
@@ -141,14 +140,12 @@ NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, dou
                                         &easting, derived_parameters, &status);
 }
 
-NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time,
-                       int* channel_slots, float* spectra, float* impedance, float* coherence,
-                       float* resistivity, float* phase, float* local_resistivity,
-                       float* local_phase, int& status) {
+NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time, int* channel_slots,
+                       float* spectra, float* impedance, float* coherence, float* resistivity,
+                       float* phase, float* local_resistivity, float* local_phase, int& status) {
     return numlib_call<decltype(MTCOMP)>("MTCOMP", &frequency, &rotation, &averaging_time,
-                                         channel_slots, spectra, impedance, coherence,
-                                         resistivity, phase, local_resistivity, local_phase,
-                                         &status);
+                                         channel_slots, spectra, impedance, coherence, resistivity,
+                                         phase, local_resistivity, local_phase, &status);
 }
 
 NumlibCall call_CUBSPL(int& n, double* x, double* coef, int& begin_condition, int& end_condition) {
@@ -168,14 +165,13 @@ NumlibCall call_GEOOUTS(const QString& path, int& grid_type, int& nx, int& ny, f
                                           &dummy, &blank_mode, &reserved_1, &reserved_2, &status);
 }
 
-NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy,
-                     int& nx, int& ny, int& blank_radius, const QString& point_path,
-                     int& value_column, float& dummy, int& values_per_record, int& transform,
-                     int& reserved_1, int& reserved_2, int& reserved_3, int& reserved_4,
-                     int& status) {
+NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy, int& nx,
+                     int& ny, int& blank_radius, const QString& point_path, int& value_column,
+                     float& dummy, int& values_per_record, int& transform, int& reserved_1,
+                     int& reserved_2, int& reserved_3, int& reserved_4, int& status) {
     const QByteArray g = QFile::encodeName(grid_path), p = QFile::encodeName(point_path);
-    return numlib_call<decltype(MINC)>("MINC", g.constData(), static_cast<int>(g.size()), &x0,
-                                       &y0, &dx, &dy, &nx, &ny, &blank_radius, p.constData(),
+    return numlib_call<decltype(MINC)>("MINC", g.constData(), static_cast<int>(g.size()), &x0, &y0,
+                                       &dx, &dy, &nx, &ny, &blank_radius, p.constData(),
                                        static_cast<int>(p.size()), &value_column, &dummy,
                                        &values_per_record, &transform, &reserved_1, &reserved_2,
                                        &reserved_3, &reserved_4, &status);

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <QString>
-
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -87,9 +86,8 @@ NumlibCall call_FINDFILEINPATH(const QString& file_name, QByteArray& buffer, int
 
 NumlibCall call_CRDPRM(int& datum, int& projection, int& hemisphere, double& origin_longitude,
                        double& origin_latitude, double& standard_parallel_1,
-                       double& standard_parallel_2, double& false_easting,
-                       double& false_northing, double& scale_factor, double& zone_width,
-                       double* derived_parameters);
+                       double& standard_parallel_2, double& false_easting, double& false_northing,
+                       double& scale_factor, double& zone_width, double* derived_parameters);
 
 NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, double& northing,
                       double& easting, double* derived_parameters, int& status);
@@ -97,10 +95,9 @@ NumlibCall call_LL2EN(double& longitude, double& latitude, int& zone_number, dou
 // One frequency's impedance from a packed 7 x 7 cross-power matrix; the
 // arrays are those of the entry (7 slots, 49 spectra, 12 impedance values,
 // 6 coherences, 4 of each of the rest).
-NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time,
-                       int* channel_slots, float* spectra, float* impedance, float* coherence,
-                       float* resistivity, float* phase, float* local_resistivity,
-                       float* local_phase, int& status);
+NumlibCall call_MTCOMP(float& frequency, float& rotation, float& averaging_time, int* channel_slots,
+                       float* spectra, float* impedance, float* coherence, float* resistivity,
+                       float* phase, float* local_resistivity, float* local_phase, int& status);
 
 // coef holds n x 4 values, the point index varying fastest.
 NumlibCall call_CUBSPL(int& n, double* x, double* coef, int& begin_condition, int& end_condition);
@@ -111,10 +108,9 @@ NumlibCall call_CUBVAL(int& n, double* x, double* coef, double& position, double
 NumlibCall call_GEOOUTS(const QString& path, int& grid_type, int& nx, int& ny, float* values,
                         int& kx, float& x0, float& y0, float& dx, float& dy, float& dummy,
                         int& blank_mode, int& reserved_1, int& reserved_2, int& status);
-NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy,
-                     int& nx, int& ny, int& blank_radius, const QString& point_path,
-                     int& value_column, float& dummy, int& values_per_record, int& transform,
-                     int& reserved_1, int& reserved_2, int& reserved_3, int& reserved_4,
-                     int& status);
+NumlibCall call_MINC(const QString& grid_path, float& x0, float& y0, float& dx, float& dy, int& nx,
+                     int& ny, int& blank_radius, const QString& point_path, int& value_column,
+                     float& dummy, int& values_per_record, int& transform, int& reserved_1,
+                     int& reserved_2, int& reserved_3, int& reserved_4, int& status);
 
 }  // namespace outside

@@ -10,10 +10,10 @@ namespace outside {
 
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    void Cls();                      // clears to the back colour
+    void Cls();  // clears to the back colour
     void setDrawWidth(int pixels) { draw_width_ = pixels < 1 ? 1 : pixels; }
     int drawWidth() const { return draw_width_; }
     void setBackColor(long packed);
@@ -34,18 +34,18 @@ public:
     QColor pixelColor(int x_px, int y_px) const;
     const QPixmap& surface() const { return surface_; }
 
-signals:
+  signals:
     void Resized();
     void Clicked(double x_twips, double y_twips, int button);
     void MouseMoved(double x_twips, double y_twips);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
 
-private:
+  private:
     void ensureSurface();
     QPixmap surface_;
     int draw_width_ = 1;

@@ -1,5 +1,10 @@
 #include "outside/services.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -13,18 +18,14 @@
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <set>
 #include <typeinfo>
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include "outside/version.h"
 
@@ -33,9 +34,8 @@ namespace outside {
 QString program_folder() {
     const QByteArray env = qgetenv("PELORIN_PROGRAM_FOLDER");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    const QString exe_dir = QCoreApplication::instance()
-                                ? QCoreApplication::applicationDirPath()
-                                : QDir::currentPath();
+    const QString exe_dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     // Installed: <prefix>/bin/Pelorin and <prefix>/share/Quendrix.
     const QString installed = QDir(exe_dir).absoluteFilePath(QStringLiteral("../share/Quendrix"));
     if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
@@ -139,8 +139,7 @@ void on_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGSEGV && info && g_stack_high > g_stack_low) {
         const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
         // A fault just below or at the low end of the stack is an overflow.
-        if (addr + 256 * 1024 >= g_stack_low && addr < g_stack_low + 64 * 1024)
-            code = 0xC00000FDu;
+        if (addr + 256 * 1024 >= g_stack_low && addr < g_stack_low + 64 * 1024) code = 0xC00000FDu;
     }
     char name[64];
     code_text(code, name, sizeof name);
@@ -170,26 +169,41 @@ void on_terminate() {
 
 std::uint32_t exception_code_for_signal(int sig, int si_code) {
     switch (sig) {
-        case SIGSEGV: return 0xC0000005u;
-        case SIGBUS: return si_code == BUS_ADRALN || si_code == 0 ? 0x80000002u : 0xC0000006u;
+        case SIGSEGV:
+            return 0xC0000005u;
+        case SIGBUS:
+            return si_code == BUS_ADRALN || si_code == 0 ? 0x80000002u : 0xC0000006u;
         case SIGFPE:
             switch (si_code) {
-                case FPE_INTDIV: return 0xC0000094u;
-                case FPE_INTOVF: return 0xC0000095u;
-                case FPE_FLTDIV: return 0xC000008Eu;
-                case FPE_FLTOVF: return 0xC0000091u;
-                case FPE_FLTUND: return 0xC0000093u;
-                case FPE_FLTRES: return 0xC000008Fu;
-                case FPE_FLTSUB: return 0xC000008Cu;
-                case FPE_FLTINV: return 0xC0000090u;
-                default: return 0xC000008Eu;
+                case FPE_INTDIV:
+                    return 0xC0000094u;
+                case FPE_INTOVF:
+                    return 0xC0000095u;
+                case FPE_FLTDIV:
+                    return 0xC000008Eu;
+                case FPE_FLTOVF:
+                    return 0xC0000091u;
+                case FPE_FLTUND:
+                    return 0xC0000093u;
+                case FPE_FLTRES:
+                    return 0xC000008Fu;
+                case FPE_FLTSUB:
+                    return 0xC000008Cu;
+                case FPE_FLTINV:
+                    return 0xC0000090u;
+                default:
+                    return 0xC000008Eu;
             }
         case SIGILL:
             return si_code == ILL_PRVOPC || si_code == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
-        case SIGTRAP: return 0x80000003u;
-        case SIGABRT: return 0xC0000025u;
-        case SIGINT: return 0xC000013Au;
-        default: return 0u;
+        case SIGTRAP:
+            return 0x80000003u;
+        case SIGABRT:
+            return 0xC0000025u;
+        case SIGINT:
+            return 0xC000013Au;
+        default:
+            return 0u;
     }
 }
 

@@ -8,7 +8,7 @@ namespace outside {
 
 class Splitter : public QSplitter {
     Q_OBJECT
-public:
+  public:
     // orientation 1: panes side by side; 2: one pane over the other.
     // bar_twips: the bar's thickness; ratio: the first pane's share.
     Splitter(int orientation, int bar_twips, double ratio, QWidget* parent = nullptr);
@@ -17,13 +17,13 @@ public:
     double ratio() const;
     void setRatio(double ratio);
 
-signals:
+  signals:
     void SplitterMoved();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     double ratio_;
 };
 

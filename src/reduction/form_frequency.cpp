@@ -66,8 +66,10 @@ Form_frequency::Form_frequency(QWidget* parent) : QDialog(parent) {
         b->setAutoDefault(false);
         return b;
     };
-    Command_save_changes = button("Command_save_changes", "Save Changes", twips_rect(420, 5910, 1545, 315));
-    Command_cancel_changes = button("Command_cancel_changes", "Cancel Changes", twips_rect(2100, 5910, 1545, 315));
+    Command_save_changes =
+        button("Command_save_changes", "Save Changes", twips_rect(420, 5910, 1545, 315));
+    Command_cancel_changes =
+        button("Command_cancel_changes", "Cancel Changes", twips_rect(2100, 5910, 1545, 315));
     Command_done = button("Command_done", "Done", twips_rect(3990, 5910, 1005, 315));
 
     checked_icon_ = check_box_icon(this, true);
@@ -75,7 +77,8 @@ Form_frequency::Form_frequency(QWidget* parent) : QDialog(parent) {
 
     connect(Grid_frequencies, &QTableWidget::cellClicked, this,
             [this](int row, int column) { Grid_frequencies_Click(row, column); });
-    connect(Command_save_changes, &QPushButton::clicked, this, [this] { Command_save_changes_Click(); });
+    connect(Command_save_changes, &QPushButton::clicked, this,
+            [this] { Command_save_changes_Click(); });
     connect(Command_cancel_changes, &QPushButton::clicked, this,
             [this] { Command_cancel_changes_Click(); });
     connect(Command_done, &QPushButton::clicked, this, [this] { Command_done_Click(); });
@@ -117,8 +120,8 @@ void Form_frequency::Form_Load() {
     Grid_frequencies->setColumnWidth(2, qRound(0.2 * width));
     for (int i = 0; i < n; ++i) {
         Grid_frequencies->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        Grid_frequencies->setItem(i, 1,
-                                  new QTableWidgetItem(frame::str_number(selection_.frequencies[i])));
+        Grid_frequencies->setItem(
+            i, 1, new QTableWidgetItem(frame::str_number(selection_.frequencies[i])));
         Grid_frequencies->setItem(i, 2, new QTableWidgetItem());
         set_use_cell(i, selection_.use_flags[i] == 1);
     }

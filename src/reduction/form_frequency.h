@@ -15,7 +15,7 @@ namespace reduction {
 
 class Form_frequency : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form_frequency(QWidget* parent = nullptr);
 
     // Shows the dialog modally; returns at once when the reference type has
@@ -41,7 +41,7 @@ public:
     // True when the cell of `row` shows the ticked box.
     bool row_checked(int row) const;
 
-private:
+  private:
     void set_use_cell(int row, bool checked);
 
     FrequencySelection selection_;

@@ -12,11 +12,11 @@ namespace reduction {
 
 // One ReadingsFrequencyTable row being edited.
 struct FrequencySelection {
-    int row_id = 0;                   // the row's ID
-    int count = 0;                    // NumFrequencies
-    std::vector<float> frequencies;   // ascending, Hz
-    std::vector<int32_t> use_flags;   // 1 use, 0 do not use (other values shown as not used)
-    QByteArray freq_blob;             // the blobs as read, written back at their length
+    int row_id = 0;                  // the row's ID
+    int count = 0;                   // NumFrequencies
+    std::vector<float> frequencies;  // ascending, Hz
+    std::vector<int32_t> use_flags;  // 1 use, 0 do not use (other values shown as not used)
+    QByteArray freq_blob;            // the blobs as read, written back at their length
     QByteArray mask_blob;
 };
 

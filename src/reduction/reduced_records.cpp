@@ -29,9 +29,12 @@ using survey_db::Statement;
 
 namespace {
 
-const QString kAverageFailure = QStringLiteral("An error occurred while calculating the average data: ");
-const QString kMergeFailure = QStringLiteral("An error occurred while calculating the merged data: ");
-const QString kListFailure = QStringLiteral("An error occurred while creating the frequency lists: ");
+const QString kAverageFailure =
+    QStringLiteral("An error occurred while calculating the average data: ");
+const QString kMergeFailure =
+    QStringLiteral("An error occurred while calculating the merged data: ");
+const QString kListFailure =
+    QStringLiteral("An error occurred while creating the frequency lists: ");
 
 // What a recalculation keeps between groups: nothing in the survey that it
 // reads changes while it runs, except the reduced records themselves.
@@ -48,7 +51,7 @@ RunCache* active_run = nullptr;
 // A prepared statement: the run's copy during a recalculation, else one of
 // its own.
 class Query {
-public:
+  public:
     explicit Query(const std::string& sql) {
         survey_db::sql_text = sql;
         if (active_run != nullptr) {
@@ -70,7 +73,7 @@ public:
     Statement* operator->() { return p_; }
     Statement& operator*() { return *p_; }
 
-private:
+  private:
     Statement own_;
     Statement* p_ = nullptr;
 };
@@ -128,11 +131,10 @@ std::optional<ReadingRow> find_reduced(int file_sign, int station_id, int reduct
                                        int reference_type, float sample_rate,
                                        const QString& data_type, float dipole_length) {
     Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
-                          " FROM ReadingsDataTable WHERE " +
-                          (file_sign < 0 ? "FileID<0" : "FileID>0") +
-                          " AND StationID = ? AND ReductionType = ? AND ReferenceType = ?"
-                          " AND SampleRate = ? AND DataType = ? AND DipoleLength = ?"
-                          " ORDER BY ID LIMIT 1");
+            " FROM ReadingsDataTable WHERE " + (file_sign < 0 ? "FileID<0" : "FileID>0") +
+            " AND StationID = ? AND ReductionType = ? AND ReferenceType = ?"
+            " AND SampleRate = ? AND DataType = ? AND DipoleLength = ?"
+            " ORDER BY ID LIMIT 1");
     q->bind_all(station_id, reduction_type, reference_type, sample_rate, data_type, dipole_length);
     if (!q->step()) return std::nullopt;
     ReadingRow row;
@@ -196,9 +198,9 @@ int store_record(std::optional<ReadingRow>& stored, ReadingRow fresh, RecordOut&
     return fresh.ID;
 }
 
-ReadingRow computed_row(int reduction_type, const QString& line, double station,
-                        int reference_type, float sample_rate, const QString& data_type,
-                        float dipole_length, ReadingValues values) {
+ReadingRow computed_row(int reduction_type, const QString& line, double station, int reference_type,
+                        float sample_rate, const QString& data_type, float dipole_length,
+                        ReadingValues values) {
     const auto& loc = survey_db::current_station_location;
     ReadingRow r;
     r.FileID = survey_db::computed_file_id;
@@ -225,8 +227,8 @@ void add_merged_frequencies(int reference_type, const ReadingValues& v) {
     std::vector<float>& list = active_run->new_frequencies[reference_type];
     std::vector<float> joined;
     joined.reserve(list.size() + v.count);
-    std::set_union(list.begin(), list.end(), v.frequencies.begin(),
-                   v.frequencies.begin() + v.count, std::back_inserter(joined));
+    std::set_union(list.begin(), list.end(), v.frequencies.begin(), v.frequencies.begin() + v.count,
+                   std::back_inserter(joined));
     list.swap(joined);
 }
 
@@ -242,9 +244,9 @@ int average_group(const QString& line, double station, int reference_type, float
     const int station_id = look_up_station(line, station);
 
     Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
-                          " FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? "
-                          "AND ReductionType=0 AND ReferenceType = ? AND SampleRate = ? "
-                          "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
+            " FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? "
+            "AND ReductionType=0 AND ReferenceType = ? AND SampleRate = ? "
+            "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
     q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
     std::vector<ReadingRow> rows;
     while (q->step()) {
@@ -271,8 +273,8 @@ int average_group(const QString& line, double station, int reference_type, float
                         out);
 }
 
-int merge_station(const QString& line, double station, int reference_type,
-                  const QString& data_type, float dipole_length, RecordOut& out) {
+int merge_station(const QString& line, double station, int reference_type, const QString& data_type,
+                  float dipole_length, RecordOut& out) {
     const int station_id = look_up_station(line, station);
     const survey_db::StationLocation station_location = survey_db::current_station_location;
 
@@ -292,9 +294,9 @@ int merge_station(const QString& line, double station, int reference_type,
     for (size_t i = 0; i < rates.size(); ++i) {
         int id = 0, file_id = 0;
         RateInput in;
-        get_reduced_data(1, 1, line, station, reference_type, rates[i], data_type,
-                         dipole_length, id, file_id, averages[i], in.use_reading,
-                         in.use_resistivity, in.use_phase, in.res_offset, in.phase_offset);
+        get_reduced_data(1, 1, line, station, reference_type, rates[i], data_type, dipole_length,
+                         id, file_id, averages[i], in.use_reading, in.use_resistivity, in.use_phase,
+                         in.res_offset, in.phase_offset);
         if (id < 1) continue;
         in.values = &averages[i];
         inputs.push_back(in);
@@ -374,17 +376,16 @@ void calculate_merged_data(const QString& line, double station, int reference_ty
 void get_reduced_data(int reduction_type, int fallback, const QString& line, double station,
                       int reference_type, float sample_rate, const QString& data_type,
                       float dipole_length, int& record_id, int& file_id, ReadingValues& values,
-                      bool& use_reading, bool& use_resistivity, bool& use_phase,
-                      float& res_offset, float& phase_offset) {
+                      bool& use_reading, bool& use_resistivity, bool& use_phase, float& res_offset,
+                      float& phase_offset) {
     record_id = 0;
     file_id = 0;
     const QString& failure = reduction_type == 1 ? kAverageFailure : kMergeFailure;
     ensure_group_index();
     try {
         const int station_id = look_up_station(line, station);
-        std::optional<ReadingRow> rec = find_reduced(-1, station_id, reduction_type,
-                                                     reference_type, sample_rate, data_type,
-                                                     dipole_length);
+        std::optional<ReadingRow> rec = find_reduced(-1, station_id, reduction_type, reference_type,
+                                                     sample_rate, data_type, dipole_length);
         if (!rec) {
             int computed = 0;
             if (reduction_type == 1)
@@ -465,9 +466,8 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         float ro = 1.0f, po = 0.0f;
         for (const Group& g : groups) {
             int id = 0;
-            calculate_average_data(g.line, g.station, g.reference_type, g.sample_rate,
-                                   g.data_type, g.dipole_length, id, current, ur, ures, uph, ro,
-                                   po);
+            calculate_average_data(g.line, g.station, g.reference_type, g.sample_rate, g.data_type,
+                                   g.dipole_length, id, current, ur, ures, uph, ro, po);
             if (id >= 1) ++report.averaged;
             if (progress) progress(++done, total);
         }
@@ -483,8 +483,8 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         total += report.stations;
         for (const Group& g : stations) {
             int id = 0;
-            calculate_merged_data(g.line, g.station, g.reference_type, g.data_type,
-                                  g.dipole_length, id, current, ur, ures, uph, ro, po);
+            calculate_merged_data(g.line, g.station, g.reference_type, g.data_type, g.dipole_length,
+                                  id, current, ur, ures, uph, ro, po);
             if (id >= 1) ++report.merged;
             if (progress) progress(++done, total);
         }

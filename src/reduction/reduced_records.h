@@ -61,12 +61,12 @@ void get_reduced_data(int reduction_type, int fallback, const QString& line, dou
 
 // Counts of one recalculation run.
 struct RecalculationReport {
-    int groups = 0;            // groups of raw readings listed
-    int averaged = 0;          // averaged records stored
-    int stations = 0;          // station rows listed for merging
-    int merged = 0;            // merged records stored
-    bool failed = false;       // the run was stopped and rolled back
-    QString failure;           // what stopped it
+    int groups = 0;       // groups of raw readings listed
+    int averaged = 0;     // averaged records stored
+    int stations = 0;     // station rows listed for merging
+    int merged = 0;       // merged records stored
+    bool failed = false;  // the run was stopped and rolled back
+    QString failure;      // what stopped it
 };
 
 // Recalculates every averaged record from its raw readings, then every

@@ -186,9 +186,9 @@ ReadingValues merge_rates(std::span<const RateInput> rates) {
 std::vector<int32_t> carry_mask(const ReadingValues& stored, const ReadingValues& fresh) {
     std::vector<int32_t> mask = fresh.mask;
     mask.resize(static_cast<size_t>(fresh.count) * 2, 0);
-    const int stored_n = std::clamp<int>(stored.count, 0,
-                                         static_cast<int>(std::min(stored.frequencies.size(),
-                                                                   stored.mask.size() / 2)));
+    const int stored_n = std::clamp<int>(
+        stored.count, 0,
+        static_cast<int>(std::min(stored.frequencies.size(), stored.mask.size() / 2)));
     const std::span<const float> stored_freqs(stored.frequencies.data(), stored_n);
     for (int i = 0; i < fresh.count; ++i) {
         const int j = find_frequency(stored_freqs, fresh.frequencies[i]);

@@ -12,21 +12,21 @@
 
 namespace reduction {
 
-using survey_db::ReadingValues;
 using survey_db::fields_per_frequency;
+using survey_db::ReadingValues;
 inline constexpr float missing = survey_db::missing_value;
 
 // Field numbers (1 to 20) within the fields of a frequency.
 enum Field : int {
-    fld_res = 1,            // apparent resistivity
-    fld_phase = 2,          // phase, degrees
-    fld_res_err = 3,        // resistivity error
-    fld_phase_err = 4,      // phase error
-    fld_res_all = 5,        // the same four taken without regard to the mask
+    fld_res = 1,        // apparent resistivity
+    fld_phase = 2,      // phase, degrees
+    fld_res_err = 3,    // resistivity error
+    fld_phase_err = 4,  // phase error
+    fld_res_all = 5,    // the same four taken without regard to the mask
     fld_phase_all = 6,
     fld_res_all_err = 7,
     fld_phase_all_err = 8,
-    fld_first_other = 9,    // impedance and the further values, to 20
+    fld_first_other = 9,  // impedance and the further values, to 20
 };
 // Flag numbers: 1 resistivity, 2 phase.
 enum Flag : int { flag_res = 1, flag_phase = 2 };
@@ -49,7 +49,7 @@ struct RepeatInput {
 
 struct AverageResult {
     int used_readings = 0;  // readings with their use flag on
-    ReadingValues values;        // frequencies of the axis that some used reading holds
+    ReadingValues values;   // frequencies of the axis that some used reading holds
                             // mask: 1 where at least one usable value went in
 };
 
@@ -66,7 +66,7 @@ struct RateInput {
     bool use_reading = true;
     bool use_resistivity = true;
     bool use_phase = true;
-    float res_offset = 1.0f;    // a value not above 0 counts as 1
+    float res_offset = 1.0f;  // a value not above 0 counts as 1
     float phase_offset = 0.0f;
 };
 

@@ -1,5 +1,14 @@
 #include "survey_db/database_file.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "coordsys/survey_definition.h"
 #include "displays/site_map.h"
 #include "frame/form_main.h"
@@ -11,15 +20,6 @@
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <system_error>
 
 namespace survey_db {
 
@@ -106,7 +106,9 @@ void create_database(int& status) {
         db.close();
         // Never over a file that appeared in the meantime.
         if (!QFile::rename(temp, path))
-            throw DbError("cannot create " + path.toStdString() + ": the file exists or the folder refused it", 0);
+            throw DbError("cannot create " + path.toStdString() +
+                              ": the file exists or the folder refused it",
+                          0);
     } catch (const DbError& e) {
         remove_temp(temp);
         outside::set_busy_pointer(false);
@@ -159,8 +161,9 @@ QString open_survey_file(const QString& path) {
             // Old surveys named two components "Ex" and "Ey": one pass over
             // the readings renames both.
             db.exec("PRAGMA mmap_size = 2147483647");
-            sql_text = "UPDATE ReadingsDataTable SET DataType = CASE DataType "
-                       "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')";
+            sql_text =
+                "UPDATE ReadingsDataTable SET DataType = CASE DataType "
+                "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')";
             db.exec(sql_text);
             if (!names.count(kProjectionTable)) create_table(db, *find_table(kProjectionTable));
             tr.commit();

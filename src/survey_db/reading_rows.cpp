@@ -55,11 +55,12 @@ void bind_row(Statement& st, const ReadingRow& r) {
 }  // namespace
 
 void insert_reading_row(ReadingRow& row) {
-    sql_text = "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
-               "EventNumber, ReferenceType, ReductionType, DataType, DipoleLength, SampleRate, "
-               "ResOffset, PhaseOffset, MergeFrequency, UseReading, UseResistivity, UsePhase, "
-               "NumFrequencies, NumFields, FreqBinary, DataBinary, MaskBinary) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sql_text =
+        "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
+        "EventNumber, ReferenceType, ReductionType, DataType, DipoleLength, SampleRate, "
+        "ResOffset, PhaseOffset, MergeFrequency, UseReading, UseResistivity, UsePhase, "
+        "NumFrequencies, NumFields, FreqBinary, DataBinary, MaskBinary) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     Statement st = survey_database.prepare(sql_text);
     bind_row(st, row);
     st.run();
@@ -67,12 +68,13 @@ void insert_reading_row(ReadingRow& row) {
 }
 
 void update_reading_row(const ReadingRow& row) {
-    sql_text = "UPDATE ReadingsDataTable SET FileID = ?, StationID = ?, LocationID = ?, "
-               "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, ReductionType = ?, "
-               "DataType = ?, DipoleLength = ?, SampleRate = ?, ResOffset = ?, PhaseOffset = ?, "
-               "MergeFrequency = ?, UseReading = ?, UseResistivity = ?, UsePhase = ?, "
-               "NumFrequencies = ?, NumFields = ?, FreqBinary = ?, DataBinary = ?, MaskBinary = ? "
-               "WHERE ID = ?";
+    sql_text =
+        "UPDATE ReadingsDataTable SET FileID = ?, StationID = ?, LocationID = ?, "
+        "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, ReductionType = ?, "
+        "DataType = ?, DipoleLength = ?, SampleRate = ?, ResOffset = ?, PhaseOffset = ?, "
+        "MergeFrequency = ?, UseReading = ?, UseResistivity = ?, UsePhase = ?, "
+        "NumFrequencies = ?, NumFields = ?, FreqBinary = ?, DataBinary = ?, MaskBinary = ? "
+        "WHERE ID = ?";
     Statement st = survey_database.prepare(sql_text);
     bind_row(st, row);
     st.bind(23, row.ID);
@@ -80,9 +82,10 @@ void update_reading_row(const ReadingRow& row) {
 }
 
 bool read_file_header(int id, importer::FileHeader& h) {
-    sql_text = "SELECT SurveyFile, DateCollected, DateAnalysed, LineNumber, Station, EventNumber, "
-               "ReferenceType, ReductionType, SampleRate, DipoleLength, StationSpacing, "
-               "Orientation, Filter FROM FileTable WHERE ID = ?";
+    sql_text =
+        "SELECT SurveyFile, DateCollected, DateAnalysed, LineNumber, Station, EventNumber, "
+        "ReferenceType, ReductionType, SampleRate, DipoleLength, StationSpacing, "
+        "Orientation, Filter FROM FileTable WHERE ID = ?";
     Statement st = survey_database.prepare(sql_text);
     st.bind_all(id);
     if (!st.step()) return false;

@@ -3,19 +3,19 @@
 // place of moving a recordset.
 #pragma once
 
-#include "import/file_header.h"
-#include "survey_db/reading_values.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
+#include "import/file_header.h"
+#include "survey_db/reading_values.h"
+
 namespace survey_db {
 
 // One ReadingsDataTable row with its blobs unpacked.
 struct ReadingRow {
-    int ID = 0;              // 0 for a row not stored yet
+    int ID = 0;  // 0 for a row not stored yet
     int FileID = computed_file_id;
     int StationID = -1;
     int LocationID = -1;
@@ -33,7 +33,7 @@ struct ReadingRow {
     bool UseReading = true;
     bool UseResistivity = true;
     bool UsePhase = true;
-    ReadingValues values;    // NumFrequencies = values.count; NumFields always 20
+    ReadingValues values;  // NumFrequencies = values.count; NumFields always 20
 };
 
 // The SELECT list that read_reading_row expects, for callers that run their
@@ -56,8 +56,8 @@ void update_reading_row(const ReadingRow& row);
 bool read_file_header(int id, importer::FileHeader& header);
 
 // DATETIME columns hold ISO text; an invalid date is NULL.
-std::optional<QString> date_to_sql(const QDate& date);          // "yyyy-MM-dd"
-std::optional<QString> datetime_to_sql(const QDateTime& value); // "yyyy-MM-dd HH:mm:ss"
+std::optional<QString> date_to_sql(const QDate& date);           // "yyyy-MM-dd"
+std::optional<QString> datetime_to_sql(const QDateTime& value);  // "yyyy-MM-dd HH:mm:ss"
 QDate date_from_sql(const QString& text);
 QDateTime datetime_from_sql(const QString& text);
 

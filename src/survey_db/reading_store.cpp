@@ -1,5 +1,11 @@
 #include "survey_db/reading_store.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
 #include "frame/text_helpers.h"
 #include "import/state.h"
 #include "outside/dialogs.h"
@@ -8,18 +14,13 @@
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
-#include <memory>
-#include <tuple>
-
 namespace survey_db {
 
 namespace {
 
 const QString kStoreFailed = QStringLiteral("An error occurred while string the header block: ");
-const QString kFrequencyFailed = QStringLiteral("An error occurred while adding the frequency data: ");
+const QString kFrequencyFailed =
+    QStringLiteral("An error occurred while adding the frequency data: ");
 
 struct FileStore {
     std::unique_ptr<Transaction> transaction;
@@ -35,8 +36,9 @@ FileStore g_store;
 
 void report_store_failure(const QString& what) {
     const QString file = importer::current_file_header.SurveyFile;
-    outside::message_box(kStoreFailed + (file.isEmpty() ? what : file + QStringLiteral(": ") + what),
-                         outside::vbOKOnly);
+    outside::message_box(
+        kStoreFailed + (file.isEmpty() ? what : file + QStringLiteral(": ") + what),
+        outside::vbOKOnly);
 }
 
 // The order in which the reading's frequencies are stored: position k takes
@@ -90,15 +92,17 @@ std::vector<int> storage_order(const float* f, int n, bool& was_sorted) {
 // The master list of a reference type: see add_frequency_list. Throws DbError.
 void merge_frequency_list(int reference_type, int n, const float* frequencies) {
     if (n < 1) return;
-    sql_text = "SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
-               "WHERE ReferenceType = ? ORDER BY ID LIMIT 1";
+    sql_text =
+        "SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
+        "WHERE ReferenceType = ? ORDER BY ID LIMIT 1";
     Statement st = survey_database.prepare(sql_text);
     st.bind_all(reference_type);
     if (!st.step()) {
         st = Statement();
         const std::vector<std::int32_t> flags(static_cast<size_t>(n), 1);
-        sql_text = "INSERT INTO ReadingsFrequencyTable (ReferenceType, NumFrequencies, FreqBinary, "
-                   "MaskBinary) VALUES (?, ?, ?, ?)";
+        sql_text =
+            "INSERT INTO ReadingsFrequencyTable (ReferenceType, NumFrequencies, FreqBinary, "
+            "MaskBinary) VALUES (?, ?, ?, ?)";
         Statement ins = survey_database.prepare(sql_text);
         ins.bind_all(reference_type, n, pack_floats(frequencies, n), pack_int32s(flags.data(), n));
         ins.run();
@@ -109,7 +113,8 @@ void merge_frequency_list(int reference_type, int n, const float* frequencies) {
     std::vector<float> list;
     std::vector<std::int32_t> flags;
     QString why;
-    if (!unpack_floats(st.get_blob(2), m, list, &why) || !unpack_int32s(st.get_blob(3), m, flags, &why))
+    if (!unpack_floats(st.get_blob(2), m, list, &why) ||
+        !unpack_int32s(st.get_blob(3), m, flags, &why))
         throw DbError("the frequency list of reference type " + std::to_string(reference_type) +
                           " is damaged: " + why.toStdString(),
                       0);
@@ -129,8 +134,9 @@ void merge_frequency_list(int reference_type, int n, const float* frequencies) {
     }
     if (!changed) return;
     const int count = static_cast<int>(list.size());
-    sql_text = "UPDATE ReadingsFrequencyTable SET NumFrequencies = ?, FreqBinary = ?, MaskBinary = ? "
-               "WHERE ID = ?";
+    sql_text =
+        "UPDATE ReadingsFrequencyTable SET NumFrequencies = ?, FreqBinary = ?, MaskBinary = ? "
+        "WHERE ID = ?";
     Statement up = survey_database.prepare(sql_text);
     up.bind_all(count, pack_floats(list.data(), count), pack_int32s(flags.data(), count), id);
     up.run();
@@ -138,8 +144,9 @@ void merge_frequency_list(int reference_type, int n, const float* frequencies) {
 
 void store_header_steps() {
     const auto& h = importer::current_file_header;
-    sql_text = "SELECT ID FROM FileTable WHERE SurveyFile = ? AND DateCollected IS ? "
-               "AND EventNumber = ? ORDER BY ID LIMIT 1";
+    sql_text =
+        "SELECT ID FROM FileTable WHERE SurveyFile = ? AND DateCollected IS ? "
+        "AND EventNumber = ? ORDER BY ID LIMIT 1";
     Statement find = survey_database.prepare(sql_text);
     find.bind_all(h.SurveyFile, date_to_sql(h.DateCollected), h.EventNumber);
     const int found = find.step() ? find.get_int(0) : 0;
@@ -148,15 +155,17 @@ void store_header_steps() {
     if (found > 0) {
         sql_text = "DELETE FROM ReadingsDataTable WHERE FileID = ?";
         survey_database.prepare(sql_text).bind_all(found).run();
-        sql_text = "UPDATE FileTable SET SurveyFile = ?, DateCollected = ?, DateAnalysed = ?, "
-                   "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, "
-                   "ReductionType = ?, SampleRate = ?, DipoleLength = ?, StationSpacing = ?, "
-                   "Orientation = ?, Filter = ? WHERE ID = ?";
+        sql_text =
+            "UPDATE FileTable SET SurveyFile = ?, DateCollected = ?, DateAnalysed = ?, "
+            "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, "
+            "ReductionType = ?, SampleRate = ?, DipoleLength = ?, StationSpacing = ?, "
+            "Orientation = ?, Filter = ? WHERE ID = ?";
     } else {
-        sql_text = "INSERT INTO FileTable (SurveyFile, DateCollected, DateAnalysed, LineNumber, "
-                   "Station, EventNumber, ReferenceType, ReductionType, SampleRate, DipoleLength, "
-                   "StationSpacing, Orientation, Filter) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql_text =
+            "INSERT INTO FileTable (SurveyFile, DateCollected, DateAnalysed, LineNumber, "
+            "Station, EventNumber, ReferenceType, ReductionType, SampleRate, DipoleLength, "
+            "StationSpacing, Orientation, Filter) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     }
     Statement write = survey_database.prepare(sql_text);
     write.bind_all(h.SurveyFile, date_to_sql(h.DateCollected), datetime_to_sql(h.DateAnalysed),
@@ -191,14 +200,16 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
     }
 
     const auto key = std::make_tuple(static_cast<double>(h.SampleRate), h.EventNumber, data_type);
-    const bool known = g_store.transaction && g_store.file_id > 0 && g_store.file_id == current_file_id;
+    const bool known =
+        g_store.transaction && g_store.file_id > 0 && g_store.file_id == current_file_id;
     int found = 0;
     if (known) {
         const auto it = g_store.readings.find(key);
         if (it != g_store.readings.end()) found = it->second;
     } else {
-        sql_text = "SELECT ID FROM ReadingsDataTable WHERE FileID = ? AND SampleRate = ? "
-                   "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1";
+        sql_text =
+            "SELECT ID FROM ReadingsDataTable WHERE FileID = ? AND SampleRate = ? "
+            "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1";
         Statement find = survey_database.prepare(sql_text);
         find.bind_all(current_file_id, h.SampleRate, h.EventNumber, data_type);
         found = find.step() ? find.get_int(0) : 0;
@@ -222,8 +233,10 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
     row.MergeFrequency = -1.0f;
     row.UseReading = row.UseResistivity = row.UsePhase = true;
     row.values = std::move(r);
-    if (found > 0) update_reading_row(row);
-    else insert_reading_row(row);
+    if (found > 0)
+        update_reading_row(row);
+    else
+        insert_reading_row(row);
     if (known) g_store.readings[key] = row.ID;
 
     merge_frequency_list(h.ReferenceType, n, row.values.frequencies.data());
@@ -323,7 +336,8 @@ void abandon_file_store() {
     g_store = FileStore{};
 }
 
-void add_frequency_list(int reference_type, float /*sample_rate*/, int n, const float* frequencies) {
+void add_frequency_list(int reference_type, float /*sample_rate*/, int n,
+                        const float* frequencies) {
     try {
         if (detail::file_store_pending()) {
             merge_frequency_list(reference_type, n, frequencies);

@@ -7,10 +7,14 @@ namespace survey_db {
 
 QString reference_type_name(int code) {
     switch (code) {
-    case reference_not_remote: return QStringLiteral("Not Remote Ref");
-    case reference_remote: return QStringLiteral("Remote Ref");
-    case reference_cross: return QStringLiteral("Cross Ref");
-    default: return {};
+        case reference_not_remote:
+            return QStringLiteral("Not Remote Ref");
+        case reference_remote:
+            return QStringLiteral("Remote Ref");
+        case reference_cross:
+            return QStringLiteral("Cross Ref");
+        default:
+            return {};
     }
 }
 
@@ -42,7 +46,9 @@ QByteArray pack_int32s(const std::int32_t* values, int n) {
     return out;
 }
 
-QByteArray pack_frequencies(const ReadingValues& r) { return pack_floats(r.frequencies.data(), r.count); }
+QByteArray pack_frequencies(const ReadingValues& r) {
+    return pack_floats(r.frequencies.data(), r.count);
+}
 QByteArray pack_data(const ReadingValues& r) {
     return pack_floats(r.data.data(), r.count * fields_per_frequency);
 }
@@ -54,7 +60,8 @@ namespace {
 bool short_blob(const QByteArray& blob, int n, QString* why) {
     if (static_cast<qint64>(blob.size()) >= 4LL * n) return false;
     if (why)
-        *why = QStringLiteral("a blob of %1 bytes is too short for %2 values").arg(blob.size()).arg(n);
+        *why =
+            QStringLiteral("a blob of %1 bytes is too short for %2 values").arg(blob.size()).arg(n);
     return true;
 }
 }  // namespace
@@ -76,7 +83,8 @@ bool unpack_int32s(const QByteArray& blob, int n, std::vector<std::int32_t>& out
     if (short_blob(blob, n, why)) return false;
     out.resize(static_cast<size_t>(n));
     const auto* p = reinterpret_cast<const uchar*>(blob.constData());
-    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = qFromLittleEndian<std::int32_t>(p + 4 * i);
+    for (int i = 0; i < n; ++i)
+        out[static_cast<size_t>(i)] = qFromLittleEndian<std::int32_t>(p + 4 * i);
     return true;
 }
 
@@ -91,11 +99,12 @@ bool unpack_reading(int n, const QByteArray& freq_binary, const QByteArray& data
     if (freq_binary.size() < 4 * n64 || data_binary.size() < 80 * n64 ||
         mask_binary.size() < 8 * n64) {
         if (why)
-            *why = QStringLiteral("the blobs (%1, %2 and %3 bytes) are too short for %4 frequencies")
-                       .arg(freq_binary.size())
-                       .arg(data_binary.size())
-                       .arg(mask_binary.size())
-                       .arg(n);
+            *why =
+                QStringLiteral("the blobs (%1, %2 and %3 bytes) are too short for %4 frequencies")
+                    .arg(freq_binary.size())
+                    .arg(data_binary.size())
+                    .arg(mask_binary.size())
+                    .arg(n);
         out.resize(0);
         return false;
     }

@@ -62,10 +62,10 @@ inline constexpr const char* tensor_data_types[4] = {data_type_ExHx, data_type_E
 // impedance real/imaginary, ...; flag 1 resistivity, flag 2 phase; 1 use,
 // 0 masked).
 struct ReadingValues {
-    int count = 0;                  // n
-    std::vector<float> frequencies; // at least n entries; only the first n count
-    std::vector<float> data;        // 20 per frequency, frequency by frequency
-    std::vector<std::int32_t> mask; // 2 per frequency, frequency by frequency
+    int count = 0;                   // n
+    std::vector<float> frequencies;  // at least n entries; only the first n count
+    std::vector<float> data;         // 20 per frequency, frequency by frequency
+    std::vector<std::int32_t> mask;  // 2 per frequency, frequency by frequency
 
     // Sizes the arrays to exactly n frequencies (new data 0, new flags 1).
     void resize(int n);

@@ -1,13 +1,13 @@
 #include "survey_db/record_helpers.h"
 
+#include <cmath>
+#include <optional>
+
 #include "frame/number_format.h"
 #include "frame/text_helpers.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/schema.h"
 #include "survey_db/store_internal.h"
-
-#include <cmath>
-#include <optional>
 
 namespace survey_db {
 
@@ -37,8 +37,9 @@ double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
 
 // Finds the station row; fills the identifier and local coordinates.
 bool find_station_row(const QString& line, double station, StationLocation& loc) {
-    sql_text = "SELECT ID, LocalX, LocalY FROM StationsTable WHERE SurveyLine = ? AND Station = ? "
-               "ORDER BY ID LIMIT 1";
+    sql_text =
+        "SELECT ID, LocalX, LocalY FROM StationsTable WHERE SurveyLine = ? AND Station = ? "
+        "ORDER BY ID LIMIT 1";
     Statement st = survey_database.prepare(sql_text);
     st.bind_all(line, station);
     if (!st.step()) return false;
@@ -52,8 +53,9 @@ bool find_station_row(const QString& line, double station, StationLocation& loc)
 // with its own line and station.
 void lookup_own_location(const QString& line, double station, StationLocation& loc) {
     loc.LocationID = -1;
-    sql_text = "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
-               "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1";
+    sql_text =
+        "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
+        "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1";
     Statement st = survey_database.prepare(sql_text);
     st.bind_all(line, station);
     if (!st.step()) return;
@@ -98,9 +100,12 @@ void find_or_add_station_steps(int mode, int line_is_local_east, const QString& 
         loc.LocationID = -1;
         return;
     }
-    if (own_location) loc.LocationID = -1;
-    else lookup_location(loc.LocalX, loc.LocalY, loc);
-    if (loc.LocationID < 0) loc.LocationID = insert_station_row(kLocationLookupTable, line, station, loc);
+    if (own_location)
+        loc.LocationID = -1;
+    else
+        lookup_location(loc.LocalX, loc.LocalY, loc);
+    if (loc.LocationID < 0)
+        loc.LocationID = insert_station_row(kLocationLookupTable, line, station, loc);
     loc.StationID = insert_station_row(kStationsTable, line, station, loc);
 }
 
@@ -145,8 +150,9 @@ bool line_has_number(const QString& text) {
 
 void lookup_location(double local_x, double local_y, StationLocation& loc) {
     loc.LocationID = -1;
-    sql_text = "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
-               "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1";
+    sql_text =
+        "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
+        "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1";
     Statement st = survey_database.prepare(sql_text);
     st.bind_all(round_one_decimal(local_x), round_one_decimal(local_y));
     if (!st.step()) return;
@@ -184,8 +190,9 @@ int find_or_add_station(int mode, int line_is_local_east, const QString& line, d
 
 std::vector<StationRow> stations_in_order() {
     std::vector<StationRow> rows;
-    sql_text = "SELECT ID, SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation "
-               "FROM StationsTable ORDER BY Val(SurveyLine), Station, ID";
+    sql_text =
+        "SELECT ID, SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation "
+        "FROM StationsTable ORDER BY Val(SurveyLine), Station, ID";
     Statement st = survey_database.prepare(sql_text);
     while (st.step()) {
         rows.push_back({st.get_int(0), st.get_text(1), st.get_double(2), st.get_double(3),

@@ -3,10 +3,10 @@
 // survey's reference tables consistent.
 #pragma once
 
-#include "survey_db/state.h"
-
 #include <QString>
 #include <vector>
+
+#include "survey_db/state.h"
 
 namespace survey_db {
 

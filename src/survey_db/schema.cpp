@@ -7,14 +7,15 @@ namespace survey_db {
 namespace {
 
 std::vector<ColumnDef> station_columns() {
-    return {{"ID", "COUNTER"},      {"SurveyLine", "TEXT", 32}, {"Station", "Double"},
-            {"LocalX", "Double"},   {"LocalY", "Double"},       {"MapX", "Double"},
-            {"MapY", "Double"},     {"Elevation", "Double"}};
+    return {{"ID", "COUNTER"},    {"SurveyLine", "TEXT", 32}, {"Station", "Double"},
+            {"LocalX", "Double"}, {"LocalY", "Double"},       {"MapX", "Double"},
+            {"MapY", "Double"},   {"Elevation", "Double"}};
 }
 
 std::vector<TableDef> make_tables() {
     std::vector<TableDef> t;
-    t.push_back({kSurveyHeader, kSurveyHeader,
+    t.push_back({kSurveyHeader,
+                 kSurveyHeader,
                  {{"ID", "COUNTER"},
                   {"PelorinVersion", "TEXT", 16},
                   {"SurveyName", "TEXT", 80},
@@ -32,7 +33,8 @@ std::vector<TableDef> make_tables() {
                   {"ReductionMethod", "LONG"}},
                  "SurveyHeaderIndex",
                  "ID"});
-    TableDef mask{kMaskDefinitionTable, kMaskDefinitionTable,
+    TableDef mask{kMaskDefinitionTable,
+                  kMaskDefinitionTable,
                   {{"ID", "COUNTER"},
                    {"MaskDescription", "TEXT", 255},
                    {"CurrentMin", "SINGLE"},
@@ -51,7 +53,8 @@ std::vector<TableDef> make_tables() {
                                    "Failed_4", "Failed_5", "Failed_6", "Failed_7"};
     for (const char* f : failed) mask.columns.push_back({f, "LONG"});
     t.push_back(mask);
-    t.push_back({kFileTable, kFileTable,
+    t.push_back({kFileTable,
+                 kFileTable,
                  {{"ID", "COUNTER"},
                   {"SurveyFile", "TEXT", 255},
                   {"DateCollected", "DATETIME"},
@@ -68,7 +71,8 @@ std::vector<TableDef> make_tables() {
                   {"Filter", "TEXT", 16}},
                  "FileIndex",
                  "ID"});
-    t.push_back({kReadingsDataTable, kReadingsDataTable,
+    t.push_back({kReadingsDataTable,
+                 kReadingsDataTable,
                  {{"ID", "COUNTER"},
                   {"FileID", "LONG"},
                   {"StationID", "LONG"},
@@ -94,7 +98,8 @@ std::vector<TableDef> make_tables() {
                   {"MaskBinary", "LONGBINARY"}},
                  "ReadingsDataIndex",
                  "ID"});
-    t.push_back({kReadingsFrequencyTable, kReadingsFrequencyTable,
+    t.push_back({kReadingsFrequencyTable,
+                 kReadingsFrequencyTable,
                  {{"ID", "COUNTER"},
                   {"ReferenceType", "LONG"},
                   {"NumFrequencies", "LONG"},
@@ -106,7 +111,8 @@ std::vector<TableDef> make_tables() {
     t.push_back({kLocationLookupTable, kLocationLookupTable, station_columns()});
     // SQLite keeps tables and indexes in one name space, so the primary
     // index over (ID, Name) cannot carry the table's own name.
-    t.push_back({kProjectionTableSql, kProjectionTable,
+    t.push_back({kProjectionTableSql,
+                 kProjectionTable,
                  {{"ID", "LONG"},
                   {"Name", "TEXT", 32},
                   {"Projection", "Long"},
@@ -176,7 +182,7 @@ void create_table(Database& db, const TableDef& table) {
 
 const std::vector<std::string>& required_table_names() {
     static const std::vector<std::string> names = {
-        kSurveyHeader,  kFileTable,          kMaskDefinitionTable, kReadingsDataTable,
+        kSurveyHeader,  kFileTable,           kMaskDefinitionTable, kReadingsDataTable,
         kStationsTable, kLocationLookupTable, kProjectionTable};
     return names;
 }

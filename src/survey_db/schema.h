@@ -8,11 +8,11 @@
 // "yyyy-MM-dd HH:mm:ss"); LONGBINARY is a BLOB (layouts in reading_values.h).
 #pragma once
 
-#include "survey_db/sqlite_db.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "survey_db/sqlite_db.h"
 
 namespace survey_db {
 

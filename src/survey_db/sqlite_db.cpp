@@ -1,11 +1,11 @@
 #include "survey_db/sqlite_db.h"
 
-#include "frame/number_format.h"
-
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "frame/number_format.h"
 
 namespace survey_db {
 
@@ -41,7 +41,8 @@ double leading_number(std::string_view text) {
 // ---- Statement ------------------------------------------------------------
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -77,7 +78,9 @@ void Statement::bind(int index, double value) { check(sqlite3_bind_double(stmt_,
 void Statement::bind(int index, float value) {
     check(sqlite3_bind_double(stmt_, index, static_cast<double>(value)));
 }
-void Statement::bind(int index, bool value) { check(sqlite3_bind_int(stmt_, index, value ? -1 : 0)); }
+void Statement::bind(int index, bool value) {
+    check(sqlite3_bind_int(stmt_, index, value ? -1 : 0));
+}
 void Statement::bind(int index, const QString& value) {
     const QByteArray utf8 = value.toUtf8();
     check(sqlite3_bind_text(stmt_, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT));
@@ -130,11 +133,16 @@ int Statement::require(std::string_view name) const {
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 ColumnKind Statement::column_kind(int col) const {
     switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER: return ColumnKind::Integer;
-    case SQLITE_FLOAT: return ColumnKind::Real;
-    case SQLITE_TEXT: return ColumnKind::Text;
-    case SQLITE_BLOB: return ColumnKind::Blob;
-    default: return ColumnKind::Null;
+        case SQLITE_INTEGER:
+            return ColumnKind::Integer;
+        case SQLITE_FLOAT:
+            return ColumnKind::Real;
+        case SQLITE_TEXT:
+            return ColumnKind::Text;
+        case SQLITE_BLOB:
+            return ColumnKind::Blob;
+        default:
+            return ColumnKind::Null;
     }
 }
 
@@ -188,8 +196,8 @@ void Database::open(const QString& path, Mode mode) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
-    sqlite3_create_function_v2(db, "Val", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               &sql_val, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "Val", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sql_val,
+                               nullptr, nullptr, nullptr);
     db_ = db;
     path_ = path;
 }

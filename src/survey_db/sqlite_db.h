@@ -28,12 +28,12 @@ namespace survey_db {
 
 // A failure of the database engine: `what()` is the engine's description.
 class DbError : public std::runtime_error {
-public:
+  public:
     DbError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
     QString description() const { return QString::fromUtf8(what()); }
 
-private:
+  private:
     int code_;
 };
 
@@ -42,7 +42,7 @@ enum class ColumnKind { Integer, Real, Text, Blob, Null };
 
 // One prepared statement. Parameters are numbered from 1, columns from 0.
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(sqlite3* db, std::string_view sql);
     ~Statement();
@@ -64,8 +64,10 @@ public:
     void bind(int index, std::nullptr_t);
     template <typename T>
     void bind(int index, const std::optional<T>& value) {
-        if (value) bind(index, *value);
-        else bind(index, nullptr);
+        if (value)
+            bind(index, *value);
+        else
+            bind(index, nullptr);
     }
     // Binds the values to parameters 1, 2, ... in order.
     template <typename... Ts>
@@ -106,7 +108,7 @@ public:
 
     sqlite3_stmt* handle() const { return stmt_; }
 
-private:
+  private:
     int require(std::string_view name) const;
     void check(int rc) const;
     sqlite3_stmt* stmt_ = nullptr;
@@ -116,7 +118,7 @@ private:
 // One open database file. Closing (or destruction) finalises nothing left
 // over: statements must not outlive their database.
 class Database {
-public:
+  public:
     enum class Mode { ReadWrite, ReadOnly, Create };
 
     Database() = default;
@@ -141,21 +143,21 @@ public:
 
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     QString path_;
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
 
-private:
+  private:
     Database& db_;
     bool done_ = false;
 };

@@ -2,11 +2,11 @@
 // records that the import, the reduction and the displays pass around.
 #pragma once
 
-#include "survey_db/reading_values.h"
-#include "survey_db/sqlite_db.h"
-
 #include <QString>
 #include <string>
+
+#include "survey_db/reading_values.h"
+#include "survey_db/sqlite_db.h"
 
 namespace survey_db {
 
@@ -29,7 +29,7 @@ struct SurveyHeaderValues {
     QString SurveyHemisphere;
     QString SurveyMapDatum;
     QString SurveySpheroid;
-    float GridAzimuth = 0.0f;     // degrees
+    float GridAzimuth = 0.0f;  // degrees
     double LocalXorigin = 0.0;
     double LocalYorigin = 0.0;
     double MapXorigin = 0.0;

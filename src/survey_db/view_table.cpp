@@ -1,8 +1,5 @@
 #include "survey_db/view_table.h"
 
-#include "survey_db/schema.h"
-#include "survey_db/state.h"
-
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +7,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "survey_db/schema.h"
+#include "survey_db/state.h"
 
 namespace survey_db {
 
@@ -32,13 +32,21 @@ SurveyTableModel::SurveyTableModel(const QString& table, QObject* parent)
             row.reserve(headings_.size());
             for (int c = 0; c < st.column_count(); ++c) {
                 switch (st.column_kind(c)) {
-                case ColumnKind::Null: row.emplace_back(); break;
-                case ColumnKind::Integer: row.emplace_back(static_cast<qlonglong>(st.get_int64(c))); break;
-                case ColumnKind::Real: row.emplace_back(st.get_double(c)); break;
-                case ColumnKind::Text: row.emplace_back(st.get_text(c)); break;
-                case ColumnKind::Blob:
-                    row.emplace_back(QStringLiteral("(%1 bytes)").arg(st.get_blob(c).size()));
-                    break;
+                    case ColumnKind::Null:
+                        row.emplace_back();
+                        break;
+                    case ColumnKind::Integer:
+                        row.emplace_back(static_cast<qlonglong>(st.get_int64(c)));
+                        break;
+                    case ColumnKind::Real:
+                        row.emplace_back(st.get_double(c));
+                        break;
+                    case ColumnKind::Text:
+                        row.emplace_back(st.get_text(c));
+                        break;
+                    case ColumnKind::Blob:
+                        row.emplace_back(QStringLiteral("(%1 bytes)").arg(st.get_blob(c).size()));
+                        break;
                 }
             }
             rows_.push_back(std::move(row));

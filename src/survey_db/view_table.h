@@ -16,7 +16,7 @@ namespace survey_db {
 // values show as their length in bytes. Nothing can be edited.
 class SurveyTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     // `table` must be one of the survey's tables (plain name); another name
     // gives an empty model and `error()` says why.
     explicit SurveyTableModel(const QString& table, QObject* parent = nullptr);
@@ -28,7 +28,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     const QString& error() const { return error_; }
 
-private:
+  private:
     std::vector<QString> headings_;
     std::vector<std::vector<QVariant>> rows_;
     QString error_;
@@ -37,7 +37,7 @@ private:
 // "Database Table : <table>": shows the table named by `view_table_name`.
 class Form_view_table : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form_view_table(QWidget* parent = nullptr);
 
     QTableView* DBGrid_lookup;
@@ -46,7 +46,7 @@ public:
 
     void Command_done_Click();
 
-private:
+  private:
     SurveyTableModel* model_;
 };
 

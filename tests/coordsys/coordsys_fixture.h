@@ -14,7 +14,7 @@ namespace coordsys_test {
 using coordsys::CoordSystem;
 
 class CoordsysTest : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         coordsys::reset_coordsys_state();

@@ -1,7 +1,8 @@
 // Definitions in the per-user settings: the stored text, loading and saving.
+#include "coordsys/definition_store.h"
+
 #include <gtest/gtest.h>
 
-#include "coordsys/definition_store.h"
 #include "coordsys/definitions.h"
 #include "coordsys_fixture.h"
 
@@ -34,16 +35,21 @@ TEST_F(DefinitionStore, StoredTextReadsBack) {
         {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6", "coord_system zone_width invalid"},
         {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6;", "coord_system zone_width invalid"},
         {"x; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6; 55", "coord_system datum invalid"},
-        {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; 0,9996; 6; 55", "coord_system scale_factor invalid"},
-        {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6; z", "coord_system zone_number invalid"},
+        {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; 0,9996; 6; 55",
+         "coord_system scale_factor invalid"},
+        {" 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6; z",
+         "coord_system zone_number invalid"},
     };
     for (const Case& c : cases) {
         CoordSystem cs;
         QString fault;
         const bool ok = parse_coord_system_value(QString::fromLatin1(c.text), cs, fault);
         EXPECT_EQ(ok, c.fault == nullptr) << c.text;
-        if (c.fault) EXPECT_EQ(fault, c.fault) << c.text;
-        else EXPECT_TRUE(cs.datum == 20 && cs.zone_number == 55 && cs.scale_factor == 0.9996) << c.text;
+        if (c.fault)
+            EXPECT_EQ(fault, c.fault) << c.text;
+        else
+            EXPECT_TRUE(cs.datum == 20 && cs.zone_number == 55 && cs.scale_factor == 0.9996)
+                << c.text;
     }
     // Whole-number fields round halves to even.
     CoordSystem cs;
@@ -69,7 +75,8 @@ TEST_F(DefinitionStore, AnyNameAndEveryDigitSurviveSaveAndLoad) {
     reset_coordsys_state();
     load_coord_system_definitions();
     EXPECT_EQ(list_names().size(), 5);
-    for (const QString& n : before) EXPECT_TRUE(list_names().contains(n.trimmed())) << n.toStdString();
+    for (const QString& n : before)
+        EXPECT_TRUE(list_names().contains(n.trimmed())) << n.toStdString();
     for (int i = 1; i <= coord_system_count; ++i) {
         const CoordSystem& cs = coord_system_entry(i);
         EXPECT_EQ(cs.Origin_Longitude, 147.123456789012);

@@ -1,7 +1,8 @@
 // Decoding, comparing and the ordered definition list.
+#include "coordsys/definitions.h"
+
 #include <gtest/gtest.h>
 
-#include "coordsys/definitions.h"
 #include "coordsys_fixture.h"
 
 using namespace coordsys;
@@ -49,7 +50,8 @@ TEST_F(Definitions, DecodingChecksThenDerives) {
         {lambert("l", 89.5, 10), "Standard latitude 1 is invalid", false},
         {lambert("l", 10, -90), "Standard latitude 2 is invalid", false},
         {lambert("l", 0, 0), "Standard latitudes 1 and 2 must be distinct", false},
-        {lambert("l", -89, 89), "Standard latitudes 1 and 2 must not lie symmetrically about the equator", false},
+        {lambert("l", -89, 89),
+         "Standard latitudes 1 and 2 must not lie symmetrically about the equator", false},
         {lambert("l", -89, 88), nullptr, true},
     };
     for (const Case& c : cases) {

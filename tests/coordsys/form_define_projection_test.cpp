@@ -1,16 +1,17 @@
 // The Define Projection dialog, offscreen, with the control loaded from the
 // built library.
+#include "coordsys/form_define_projection.h"
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "coordsys/definitions.h"
-#include "coordsys/form_define_projection.h"
 #include "coordsys/projection_file.h"
 #include "coordsys_fixture.h"
 
@@ -19,7 +20,7 @@ using coordsys_test::lambert;
 using coordsys_test::utm;
 
 class DefineProjection : public coordsys_test::CoordsysTest {
-protected:
+  protected:
     std::unique_ptr<Form_define_projection> open_form() {
         auto f = std::make_unique<Form_define_projection>();
         EXPECT_NE(f->CoordProjection, nullptr);

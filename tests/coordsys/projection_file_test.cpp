@@ -1,10 +1,12 @@
 // The definitions file projection.csv.
-#include <QDir>
-#include <QFile>
+#include "coordsys/projection_file.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "coordsys/definitions.h"
-#include "coordsys/projection_file.h"
 #include "coordsys_fixture.h"
 #include "frame/application_files.h"
 #include "outside/services.h"
@@ -43,12 +45,14 @@ TEST_F(ProjectionFile, WrittenFileHasHeaderCrLfAnd13Or14Fields) {
     const QString path = fresh_path("projection.csv");
     ASSERT_TRUE(write_coord_projection_file(path));
     // Expected lines by hand from the field order and the short number form.
-    EXPECT_EQ(bytes_of(path),
-              QByteArray("Name,Datum,projection,hemisphere,Origin_Longitude,Origin_Latitude,"
-                         "Standard_parallel_1,Standard_parallel_2,False_easting,False_northing,"
-                         "Scale_factor,Zone_width,Zone_number,ERM\r\n"
-                         "Lambert, 20, 3, 2, 134,-32,-28,-36, 1000000, 2000000, 1, 6, 0\r\n"
-                         "MGA55, 12, 2, 2,-177, 0, 0, 0, 500000, 10000000, .9996, 6, 55,GDA94 MGA 55\r\n"));
+    EXPECT_EQ(
+        bytes_of(path),
+        QByteArray(
+            "Name,Datum,projection,hemisphere,Origin_Longitude,Origin_Latitude,"
+            "Standard_parallel_1,Standard_parallel_2,False_easting,False_northing,"
+            "Scale_factor,Zone_width,Zone_number,ERM\r\n"
+            "Lambert, 20, 3, 2, 134,-32,-28,-36, 1000000, 2000000, 1, 6, 0\r\n"
+            "MGA55, 12, 2, 2,-177, 0, 0, 0, 500000, 10000000, .9996, 6, 55,GDA94 MGA 55\r\n"));
 }
 
 TEST_F(ProjectionFile, WrittenFileReadsBackToTheSameList) {
@@ -104,11 +108,12 @@ TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
 
 TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
     const QString path = fresh_path("p.csv");
-    write_bytes(path, "header\n"
-                      "A, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n"
-                      "B, 12, 2, 2,-177, 0, 0, 0, 500000, 0, x, 6, 53\n"
-                      "C, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 52\n"
-                      "D, 12, 2, 2, 0\n");
+    write_bytes(path,
+                "header\n"
+                "A, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n"
+                "B, 12, 2, 2,-177, 0, 0, 0, 500000, 0, x, 6, 53\n"
+                "C, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 52\n"
+                "D, 12, 2, 2, 0\n");
     script().message_answers.push_back(outside::vbOK);
     int status = 0;
     read_coord_projection_file(path, status);

@@ -1,10 +1,12 @@
 // The survey's coordinate system in its database.
-#include <QDir>
-#include <QUuid>
+#include "coordsys/survey_definition.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QUuid>
+
 #include "coordsys/definitions.h"
-#include "coordsys/survey_definition.h"
 #include "coordsys_fixture.h"
 #include "survey_db/database_file.h"
 #include "survey_db/state.h"
@@ -14,7 +16,7 @@ using coordsys_test::lambert;
 using coordsys_test::utm;
 
 class SurveyDefinition : public coordsys_test::CoordsysTest {
-protected:
+  protected:
     void SetUp() override {
         CoordsysTest::SetUp();
         survey_db::reset_survey_db_state();
@@ -47,8 +49,8 @@ protected:
         survey_db::database_open = false;
     }
     static int rows() {
-        auto st = survey_db::survey_database.prepare(
-            "SELECT COUNT(*) FROM [Projection Defintion Table]");
+        auto st =
+            survey_db::survey_database.prepare("SELECT COUNT(*) FROM [Projection Defintion Table]");
         st.step();
         return st.get_int(0);
     }

@@ -1,14 +1,15 @@
 // The debug log: silent at level 0, numbered lines above it.
+#include "frame/debug_log.h"
+
 #include <QFile>
 
-#include "frame/debug_log.h"
 #include "frame/state.h"
 #include "test_env.h"
 
 namespace {
 
 class DebugLogTest : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         frame::reset_frame_state();

@@ -1,15 +1,16 @@
 // Search path, system-files report, about box and memory window.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <gtest/gtest.h>
 
 #include "frame/form_about.h"
 #include "frame/form_find_file.h"
@@ -34,7 +35,7 @@ QString make_file(const QString& dir, const QString& name, int bytes = 3) {
 }
 
 class Diagnostics : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_search_directories();
@@ -55,7 +56,7 @@ TEST_F(Diagnostics, PathSplitsAtColonsIntoFoldersEndingInSlash) {
     const Case cases[] = {
         {"/a:/b/", {"/a/", "/b/"}},
         {"/a", {"/a/"}},
-        {"/a:", {"/a/", "/"}},     // an empty entry is the root folder
+        {"/a:", {"/a/", "/"}},  // an empty entry is the root folder
         {"/a::/c", {"/a/", "/", "/c/"}},
     };
     for (const Case& c : cases) {
@@ -182,7 +183,11 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
     EXPECT_EQ(without[2], QString("App Location ") + PELORIN_BIN_DIR);
     EXPECT_EQ(without[3], "QND DLL version not found. You need to install the latest version.");
 
-    const QStringList with = system_files_report([](int& a, int& b, int& c) { a = 1; b = 2; c = 7; });
+    const QStringList with = system_files_report([](int& a, int& b, int& c) {
+        a = 1;
+        b = 2;
+        c = 7;
+    });
     EXPECT_EQ(with[3], "QND DLL version 2.7");
 
     const QString numlib = QString(PELORIN_BIN_DIR) + "/" + PELORIN_NUMLIB_NAME;
@@ -203,7 +208,9 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
     }
     EXPECT_TRUE(numlib_seen);
     EXPECT_TRUE(qt_seen);
-    EXPECT_TRUE(with.contains("Program Modules for " + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+    EXPECT_TRUE(
+        with.contains("Program Modules for " +
+                      QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
 }
 
 TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
@@ -241,7 +248,10 @@ TEST_F(Diagnostics, AboutBoxVersionAndSystemInfoProgram) {
     EXPECT_TRUE(about.lblVersion->text().startsWith("Version 2.1."));
 
     QStringList started;
-    start_detached_program = [&](const QString& p) { started << p; return true; };
+    start_detached_program = [&](const QString& p) {
+        started << p;
+        return true;
+    };
 
     // Nothing named: the documented message, nothing started.
     script().message_answers.push_back(outside::vbOK);

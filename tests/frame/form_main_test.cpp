@@ -1,6 +1,8 @@
 // The main window offscreen: its state with no survey open after start-up,
 // its menus, the re-layout timer, and start-up then shut-down with the
 // preferences file.
+#include "frame/form_main.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +20,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "frame/form_main.h"
 #include "frame/preferences.h"
 #include "frame/startup.h"
 #include "frame/state.h"
@@ -26,8 +27,8 @@
 #include "main_window/state.h"
 #include "main_window/survey_state.h"
 #include "output_rhoplus/state.h"
-#include "outside/services.h"
 #include "outside/graph_control.h"
+#include "outside/services.h"
 #include "outside/splitter.h"
 #include "survey_db/state.h"
 #include "test_env.h"
@@ -62,7 +63,7 @@ QStringList visible_captions(const QList<QAction*>& actions) {
 }
 
 class FormMainTest : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         frame::reset_frame_state();
@@ -112,7 +113,8 @@ TEST_F(FormMainTest, StartsInItsNoSurveyState) {
               (QStringList{"&About Pelorin", "Find File in Path", "&What's New"}));
     EXPECT_EQ(visible_captions(f.menu_occam2d_utilities->actions()),
               (QStringList{"Occam2D Results", "Mask mesh using topo"}));
-    for (QAction* a : f.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    for (QAction* a : f.findChildren<QAction*>())
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
 
     // Start-up values of the shared state.
     EXPECT_EQ(frame::debug_level, 0);
@@ -306,8 +308,9 @@ TEST_F(FormMainTest, InvalidPreferencesFileIsReportedAndReplaced) {
 }
 
 TEST_F(FormMainTest, OnlyRecentFilesBeforeTheFirstEmptyEntryAreShown) {
-    write_prf("Pelorin user preferences\r\n\r\nFile 1: /s/one.mdb\r\nFile 2: /s/R&D.mdb\r\n"
-              "File 3: \r\nFile 4: /s/four.mdb\r\n");
+    write_prf(
+        "Pelorin user preferences\r\n\r\nFile 1: /s/one.mdb\r\nFile 2: /s/R&D.mdb\r\n"
+        "File 3: \r\nFile 4: /s/four.mdb\r\n");
     frame::Form_main& f = start();
     EXPECT_TRUE(f.sep1->isVisible());
     EXPECT_EQ(visible_captions(f.menu_file->actions()),

@@ -1,7 +1,8 @@
 // The text of the preferences file: fields, reading, writing and the list
 // of recent files (no window involved).
-#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include "frame/preferences.h"
 
@@ -15,7 +16,9 @@ UserPreferences defaults() {
     return p;
 }
 
-std::vector<QString> fields_of(const char* text) { return frame::preference_fields(QByteArray(text)); }
+std::vector<QString> fields_of(const char* text) {
+    return frame::preference_fields(QByteArray(text));
+}
 
 QStringList lines_of(const QByteArray& bytes) {
     QString text = QString::fromUtf8(bytes);
@@ -113,7 +116,8 @@ TEST(PreferencesFile, WhatIsWrittenReadsBackTheSame) {
     p.spectral_plot = 1;
 
     UserPreferences back = defaults();
-    ASSERT_TRUE(frame::parse_preferences(frame::preference_fields(frame::format_preferences(p)), back));
+    ASSERT_TRUE(
+        frame::parse_preferences(frame::preference_fields(frame::format_preferences(p)), back));
     EXPECT_EQ(back.recent_files[1], p.recent_files[1]);
     EXPECT_EQ(back.recent_files[2], p.recent_files[2]);
     EXPECT_TRUE(back.recent_files[3].isEmpty());
@@ -138,22 +142,23 @@ TEST(PreferencesReader, KeysAndValues) {
     // A line's key is found anywhere in it, case respected; the first key in
     // the documented order decides, so no phase group takes another's line.
     const Case cases[] = {
-        {"Auto-scale Phase : YeS", 3, -1, 1},       // "YES" in any case
+        {"Auto-scale Phase : YeS", 3, -1, 1},  // "YES" in any case
         {"Auto-scale Phase : no", 3, -1, 0},
-        {"Auto-scale Phase : maybe", 3, -1, 0},     // anything else is off
-        {"Auto-scale E-Phase : yes", 5, -1, 1},     // not the phase group
+        {"Auto-scale Phase : maybe", 3, -1, 0},  // anything else is off
+        {"Auto-scale E-Phase : yes", 5, -1, 1},  // not the phase group
         {"Auto-scale H-Phase : yes", 6, -1, 1},
-        {"Min E-Phase : 12.5", 5, 0, 12.5f},        // not "Min Phase"
+        {"Min E-Phase : 12.5", 5, 0, 12.5f},             // not "Min Phase"
         {"Max H-Phase :  -3E2 degrees", 6, 1, -300.0f},  // exponent, text after it
-        {"Min Phase :", 3, 0, 0},                   // no number reads as 0
+        {"Min Phase :", 3, 0, 0},                        // no number reads as 0
         {"Max Imag H-Field : .75", 2, 3, 0.75f},
-        {"Min Cagniard : 1,5", 4, 0, 1.0f},          // the point is the only decimal sign
+        {"Min Cagniard : 1,5", 4, 0, 1.0f},  // the point is the only decimal sign
     };
     for (const Case& c : cases) {
         UserPreferences p = defaults();
         p.plot_ranges[c.group].auto_scale = 7;
         p.plot_ranges[c.group].limits = {-9, -9, -9, -9};
-        const QString text = QStringLiteral("Pelorin user preferences\r\n\r\n\r\n") + QString::fromLatin1(c.line);
+        const QString text =
+            QStringLiteral("Pelorin user preferences\r\n\r\n\r\n") + QString::fromLatin1(c.line);
         ASSERT_TRUE(frame::parse_preferences(frame::preference_fields(text.toUtf8()), p)) << c.line;
         const float got = c.limit < 0 ? static_cast<float>(p.plot_ranges[c.group].auto_scale)
                                       : p.plot_ranges[c.group].limits[c.limit];
@@ -161,7 +166,8 @@ TEST(PreferencesReader, KeysAndValues) {
         for (int g = 0; g < frame::kPlotRangeGroups; ++g) {
             if (g == c.group) continue;
             const UserPreferences d = defaults();
-            EXPECT_EQ(p.plot_ranges[g].auto_scale, d.plot_ranges[g].auto_scale) << c.line << " group " << g;
+            EXPECT_EQ(p.plot_ranges[g].auto_scale, d.plot_ranges[g].auto_scale)
+                << c.line << " group " << g;
             EXPECT_EQ(p.plot_ranges[g].limits, d.plot_ranges[g].limits) << c.line << " group " << g;
         }
     }
@@ -189,8 +195,9 @@ TEST(PreferencesReader, HeaderMustMatchExactlyAfterTrimming) {
 TEST(PreferencesReader, RecentFilesStopAtTheFirstEmptyLine) {
     UserPreferences p = defaults();
     ASSERT_TRUE(frame::parse_preferences(
-        fields_of("Pelorin user preferences\n\nFile 1: /a.mdb\nFile 2:  /b:c.mdb \n\nFile 4: /d.mdb\n"
-                  "Form Width : 100\n"),
+        fields_of(
+            "Pelorin user preferences\n\nFile 1: /a.mdb\nFile 2:  /b:c.mdb \n\nFile 4: /d.mdb\n"
+            "Form Width : 100\n"),
         p));
     EXPECT_EQ(p.recent_files[1], "/a.mdb");
     EXPECT_EQ(p.recent_files[2], "/b:c.mdb");  // text after the first colon
@@ -211,7 +218,8 @@ TEST(PreferencesReader, FileEndingEarlyKeepsTheRest) {
     p.preferred_width = 5000;
     ASSERT_TRUE(frame::parse_preferences(fields_of("Pelorin user preferences"), p));
     EXPECT_EQ(p.preferred_width, 5000.0f);
-    ASSERT_TRUE(frame::parse_preferences(fields_of("Pelorin user preferences\n\nFile 1: /x.mdb"), p));
+    ASSERT_TRUE(
+        frame::parse_preferences(fields_of("Pelorin user preferences\n\nFile 1: /x.mdb"), p));
     EXPECT_EQ(p.recent_files[1], "/x.mdb");
 }
 

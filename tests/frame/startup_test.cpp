@@ -1,10 +1,11 @@
 // The one-time set-up of start-up: version text, folders, delimiters and
 // the names of fatal faults.
+#include "frame/startup.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <csignal>
 
-#include "frame/startup.h"
 #include "frame/state.h"
 #include "outside/services.h"
 #include "test_env.h"
@@ -63,7 +64,8 @@ TEST(ExceptionNames, TableAndUnknownCodes) {
         {0x1Fu, "Unknown (&H0000001F)"},  // eight digits, zero padded
         {0u, "Unknown (&H00000000)"},
     };
-    for (const auto& [code, name] : cases) EXPECT_EQ(frame::exception_code_name(code), name) << code;
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ(frame::exception_code_name(code), name) << code;
 }
 
 TEST(ExceptionNames, FatalSignalsGetTheNameOfTheirFault) {

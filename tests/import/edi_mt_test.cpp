@@ -1,18 +1,18 @@
 // The EDI MT reader on inline texts, and the importer on a small two-section
 // file and on the real files of tests/data/edi_mt.
 #include "import/edi_mt.h"
-#include "import/state.h"
-#include "survey_db/reading_rows.h"
-#include "survey_db/state.h"
-
-#include "../survey_db/survey_fixture.h"
-#include "test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
+
+#include "../survey_db/survey_fixture.h"
+#include "import/state.h"
+#include "survey_db/reading_rows.h"
+#include "survey_db/state.h"
+#include "test_env.h"
 
 using namespace importer;
 using survey_db::missing_value;
@@ -22,10 +22,10 @@ namespace {
 // A head, definitions and one section of three frequencies around `blocks`.
 QByteArray edi(const QString& blocks, const QString& section_head = "NFREQ=3\n",
                const QString& definitions = QString()) {
-    QString defs = definitions.isEmpty()
-                       ? QStringLiteral(">HMEAS ID=1 CHTYPE=HX X=0 Y=0 Z=0 AZM=0\n"
-                                        ">EMEAS ID=2 CHTYPE=EX X=0 Y=0 Z=0 X2=0 Y2=0\n")
-                       : definitions;
+    QString defs = definitions.isEmpty() ? QStringLiteral(
+                                               ">HMEAS ID=1 CHTYPE=HX X=0 Y=0 Z=0 AZM=0\n"
+                                               ">EMEAS ID=2 CHTYPE=EX X=0 Y=0 Z=0 X2=0 Y2=0\n")
+                                         : definitions;
     return (QStringLiteral(">HEAD\nFILEDATE=03/15/05\n>=DEFINEMEAS\n") + defs +
             QStringLiteral(">=MTSECT\n") + section_head + QStringLiteral(">FREQ //3\n100 10 1\n") +
             blocks)
@@ -50,8 +50,9 @@ ImportProblem read_fault(const QByteArray& bytes) {
 
 TEST(EdiMtReader, BlockKeywordsMatchWholeWords) {
     // ">RHOXY.VAR" and ">RHOXY.FIT" are blocks of their own, not ">RHOXY".
-    const auto f = read_ok(edi(">RHOXY.VAR //3\n7 7 7\n>RHOXY.FIT //3\n8 8 8\n"
-                               ">RHOXY //3\n1 2 3\n>END\n"));
+    const auto f =
+        read_ok(edi(">RHOXY.VAR //3\n7 7 7\n>RHOXY.FIT //3\n8 8 8\n"
+                    ">RHOXY //3\n1 2 3\n>END\n"));
     ASSERT_EQ(f.sections.size(), 1u);
     EXPECT_EQ(f.sections[0].blocks[1][block_rho], (std::vector<float>{1, 2, 3}));
     EXPECT_TRUE(f.sections[0].blocks[1][block_var].empty());
@@ -63,8 +64,9 @@ TEST(EdiMtReader, ValuesRunOverLinesBlankLinesSkippedExtrasDropped) {
 }
 
 TEST(EdiMtReader, EmptyValuesBecomeMissingAndUnlistedBlocksArePassedOver) {
-    const auto f = read_ok(edi(">ZROT //3\n0 0 0\n>COH MEAS1=1 //3\n.9 .9 .9\n>!comment\n"
-                               ">RHOYX //3\n10 1.0E32 30\n>END\n"));
+    const auto f =
+        read_ok(edi(">ZROT //3\n0 0 0\n>COH MEAS1=1 //3\n.9 .9 .9\n>!comment\n"
+                    ">RHOYX //3\n10 1.0E32 30\n>END\n"));
     EXPECT_EQ(f.sections[0].blocks[2][block_rho], (std::vector<float>{10, missing_value, 30}));
 }
 
@@ -79,14 +81,15 @@ TEST(EdiMtReader, FaultsNameTheirLine) {
         {"empty", QByteArray("\n  \n"), 0, "empty"},
         {"binary", QByteArray("\x01\x02\0\x03>=MTSECT", 12), 0, "not a text file"},
         {"no section", QByteArray(">HEAD\nDATAID=1\n>END\n"), 0, "no >=MTSECT"},
-            // The block of line 10 is cut by the next block: 2 of 3 values.
+        // The block of line 10 is cut by the next block: 2 of 3 values.
         {"short block", edi(">ZXYR //3\n1 2\n>ZXYI //3\n1 2 3\n>END\n"), 10, "holds 2 values"},
         {"cut in a block", edi(">ZXYR //3\n1 2\n"), 10, "ends inside the block >ZXYR"},
         {"NFREQ 0", edi(">END\n", "NFREQ=0\n"), 7, "at least 1"},
         {"NFREQ 10^9", edi(">END\n", "NFREQ=1000000000\n"), 7, "more than the 10000"},
         {"no NFREQ", edi(">END\n", "SECTID=A\n"), 8, "before the section's NFREQ"},
-        {"eighth channel", edi(">END\n", "NFREQ=3\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\n"),
-         15, "more than seven"},
+        {"eighth channel",
+         edi(">END\n", "NFREQ=3\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\n"), 15,
+         "more than seven"},
         {"no EX", edi(">END\n", "NFREQ=3\nHX=1\n"), 6, "no EX"},
         {"frequency empty", edi(">END\n").replace("100 10 1", "100 1.0E32 1"), 8, "frequency"},
     };
@@ -112,10 +115,11 @@ TEST(EdiMtReader, SectionCompleteAtTheEndOfAFileWithoutEndIsKept) {
 TEST(EdiMtReader, RemoteReferenceRules) {
     // Rising ids: the H definitions after the last E definition are remote;
     // an HX channel naming one fills the remote HX slot.
-    const QString by_position = ">HMEAS ID=1 CHTYPE=HX AZM=5\n>HMEAS ID=2 CHTYPE=HY\n"
-                                ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX X=7 Y=8 Z=9\n"
-                                ">EMEAS ID=5 CHTYPE=EY\n>HMEAS ID=6 CHTYPE=HX AZM=33\n"
-                                ">HMEAS ID=7 CHTYPE=HY\n";
+    const QString by_position =
+        ">HMEAS ID=1 CHTYPE=HX AZM=5\n>HMEAS ID=2 CHTYPE=HY\n"
+        ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX X=7 Y=8 Z=9\n"
+        ">EMEAS ID=5 CHTYPE=EY\n>HMEAS ID=6 CHTYPE=HX AZM=33\n"
+        ">HMEAS ID=7 CHTYPE=HY\n";
     auto f = read_ok(edi(">END\n", "NFREQ=3\nHX=6\nEX=4\n", by_position));
     std::vector<bool> remote;
     for (const auto& m : f.measurements) remote.push_back(m.remote);
@@ -129,16 +133,18 @@ TEST(EdiMtReader, RemoteReferenceRules) {
     EXPECT_DOUBLE_EQ(f.sections[0].elevation, 9.0);
 
     // Electric channels defined first: the magnetic ones stay local.
-    const QString electric_first = ">EMEAS ID=1 CHTYPE=EX\n>EMEAS ID=2 CHTYPE=EY\n"
-                                   ">HMEAS ID=3 CHTYPE=HX AZM=7\n>HMEAS ID=4 CHTYPE=HY\n"
-                                   ">HMEAS ID=5 CHTYPE=HZ\n";
+    const QString electric_first =
+        ">EMEAS ID=1 CHTYPE=EX\n>EMEAS ID=2 CHTYPE=EY\n"
+        ">HMEAS ID=3 CHTYPE=HX AZM=7\n>HMEAS ID=4 CHTYPE=HY\n"
+        ">HMEAS ID=5 CHTYPE=HZ\n";
     f = read_ok(edi(">END\n", "NFREQ=3\nEX=1\nHX=3\n", electric_first));
     for (const auto& m : f.measurements) EXPECT_FALSE(m.remote);
     EXPECT_EQ(f.sections[0].slot_measurement[slot_hx], 2);
 
     // An H id below the last kept one: exactly those are remote.
-    const QString by_order = ">HMEAS ID=20 CHTYPE=HX\n>HMEAS ID=21 CHTYPE=HY\n>HMEAS ID=10 CHTYPE=HX\n"
-                             ">EMEAS ID=22 CHTYPE=EX\n>HMEAS ID=30 CHTYPE=HZ\n";
+    const QString by_order =
+        ">HMEAS ID=20 CHTYPE=HX\n>HMEAS ID=21 CHTYPE=HY\n>HMEAS ID=10 CHTYPE=HX\n"
+        ">EMEAS ID=22 CHTYPE=EX\n>HMEAS ID=30 CHTYPE=HZ\n";
     f = read_ok(edi(">END\n", "NFREQ=3\n", by_order));
     remote.clear();
     for (const auto& m : f.measurements) remote.push_back(m.remote);
@@ -149,14 +155,15 @@ TEST(EdiMtReader, RemoteReferenceRules) {
 // PHS block; hand calculations with Z = 3 + 4i at 1 Hz (|Z| = 5) and a
 // variance of 0.25 (error 0.5 on |Z|).
 TEST(EdiMtReader, ResistivityAndPhaseFromTheImpedance) {
-    const auto f = read_ok(edi(">ZXYR //3\n3 3 0\n>ZXYI //3\n4 4 0\n>ZXY.VAR //3\n.25 .25 .25\n"
-                               ">ZYXR //3\n-3 -3 -3\n>ZYXI //3\n-4 -4 -4\n"
-                               ">RHOXX //3\n1 2 3\n>RHOXX.ERR //3\n.1 .2 .3\n>END\n"));
+    const auto f =
+        read_ok(edi(">ZXYR //3\n3 3 0\n>ZXYI //3\n4 4 0\n>ZXY.VAR //3\n.25 .25 .25\n"
+                    ">ZYXR //3\n-3 -3 -3\n>ZYXI //3\n-4 -4 -4\n"
+                    ">RHOXX //3\n1 2 3\n>RHOXX.ERR //3\n.1 .2 .3\n>END\n"));
     survey_db::ReadingValues r;
     fill_edi_component(f.sections[0], 1, r);  // ExHy; frequencies 100, 10, 1
     // At 1 Hz Z is 0: resistivity 0 (not used), phase unknown (missing).
-    EXPECT_FLOAT_EQ(r.value(1, 1), 0.2f * 25 / 10);  // 0.5 at 10 Hz
-    EXPECT_NEAR(r.value(1, 2), 53.130102f, 1e-4);    // atan2(4, 3) in degrees
+    EXPECT_FLOAT_EQ(r.value(1, 1), 0.2f * 25 / 10);        // 0.5 at 10 Hz
+    EXPECT_NEAR(r.value(1, 2), 53.130102f, 1e-4);          // atan2(4, 3) in degrees
     EXPECT_NEAR(r.value(1, 3), 0.4 * 5 * 0.5 / 10, 1e-6);  // 0.4 |Z| dZ / f
     EXPECT_NEAR(r.value(1, 4), 57.29578 * 0.5 / 5, 1e-4);  // dZ / |Z| in degrees
     EXPECT_EQ(r.value(1, 9), 3.0f);
@@ -198,8 +205,9 @@ TEST(EdiMtReader, ResistivityAndPhaseFromTheImpedance) {
 }
 
 TEST(EdiMtReader, LaterOfVarianceAndErrorGoesIntoFields11And12) {
-    const auto f = read_ok(edi(">RHOXY //3\n1 1 1\n>RHOXY.ERR //3\n5 5 5\n>ZXY.VAR //3\n9 9 9\n"
-                               ">PHSXY //3\n1 1 1\n>PHSXY.ERR //3\n6 6 6\n>END\n"));
+    const auto f =
+        read_ok(edi(">RHOXY //3\n1 1 1\n>RHOXY.ERR //3\n5 5 5\n>ZXY.VAR //3\n9 9 9\n"
+                    ">PHSXY //3\n1 1 1\n>PHSXY.ERR //3\n6 6 6\n>END\n"));
     survey_db::ReadingValues r;
     fill_edi_component(f.sections[0], 1, r);
     EXPECT_EQ(r.value(0, 11), 9.0f);  // variance after the resistivity error
@@ -238,7 +246,7 @@ const char* const kTwoSections =
     ">END\n";
 
 class EdiImport : public survey_test::SurveyTest {
-protected:
+  protected:
     void SetUp() override {
         SurveyTest::SetUp();
         make_and_open();
@@ -382,7 +390,8 @@ TEST_F(EdiImport, AFaultyFileStoresNothingAndSaysWhere) {
     EXPECT_TRUE(report.failed);
     const auto shown = script().messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].startsWith("An error occurred while importing the data file: two.edi, line "))
+    EXPECT_TRUE(
+        shown[0].startsWith("An error occurred while importing the data file: two.edi, line "))
         << shown[0].toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
@@ -454,20 +463,26 @@ TEST_F(EdiImport, EveryRealFileImportsWithTheFileOrComputedValues) {
                     if (r.frequency(k) == float(freq[i])) j = k;
                 ASSERT_GE(j, 0);
                 double want_rho = 1e32, want_phs = 1e32;
-                if (!rho.empty()) want_rho = rho[i];
+                if (!rho.empty())
+                    want_rho = rho[i];
                 else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30)
                     want_rho = 0.2 * (zr[i] * zr[i] + zi[i] * zi[i]) / freq[i];
-                if (!phs.empty()) want_phs = phs[i];
-                else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30 && (zr[i] != 0 || zi[i] != 0)) {
+                if (!phs.empty())
+                    want_phs = phs[i];
+                else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30 &&
+                         (zr[i] != 0 || zi[i] != 0)) {
                     want_phs = std::atan2(zi[i], zr[i]) * 180.0 / M_PI;
                     if (want_phs < -90) want_phs += 360;
                 }
                 const float got_rho = r.value(j, 1), got_phs = r.value(j, 2);
                 if (want_rho > 1e30) EXPECT_EQ(got_rho, missing_value);
                 // Single precision: a relative 1e-5.
-                else EXPECT_NEAR(got_rho, want_rho, 1e-5 * std::fabs(want_rho) + 1e-30);
-                if (want_phs > 1e30) EXPECT_EQ(got_phs, missing_value);
-                else EXPECT_NEAR(got_phs, want_phs, 1e-3);  // degrees
+                else
+                    EXPECT_NEAR(got_rho, want_rho, 1e-5 * std::fabs(want_rho) + 1e-30);
+                if (want_phs > 1e30)
+                    EXPECT_EQ(got_phs, missing_value);
+                else
+                    EXPECT_NEAR(got_phs, want_phs, 1e-3);  // degrees
                 ++checked;
             }
         }

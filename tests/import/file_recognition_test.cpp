@@ -1,19 +1,19 @@
 // Checks of the import settings, file-name decoding and the recognition of
 // a file's format and dates from its head.
 #include "import/file_recognition.h"
-#include "import/state.h"
-
-#include "test_env.h"
 
 #include <QBuffer>
 #include <QFile>
+
+#include "import/state.h"
+#include "test_env.h"
 
 using namespace importer;
 
 namespace {
 
 class Decode : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_import_state();
@@ -52,7 +52,12 @@ FileHead head_of(const QByteArray& bytes) {
 
 TEST_F(Decode, SpecifiedLineNumbers) {
     const std::pair<const char*, const char*> cases[] = {
-        {"100N", ""}, {"100S", ""}, {"100E", ""}, {"100W", ""}, {"100", ""}, {"-100", ""},
+        {"100N", ""},
+        {"100S", ""},
+        {"100E", ""},
+        {"100W", ""},
+        {"100", ""},
+        {"-100", ""},
         {"100X", "The supplied Line number suffix is not valid"},
         {"100n", "The supplied Line number suffix is not valid"},
         {"ABN", "The supplied Line number value is not valid"},
@@ -150,10 +155,14 @@ TEST(FileHead, FormatsDatesAndFaults) {
         {"edi spectra", ">HEAD\nFILEDATE=03/15/2005\n>=SPECTRASECT\n", FileHead::ok, 1,
          QDate(2005, 3, 15), ""},
         {"edi acqdate only", ">HEAD\nACQDATE=03/15/05\n>=MTSECT\n", FileHead::ok, 2, QDate(), ""},
-        {"edi without section", ">HEAD\nFILEDATE=03/15/05\n>END\n", FileHead::edi_without_section, 0,
-         QDate(), ""},
+        {"edi without section", ">HEAD\nFILEDATE=03/15/05\n>END\n", FileHead::edi_without_section,
+         0, QDate(), ""},
         {"empty", " \n\r\n", FileHead::empty, 0, QDate(), ""},
-        {"binary", QByteArray("\x7f" "ELF\0\0\x01", 7), FileHead::binary, 0, QDate(), ""},
+        {"binary",
+         QByteArray("\x7f"
+                    "ELF\0\0\x01",
+                    7),
+         FileHead::binary, 0, QDate(), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

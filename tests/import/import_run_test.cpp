@@ -1,14 +1,14 @@
 // The import run over a list of files: its refusals, a run of good and bad
 // files, the real EDI files, and a scan.
 #include "import/import_run.h"
-#include "import/state.h"
-#include "survey_db/state.h"
-
-#include "../survey_db/survey_fixture.h"
-#include "test_env.h"
 
 #include <QDir>
 #include <QFile>
+
+#include "../survey_db/survey_fixture.h"
+#include "import/state.h"
+#include "survey_db/state.h"
+#include "test_env.h"
 
 using namespace importer;
 
@@ -25,7 +25,7 @@ const char* const kGood =
     ">ZXYR //3\n6 6 6\n>ZXYI //3\n8 8 8\n>END\n";
 
 class ImportRun : public survey_test::SurveyTest {
-protected:
+  protected:
     void SetUp() override {
         SurveyTest::SetUp();
         make_and_open();
@@ -82,17 +82,20 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
     QByteArray cut(kGood);
     cut.truncate(cut.indexOf(">ZYXI") + 12);
     QByteArray nfreq0(kGood), nfreq_huge(kGood);
-    nfreq0.replace("NFREQ=3\n>FREQ //3\n100 10 1\n>ZXYR //3\n6", "NFREQ=0\n>FREQ //3\n100 10 1\n>ZXYR //3\n6");
+    nfreq0.replace("NFREQ=3\n>FREQ //3\n100 10 1\n>ZXYR //3\n6",
+                   "NFREQ=0\n>FREQ //3\n100 10 1\n>ZXYR //3\n6");
     nfreq_huge.replace("NFREQ=3", "NFREQ=1000000000");
     list("empty.edi", QByteArray(""));
-    list("binary.edi", QByteArray("\x7f" "ELF\0\x01\x02", 7));
+    list("binary.edi", QByteArray("\x7f"
+                                  "ELF\0\x01\x02",
+                                  7));
     list("good.edi", kGood);
     list("gone.edi", QByteArray());
     list("cut.edi", cut);
     list("nfreq0.edi", nfreq0);
     list("huge.edi", nfreq_huge);
-    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK, outside::vbOK,
-                                outside::vbOK, outside::vbOK};
+    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK,
+                                outside::vbOK, outside::vbOK, outside::vbOK};
     const auto r = run_import(1, settings);
     const auto shown = script().messages();
     ASSERT_EQ(shown.size(), 6u);
@@ -101,8 +104,9 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
         EXPECT_TRUE(shown[size_t(k)].startsWith(
             QStringLiteral("An error occurred while importing the data file: ") + names[k]))
             << shown[size_t(k)].toStdString();
-    EXPECT_EQ(shown[5], QStringLiteral("Data import complete\n\n1 file imported, 5 failed, 1 skipped "
-                                       "(no longer there: gone.edi)"));
+    EXPECT_EQ(shown[5],
+              QStringLiteral("Data import complete\n\n1 file imported, 5 failed, 1 skipped "
+                             "(no longer there: gone.edi)"));
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.failed, 5);
     EXPECT_EQ(r.skipped, 1);
@@ -113,10 +117,12 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 2);
     ASSERT_EQ(imported_reading_groups.size(), 2u);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND FileID = -1"),
-              8);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND FileID = -1"),
-              8);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND FileID = -1"),
+        8);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND FileID = -1"),
+        8);
     EXPECT_EQ(r.averaged, 8);
     EXPECT_EQ(r.merged, 8);
 }

@@ -1,11 +1,6 @@
 // The survey file commands and View Table items from the main window's
 // menus, offscreen, with scripted dialogs.
-#include "frame/form_main.h"
-#include "frame/state.h"
 #include "main_window/file_commands.h"
-#include "survey_db/database_file.h"
-#include "survey_db/state.h"
-#include "test_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,12 +10,18 @@
 #include <QUuid>
 #include <QWidget>
 
+#include "frame/form_main.h"
+#include "frame/state.h"
+#include "survey_db/database_file.h"
+#include "survey_db/state.h"
+#include "test_env.h"
+
 using namespace survey_db;
 
 namespace {
 
 class FileCommandsTest : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_survey_db_state();
@@ -97,7 +98,8 @@ TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
     script().file_answers.push_back(path_in("other/Survey.mdb"));
     script().message_answers.push_back(outside::vbOK);
     form_->menu_saveas->trigger();
-    EXPECT_EQ(script().messages().back(), "You must specify a name different from current database name");
+    EXPECT_EQ(script().messages().back(),
+              "You must specify a name different from current database name");
     EXPECT_TRUE(database_open);
     EXPECT_EQ(database_path, path);
 

@@ -1,10 +1,11 @@
 // The Help menu's diagnostics open their windows modally from the main
 // window; the Select Frequencies command does nothing without a survey.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "frame/form_about.h"
 #include "frame/form_find_file.h"

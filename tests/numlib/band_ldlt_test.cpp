@@ -1,15 +1,14 @@
 // The complex symmetric band factorisation behind the 2-D MT solver,
 // against a dense LU with pivoting.
+#include "band_ldlt.h"
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
-
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include "band_ldlt.h"
 
 namespace {
 

@@ -28,15 +28,16 @@ TEST_F(BindingTest, FoundBesideTheExecutableAndAnswers) {
     // The library is built with the program's version.
     EXPECT_EQ(b, outside::version_major());
     EXPECT_EQ(c, outside::version_minor());
-    EXPECT_EQ(QFileInfo(outside::numlib_loaded_path()).fileName(), QStringLiteral(PELORIN_NUMLIB_NAME));
+    EXPECT_EQ(QFileInfo(outside::numlib_loaded_path()).fileName(),
+              QStringLiteral(PELORIN_NUMLIB_NAME));
 
     // A definition and a conversion through the binding (GDA94 Technical
     // Manual, Flinders Peak on zone 55: E 273741.297 N 5796489.777; 1 mm).
     int datum = 12, projection = 2, hemisphere = 2, zone = 55, status = 99;
     double lon0 = -177, lat0 = 0, p1 = 0, p2 = 0, fe = 500000, fn = 10000000, k0 = 0.9996, w = 6;
     double derived[20]{};
-    ASSERT_TRUE(outside::call_CRDPRM(datum, projection, hemisphere, lon0, lat0, p1, p2, fe, fn,
-                                     k0, w, derived));
+    ASSERT_TRUE(outside::call_CRDPRM(datum, projection, hemisphere, lon0, lat0, p1, p2, fe, fn, k0,
+                                     w, derived));
     ASSERT_GT(derived[0], 0);
     double lon = 144 + 25 / 60.0 + 29.52440 / 3600, lat = -(37 + 57 / 60.0 + 3.72030 / 3600);
     double north = 0, east = 0;
@@ -64,7 +65,8 @@ TEST_F(BindingTest, EntriesWithResultsAndPaths) {
     EXPECT_DOUBLE_EQ(value, 3.0);
 
     // A grid written to a path with a non-ASCII name arrives there.
-    const QString path = QDir(testenv::temp_dir()).absoluteFilePath(QStringLiteral("gr\u00fcn.grd"));
+    const QString path =
+        QDir(testenv::temp_dir()).absoluteFilePath(QStringLiteral("gr\u00fcn.grd"));
     float values[4] = {1, 2, 3, 4}, x0 = 0, y0 = 0, d = 1, dummy = -1e32f;
     int type = 0, nx = 2, ny = 2, kx = 1, blank = 1, r1 = 0, r2 = 0, status = 99;
     ASSERT_TRUE(outside::call_GEOOUTS(path, type, nx, ny, values, kx, x0, y0, d, d, dummy, blank,

@@ -22,8 +22,10 @@ struct PathGuard {
         setenv("PATH", value.c_str(), 1);
     }
     ~PathGuard() {
-        if (had) setenv("PATH", saved.c_str(), 1);
-        else unsetenv("PATH");
+        if (had)
+            setenv("PATH", saved.c_str(), 1);
+        else
+            unsetenv("PATH");
     }
 };
 
@@ -56,12 +58,9 @@ TEST(FindFileInPath, FirstDirectoryInOrderWins) {
         int result;
     };
     const Row rows[] = {
-        {"nowhere.txt", 0},
-        {"sub.d", 0},          // a folder is no file
-        {"a/only_a.txt", -1},  // no folder part
-        {"../a/both.txt", -1},
-        {"..", -1},
-        {"", -1},
+        {"nowhere.txt", 0},    {"sub.d", 0},  // a folder is no file
+        {"a/only_a.txt", -1},                 // no folder part
+        {"../a/both.txt", -1}, {"..", -1},   {"", -1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

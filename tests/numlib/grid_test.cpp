@@ -47,7 +47,8 @@ T le(const std::vector<unsigned char>& b, std::size_t off) {
 bool read_grid(const fs::path& path, GeosoftGrid& g) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     if (b.size() < 512) return false;
     g.file_size = b.size();
     g.es = le<std::int32_t>(b, 0);
@@ -84,8 +85,8 @@ bool read_grid(const fs::path& path, GeosoftGrid& g) {
 
 fs::path temp_folder() { return fs::path(testenv::temp_dir().toStdString()); }
 
-int geoouts(const fs::path& path, int nx, int ny, const std::vector<float>& values,
-            float x0 = 100, float y0 = -50, float dx = 2.5f, float dy = 2.5f, int grid_type = 0,
+int geoouts(const fs::path& path, int nx, int ny, const std::vector<float>& values, float x0 = 100,
+            float y0 = -50, float dx = 2.5f, float dy = 2.5f, int grid_type = 0,
             int blank_mode = 1) {
     const std::string p = path.string();
     int kx = 1, r1 = 0, r2 = 0, st = 99;
@@ -101,7 +102,8 @@ struct Record {
 
 void write_points(const fs::path& path, const std::vector<Record>& recs) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(recs.data()), static_cast<std::streamsize>(recs.size() * sizeof(Record)));
+    out.write(reinterpret_cast<const char*>(recs.data()),
+              static_cast<std::streamsize>(recs.size() * sizeof(Record)));
 }
 
 struct Geometry {
@@ -183,16 +185,14 @@ TEST(GeosoftGrid, RefusedArgumentsLeaveAnEarlierFile) {
         int grid_type, blank_mode, status;
     };
     const Row rows[] = {
-        {"no columns", 0, 2, 1, 0, 1, -1},
-        {"negative rows", 2, -1, 1, 0, 1, -1},
-        {"zero spacing", 2, 2, 0, 0, 1, -1},
-        {"NaN spacing", 2, 2, std::nanf(""), 0, 1, -1},
-        {"other grid type", 2, 2, 1, 1, 1, -3},
-        {"other blank mode", 2, 2, 1, 0, 5, -3},
+        {"no columns", 0, 2, 1, 0, 1, -1},      {"negative rows", 2, -1, 1, 0, 1, -1},
+        {"zero spacing", 2, 2, 0, 0, 1, -1},    {"NaN spacing", 2, 2, std::nanf(""), 0, 1, -1},
+        {"other grid type", 2, 2, 1, 1, 1, -3}, {"other blank mode", 2, 2, 1, 0, 5, -3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(geoouts(path, r.nx, r.ny, four, 0, 0, r.dx, 1, r.grid_type, r.blank_mode), r.status);
+        EXPECT_EQ(geoouts(path, r.nx, r.ny, four, 0, 0, r.dx, 1, r.grid_type, r.blank_mode),
+                  r.status);
         EXPECT_EQ(fs::file_size(path), size_before);
     }
     EXPECT_EQ(geoouts(temp_folder() / "no_such_folder" / "x.grd", 2, 2, four), -2);
@@ -219,7 +219,8 @@ TEST(MinimumCurvature, ReproducesAPlaneAndHonoursItsPoints) {
     // positions give about 1e-5 of the values' size (up to 30); tolerance 1e-4.
     for (int j = 0; j < g.nv; ++j)
         for (int i = 0; i < g.ne; ++i)
-            ASSERT_NEAR(g.at(i, j), plane(geo.x0 + i * geo.dx, geo.y0 + j * geo.dy), 1e-4) << i << "," << j;
+            ASSERT_NEAR(g.at(i, j), plane(geo.x0 + i * geo.dx, geo.y0 + j * geo.dy), 1e-4)
+                << i << "," << j;
 
     // A curved field: the surface passes through every point (those on a
     // node and those between nodes), tolerance 1e-4 from the float output.
@@ -234,15 +235,18 @@ TEST(MinimumCurvature, ReproducesAPlaneAndHonoursItsPoints) {
     std::vector<Record> kept;
     for (const Record& r : recs) {
         auto node = [&](const Record& q) {
-            return std::make_pair(std::lround((q.x - geo.x0) / geo.dx), std::lround((q.y - geo.y0) / geo.dy));
+            return std::make_pair(std::lround((q.x - geo.x0) / geo.dx),
+                                  std::lround((q.y - geo.y0) / geo.dy));
         };
-        if (std::none_of(kept.begin(), kept.end(), [&](const Record& q) { return node(q) == node(r); }))
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const Record& q) { return node(q) == node(r); }))
             kept.push_back(r);
     }
     write_points(pts, kept);
     ASSERT_EQ(minc(grd, pts, geo), 0);
     ASSERT_TRUE(read_grid(grd, g));
-    for (const Record& r : kept) EXPECT_NEAR(bilinear(g, r.x, r.y), r.logres, 1e-4) << r.x << "," << r.y;
+    for (const Record& r : kept)
+        EXPECT_NEAR(bilinear(g, r.x, r.y), r.logres, 1e-4) << r.x << "," << r.y;
 }
 
 TEST(MinimumCurvature, SymmetricDataGiveASymmetricGrid) {
@@ -251,8 +255,11 @@ TEST(MinimumCurvature, SymmetricDataGiveASymmetricGrid) {
     const fs::path pts = temp_folder() / "sym.pts", grd = temp_folder() / "sym.grd";
     const Geometry geo{0, 0, 1, 1, 41, 15};
     std::vector<Record> recs;
-    const float half[][3] = {{3.2f, 2.7f, 1.0f}, {7.0f, 11.0f, -0.5f}, {12.6f, 6.3f, 2.0f},
-                             {17.1f, 1.4f, 0.3f}, {20.0f, 9.0f, 1.5f}};
+    const float half[][3] = {{3.2f, 2.7f, 1.0f},
+                             {7.0f, 11.0f, -0.5f},
+                             {12.6f, 6.3f, 2.0f},
+                             {17.1f, 1.4f, 0.3f},
+                             {20.0f, 9.0f, 1.5f}};
     for (const auto& p : half) {
         recs.push_back({p[0], p[1], 0, p[2]});
         if (p[0] != 20.0f) recs.push_back({40.0f - p[0], p[1], 0, p[2]});
@@ -262,7 +269,8 @@ TEST(MinimumCurvature, SymmetricDataGiveASymmetricGrid) {
     GeosoftGrid g;
     ASSERT_TRUE(read_grid(grd, g));
     for (int j = 0; j < g.nv; ++j)
-        for (int i = 0; i < g.ne; ++i) ASSERT_NEAR(g.at(i, j), g.at(g.ne - 1 - i, j), 1e-4) << i << "," << j;
+        for (int i = 0; i < g.ne; ++i)
+            ASSERT_NEAR(g.at(i, j), g.at(g.ne - 1 - i, j), 1e-4) << i << "," << j;
 }
 
 TEST(MinimumCurvature, ColumnsTransformsAndBadInput) {

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,8 +19,8 @@
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/occam_text.h"
 #include "occam/formats/response_file.h"
-#include "qnd_numlib.h"
 #include "occam_run_writer.h"
+#include "qnd_numlib.h"
 #include "test_env.h"
 
 namespace fs = std::filesystem;
@@ -40,8 +39,7 @@ using mt2d_runs::write_occam_run;
 // The 1-D impedance of layers over a half-space by Wait's recursion,
 // Z_i = eta_i (Z_i+1 + eta_i tanh(k_i h_i)) / (eta_i + Z_i+1 tanh(k_i h_i)),
 // k = sqrt(i w mu sigma), eta = i w mu / k (e^{+iwt}: first quadrant).
-cplx layered_impedance(const std::vector<double>& thick, const std::vector<double>& rho,
-                       double f) {
+cplx layered_impedance(const std::vector<double>& thick, const std::vector<double>& rho, double f) {
     const double w = 2 * pi * f;
     const cplx iwm(0, w * mu0);
     auto eta = [&](double r) { return iwm / std::sqrt(iwm / r); };
@@ -111,11 +109,11 @@ RunSpec realistic_mesh() {
 
 struct OneDCase {
     const char* name;
-    std::vector<double> rho;       // per layer, last the half-space
-    std::vector<int> layer_rows;   // mesh rows of each layer but the last
-    double rho_tolerance;          // relative
-    double phase_tolerance;        // degrees
-    int air_rows = 0;              // rows of air (code 0) on top of the mesh
+    std::vector<double> rho;      // per layer, last the half-space
+    std::vector<int> layer_rows;  // mesh rows of each layer but the last
+    double rho_tolerance;         // relative
+    double phase_tolerance;       // degrees
+    int air_rows = 0;             // rows of air (code 0) on top of the mesh
 };
 
 }  // namespace
@@ -167,7 +165,8 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
             const double phase = std::arg(zz) * 180 / pi;
             for (std::size_t i = 0; i < s.sites.size(); ++i) {
                 const int site = static_cast<int>(i + 1), fi = static_cast<int>(f + 1);
-                SCOPED_TRACE("site " + std::to_string(site) + " f " + std::to_string(s.frequencies[f]));
+                SCOPED_TRACE("site " + std::to_string(site) + " f " +
+                             std::to_string(s.frequencies[f]));
                 EXPECT_NEAR(std::pow(10.0, m.at({site, fi, 1})) / rho, 1.0, c.rho_tolerance);
                 EXPECT_NEAR(std::pow(10.0, m.at({site, fi, 5})) / rho, 1.0, c.rho_tolerance);
                 EXPECT_NEAR(m.at({site, fi, 2}), phase, c.phase_tolerance);
@@ -232,7 +231,8 @@ TEST(Mt2dResponse, ModelSymmetricAboutASiteGivesMirroredResponses) {
             for (int t : {1, 2, 5, 6}) {
                 SCOPED_TRACE("site " + std::to_string(i) + " type " + std::to_string(t));
                 // 1e-5 covers the six significant digits the file carries.
-                EXPECT_NEAR(m.at({i, f, t}), m.at({n + 1 - i, f, t}), 1e-5 * std::abs(m.at({i, f, t})) + 1e-5);
+                EXPECT_NEAR(m.at({i, f, t}), m.at({n + 1 - i, f, t}),
+                            1e-5 * std::abs(m.at({i, f, t})) + 1e-5);
             }
     // And the block is seen: TM over the block lies well below the host.
     EXPECT_LT(m.at({3, 1, 5}), 2.0 - 0.1);
@@ -308,8 +308,8 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
 
     // The program's own reader takes the file with the run's data header.
     std::string bytes, error;
-    ASSERT_TRUE(of::read_file_bytes(testenv::data_path("occam2d_run/OccamDataFile.dat").toStdString(),
-                                    bytes, error));
+    ASSERT_TRUE(of::read_file_bytes(
+        testenv::data_path("occam2d_run/OccamDataFile.dat").toStdString(), bytes, error));
     of::DataFile header;
     of::Report report;
     ASSERT_TRUE(of::parse_data_file(bytes, "data", of::DataReadLevel::Header, header, report));
@@ -326,9 +326,10 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("real run: median |d log10 rho| %.4f (max %.4f), median |d phase| %.3f deg (max %.3f)\n",
-                median(drho), *std::max_element(drho.begin(), drho.end()), median(dphase),
-                *std::max_element(dphase.begin(), dphase.end()));
+    std::printf(
+        "real run: median |d log10 rho| %.4f (max %.4f), median |d phase| %.3f deg (max %.3f)\n",
+        median(drho), *std::max_element(drho.begin(), drho.end()), median(dphase),
+        *std::max_element(dphase.begin(), dphase.end()));
     EXPECT_LT(median(drho), 0.04);
     EXPECT_LT(median(dphase), 2.0);
 }

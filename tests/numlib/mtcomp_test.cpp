@@ -46,9 +46,12 @@ struct Samples {
             for (int j = 1; j <= 7; ++j) {
                 const cd v = s[i - 1][j - 1] / n;
                 float& at = b.m[(j - 1) * 7 + (i - 1)];
-                if (i == j) at = static_cast<float>(v.real());
-                else if (i > j) at = static_cast<float>(v.real());
-                else at = static_cast<float>((s[j - 1][i - 1] / n).imag());  // Im <ch_j ch_i*>
+                if (i == j)
+                    at = static_cast<float>(v.real());
+                else if (i > j)
+                    at = static_cast<float>(v.real());
+                else
+                    at = static_cast<float>((s[j - 1][i - 1] / n).imag());  // Im <ch_j ch_i*>
             }
         return b;
     }
@@ -112,8 +115,8 @@ TEST(Mtcomp, RecoversKnownTensorWithAndWithoutRemote) {
             if (!remote) slots[5] = slots[6] = 0;
             const Result r = run(b, slots);
             ASSERT_EQ(r.status, 0);
-            const cd expect[3][2] = {{kEarth.zxx, kEarth.zxy}, {kEarth.zyx, kEarth.zyy},
-                                     {kEarth.tx, kEarth.ty}};
+            const cd expect[3][2] = {
+                {kEarth.zxx, kEarth.zxy}, {kEarth.zyx, kEarth.zyy}, {kEarth.tx, kEarth.ty}};
             for (int row = 1; row <= 3; ++row)
                 for (int col = 1; col <= 2; ++col) {
                     const cd want = expect[row - 1][col - 1];
@@ -145,8 +148,8 @@ TEST(Mtcomp, OneDimensionalEarthSignConventionAndUnits) {
     EXPECT_GT(xy.imag(), 0);
     EXPECT_LT(yx.real(), 0);
     EXPECT_LT(yx.imag(), 0);
-    EXPECT_NEAR(r.rho[2], 100.0, 1e-2);   // (Ex, Hy)
-    EXPECT_NEAR(r.rho[1], 100.0, 1e-2);   // (Ey, Hx)
+    EXPECT_NEAR(r.rho[2], 100.0, 1e-2);  // (Ex, Hy)
+    EXPECT_NEAR(r.rho[1], 100.0, 1e-2);  // (Ey, Hx)
     EXPECT_NEAR(r.phs[2], 45.0, 0.01);
     EXPECT_NEAR(r.phs[1], -135.0, 0.01);
     // Without HZ the tipper row is missing.

@@ -35,12 +35,13 @@ std::string write_occam_run(const fs::path& folder, const RunSpec& s, std::strin
     std::vector<double> z{0.0};
     for (double h : s.heights) z.push_back(z.back() + h);
     const int layers = R / s.layer_rows, blocks = C / s.block_columns;
-    std::string model = "Format:           OCCAM2MTMOD_1.0\r\nModel Name:       test\r\n"
-                        "Description:      test\r\nMesh File:        mesh\r\n"
-                        "Mesh Type:        PW2D\r\nStatics File:     none\r\n"
-                        "Prejudice File:   none\r\nBinding Offset:   " +
-                        of::format_shortest(y[s.block_columns]) +
-                        "\r\nNum Layers:       " + std::to_string(layers) + "\r\n";
+    std::string model =
+        "Format:           OCCAM2MTMOD_1.0\r\nModel Name:       test\r\n"
+        "Description:      test\r\nMesh File:        mesh\r\n"
+        "Mesh Type:        PW2D\r\nStatics File:     none\r\n"
+        "Prejudice File:   none\r\nBinding Offset:   " +
+        of::format_shortest(y[s.block_columns]) +
+        "\r\nNum Layers:       " + std::to_string(layers) + "\r\n";
     std::vector<double> values;
     for (int l = 0; l < layers; ++l) {
         model += std::to_string(s.layer_rows) + " " + std::to_string(blocks) + "\r\n";
@@ -72,18 +73,21 @@ std::string write_occam_run(const fs::path& folder, const RunSpec& s, std::strin
                 // Observed values: TE phase in the first quadrant, TM phase
                 // in the third (as Zyx of a 1-D earth), so the branch shows.
                 const double datum = t == 2 ? 45.0 : t == 6 ? -135.0 : 2.0;
-                data.records.push_back({static_cast<int>(i + 1), static_cast<int>(f + 1), t, datum, 1.0});
+                data.records.push_back(
+                    {static_cast<int>(i + 1), static_cast<int>(f + 1), t, datum, 1.0});
             }
     if (!write(folder / "data", of::format_data_file(data))) return {};
 
-    std::string iter = "Format:             OCCAMITER_FLEX\r\nDescription:        test\r\n"
-                       "Model File:         model\r\nData File:          data\r\n"
-                       "Date/Time:          none\r\nIterations to run:  1\r\n"
-                       "Target Misfit:      1.0\r\nRoughness Type:     1\r\n"
-                       "Debug Level:        1\r\nIteration:          1\r\n"
-                       "Lagrange Value:     1.0\r\nRoughness Value:    1.0\r\n"
-                       "Misfit Value:       1.0\r\nMisfit Reached:     0\r\n"
-                       "Param Count:        " + std::to_string(values.size()) + "\r\n";
+    std::string iter =
+        "Format:             OCCAMITER_FLEX\r\nDescription:        test\r\n"
+        "Model File:         model\r\nData File:          data\r\n"
+        "Date/Time:          none\r\nIterations to run:  1\r\n"
+        "Target Misfit:      1.0\r\nRoughness Type:     1\r\n"
+        "Debug Level:        1\r\nIteration:          1\r\n"
+        "Lagrange Value:     1.0\r\nRoughness Value:    1.0\r\n"
+        "Misfit Value:       1.0\r\nMisfit Reached:     0\r\n"
+        "Param Count:        " +
+        std::to_string(values.size()) + "\r\n";
     for (double v : values) iter += of::format_shortest(v) + "\r\n";
     if (!write(folder / "iter", iter)) return {};
     return (folder / "iter").string();

@@ -12,7 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kUsFoot = 1200.0 / 3937.0;  // metres in a US survey foot
 
-double dms(double d, double m, double s) { return std::copysign(std::abs(d) + m / 60 + s / 3600, d); }
+double dms(double d, double m, double s) {
+    return std::copysign(std::abs(d) + m / 60 + s / 3600, d);
+}
 
 struct Definition {
     int datum, projection, hemisphere;
@@ -25,8 +27,8 @@ struct Derived {
 
 Derived derive(Definition def) {
     Derived out;
-    CRDPRM(&def.datum, &def.projection, &def.hemisphere, &def.lon0, &def.lat0, &def.par1,
-           &def.par2, &def.fe, &def.fn, &def.k0, &def.zone_width, out.d);
+    CRDPRM(&def.datum, &def.projection, &def.hemisphere, &def.lon0, &def.lat0, &def.par1, &def.par2,
+           &def.fe, &def.fn, &def.k0, &def.zone_width, out.d);
     return out;
 }
 
@@ -77,14 +79,17 @@ void tm_krueger(double a, double f, double k0, double lon0, double fe, double fn
 // to 14-18) and equidistant conic (3-21, 16-1 to 16-12).
 struct Conic {
     double a, e2;
-    double m(double phi) const { return std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)); }
+    double m(double phi) const {
+        return std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+    }
     double t(double phi) const {
         const double e = std::sqrt(e2), s = std::sin(phi);
         return std::tan(kPi / 4 - phi / 2) / std::pow((1 - e * s) / (1 + e * s), e / 2);
     }
     double q(double phi) const {
         const double e = std::sqrt(e2), s = std::sin(phi);
-        return (1 - e2) * (s / (1 - e2 * s * s) - 1 / (2 * e) * std::log((1 - e * s) / (1 + e * s)));
+        return (1 - e2) *
+               (s / (1 - e2 * s * s) - 1 / (2 * e) * std::log((1 - e * s) / (1 + e * s)));
     }
     double M(double phi) const {
         const double e4 = e2 * e2, e6 = e4 * e2;
@@ -165,8 +170,8 @@ TEST(Projection, ConicsPublishedAndIndependentValues) {
     // 99 00 W; parallels 28 23 N and 30 17 N; false easting 2000000 US ft.
     // Point 28 30 N, 96 00 W -> E 2963503.91 ftUS, N 254759.80 ftUS.
     // Published to 0.01 ftUS; tolerance half of that, 0.005 ftUS (1.5 mm).
-    const Derived lcc = derive({3, 3, 1, -99, dms(27, 50, 0), dms(28, 23, 0), dms(30, 17, 0),
-                                2000000 * kUsFoot, 0, 1, 6});
+    const Derived lcc = derive(
+        {3, 3, 1, -99, dms(27, 50, 0), dms(28, 23, 0), dms(30, 17, 0), 2000000 * kUsFoot, 0, 1, 6});
     ASSERT_GT(lcc.d[0], 0);
     EN t = convert(lcc, -96, 28.5);
     ASSERT_EQ(t.status, 0);

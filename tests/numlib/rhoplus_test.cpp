@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -59,8 +58,8 @@ std::vector<RhoplusDataRow> sounding(const Layered& m, const std::vector<double>
     for (double f : freqs) {
         double r, p;
         layered_response(m, f, r, p);
-        rows.push_back({float(f), float(r), float(kRelError * r), float(p), float(kPhaseError), 1.f, 1.f, -1e32f,
-                        -1e32f});
+        rows.push_back({float(f), float(r), float(kRelError * r), float(p), float(kPhaseError), 1.f,
+                        1.f, -1e32f, -1e32f});
     }
     return rows;
 }
@@ -77,9 +76,9 @@ Call run_rhoplus(std::vector<RhoplusDataRow>& rows, int surface = 1, const std::
     const std::string dir = folder.empty() ? testenv::temp_dir().toStdString() + "/" : folder;
     Call c;
     const int count = static_cast<int>(rows.size());
-    RHOPLUS(dir.c_str(), static_cast<int>(dir.size()), base.c_str(), static_cast<int>(base.size()), &source, &count,
-            rows.empty() ? nullptr : rows.data(), &surface, &c.model_count, c.model.data(), &c.target, &c.achieved,
-            &c.flag);
+    RHOPLUS(dir.c_str(), static_cast<int>(dir.size()), base.c_str(), static_cast<int>(base.size()),
+            &source, &count, rows.empty() ? nullptr : rows.data(), &surface, &c.model_count,
+            c.model.data(), &c.target, &c.achieved, &c.flag);
     return c;
 }
 
@@ -124,8 +123,10 @@ TEST(RhoplusStatistics, ChiSquaredQuantileMatchesPublishedTable) {
     // 95 % points of chi-squared, Abramowitz & Stegun Table 26.8 (and NIST
     // e-Handbook 1.3.6.7.4), given to three decimals: tolerance 0.0005.
     // Wilson-Hilferty alone gives 96.20 for 75, outside this tolerance.
-    const struct { int dof; double x; } table[] = {{1, 3.841}, {2, 5.991}, {10, 18.307}, {30, 43.773},
-                                                   {75, 96.217}, {100, 124.342}};
+    const struct {
+        int dof;
+        double x;
+    } table[] = {{1, 3.841}, {2, 5.991}, {10, 18.307}, {30, 43.773}, {75, 96.217}, {100, 124.342}};
     for (const auto& row : table)
         EXPECT_NEAR(numlib::chi_squared_quantile(0.95, row.dof), row.x, 5e-4) << "dof " << row.dof;
 }
@@ -144,8 +145,8 @@ TEST(RhoplusStatistics, IncompleteGammaMatchesClosedForms) {
 // The bounded least-squares optimum by brute force: every assignment of the
 // variables to lower bound, upper bound or free, the free ones solved
 // unconstrained, keeping the best feasible one.
-double brute_force_bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen::VectorXd& lo,
-                        const Eigen::VectorXd& hi) {
+double brute_force_bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b,
+                        const Eigen::VectorXd& lo, const Eigen::VectorXd& hi) {
     const int n = static_cast<int>(a.cols());
     int combos = 1;
     for (int j = 0; j < n; ++j) combos *= 3;
@@ -157,10 +158,14 @@ double brute_force_bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, cons
         bool ok = true;
         for (int j = 0; j < n; ++j, code /= 3) {
             const int s = code % 3;
-            if (s == 2) free.push_back(j);
-            else if (s == 0 && std::isfinite(lo[j])) x[j] = lo[j];
-            else if (s == 1 && std::isfinite(hi[j])) x[j] = hi[j];
-            else ok = false;
+            if (s == 2)
+                free.push_back(j);
+            else if (s == 0 && std::isfinite(lo[j]))
+                x[j] = lo[j];
+            else if (s == 1 && std::isfinite(hi[j]))
+                x[j] = hi[j];
+            else
+                ok = false;
         }
         if (!ok) continue;
         Eigen::VectorXd rhs = b;
@@ -234,11 +239,13 @@ TEST(RhoplusDPlus, OneSheetAdmittanceByHand) {
     m.conductance = {10};
     const double w = 2 * kPi * 3.0;
     const cd expect_ins = 200.0 + 1.0 / cd(0, w * kMu0 * 10);
-    EXPECT_NEAR(std::abs(numlib::dplus_admittance(m, w) - expect_ins), 0, 1e-12 * std::abs(expect_ins));
+    EXPECT_NEAR(std::abs(numlib::dplus_admittance(m, w) - expect_ins), 0,
+                1e-12 * std::abs(expect_ins));
     m.perfect_conductor = true;
     m.conductor_depth = 500;
     const cd expect_pc = 200.0 + 1.0 / (cd(0, w * kMu0 * 10) + 1.0 / 300.0);
-    EXPECT_NEAR(std::abs(numlib::dplus_admittance(m, w) - expect_pc), 0, 1e-12 * std::abs(expect_pc));
+    EXPECT_NEAR(std::abs(numlib::dplus_admittance(m, w) - expect_pc), 0,
+                1e-12 * std::abs(expect_pc));
 }
 
 TEST(RhoplusDPlus, StepSpectrumBecomesTheSameModel) {
@@ -251,12 +258,12 @@ TEST(RhoplusDPlus, StepSpectrumBecomesTheSameModel) {
     };
     const double inf = INFINITY;
     const Case cases[] = {
-        {{}, {}},                                        // constant c: a perfect conductor only
-        {{0.0}, {inf}},                                  // c ~ 1/s: one sheet at the surface
-        {{5.0}, {inf}},                                  // sheet at the surface, perfect conductor below
-        {{0.0}, {40.0}},                                 // insulator on top, insulating base
-        {{0.3, 20.0}, {2.0, 900.0}},                     // two sheets, perfect conductor
-        {{0.0, 1.5, 60.0, 3e3}, {0.7, 9.0, 400.0, inf}}, // four sheets from the surface down
+        {{}, {}},                     // constant c: a perfect conductor only
+        {{0.0}, {inf}},               // c ~ 1/s: one sheet at the surface
+        {{5.0}, {inf}},               // sheet at the surface, perfect conductor below
+        {{0.0}, {40.0}},              // insulator on top, insulating base
+        {{0.3, 20.0}, {2.0, 900.0}},  // two sheets, perfect conductor
+        {{0.0, 1.5, 60.0, 3e3}, {0.7, 9.0, 400.0, inf}},  // four sheets from the surface down
         {{0.02, 0.4, 7.0, 90.0, 2e3}, {0.1, 2.5, 30.0, 600.0, 1e4}},
     };
     for (const auto& cs : cases) {
@@ -297,7 +304,8 @@ TEST(RhoplusDPlus, StepSpectrumBecomesTheSameModel) {
 
 // The layered earths of the tests, each with the values it stands for.
 const Layered kHalfSpace{{100.0}, {}};
-const Layered kThreeLayers{{100.0, 10.0, 1000.0}, {500.0, 2000.0}};   // conductor in a resistive host
+const Layered kThreeLayers{{100.0, 10.0, 1000.0},
+                           {500.0, 2000.0}};  // conductor in a resistive host
 const Layered kFourLayers{{30.0, 300.0, 3.0, 100.0}, {200.0, 1500.0, 800.0}};
 
 struct LayeredCase {
@@ -322,7 +330,8 @@ TEST_P(RhoplusLayered, NoiseFreeDataAreFitWithinTheirErrors) {
     for (size_t i = 0; i < freqs.size(); ++i) {
         double r, p;
         layered_response(param.model, freqs[i], r, p);
-        EXPECT_NEAR(std::log(rows[i].model_resistivity / r), 0, kRelError) << param.name << " f " << freqs[i];
+        EXPECT_NEAR(std::log(rows[i].model_resistivity / r), 0, kRelError)
+            << param.name << " f " << freqs[i];
         EXPECT_NEAR(rows[i].model_phase, p, kPhaseError) << param.name << " f " << freqs[i];
     }
     // The D+ model in the model buffer gives the same curves (float storage:
@@ -340,7 +349,11 @@ INSTANTIATE_TEST_SUITE_P(Earths, RhoplusLayered,
                          ::testing::Values(LayeredCase{"half-space 100 ohm-m", kHalfSpace},
                                            LayeredCase{"100/10/1000 ohm-m", kThreeLayers},
                                            LayeredCase{"30/300/3/100 ohm-m", kFourLayers}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "HalfSpace" : info.index == 1 ? "ThreeLayers" : "FourLayers"); });
+                         [](const auto& info) {
+                             return std::string(info.index == 0   ? "HalfSpace"
+                                                : info.index == 1 ? "ThreeLayers"
+                                                                  : "FourLayers");
+                         });
 
 TEST(Rhoplus, HalfSpaceGivesConstantResistivityAnd45Degrees) {
     // A 100 ohm-m half-space: rho_a = 100 and 45 degrees at every frequency
@@ -358,7 +371,8 @@ TEST(Rhoplus, InconsistentDataComeBackWithTheBestFitAndAMissedTarget) {
     // in 1-D, so every phase misses by about 25 degrees against a 2-degree
     // error: chi-squared in the thousands, far above the target.
     std::vector<RhoplusDataRow> rows;
-    for (double f : log_frequencies(0.1, 1000, 20)) rows.push_back({float(f), 100, 4, 70, 2, 1, 1, -1e32f, -1e32f});
+    for (double f : log_frequencies(0.1, 1000, 20))
+        rows.push_back({float(f), 100, 4, 70, 2, 1, 1, -1e32f, -1e32f});
     const Call c = run_rhoplus(rows, 1, "", "tmd_70");
     ASSERT_EQ(c.flag, 0);
     EXPECT_NEAR(c.target, 55.758, 5e-3);  // chi-squared 95 % point for 40 data (A&S 26.8)
@@ -441,7 +455,8 @@ TEST(Rhoplus, PhasesOfTheEyHxBranchAreFoldedAndReturnedOnTheirBranch) {
         ASSERT_EQ(c.flag, 0);
         EXPECT_NEAR(c.achieved, c0.achieved, 1e-3 * c0.achieved);
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_NEAR(rows[i].model_phase, base[i].model_phase + shift, 0.01) << shift << " " << i;
+            EXPECT_NEAR(rows[i].model_phase, base[i].model_phase + shift, 0.01)
+                << shift << " " << i;
             EXPECT_NEAR(rows[i].model_resistivity / base[i].model_resistivity, 1.0, 1e-3) << i;
         }
     }
@@ -472,16 +487,29 @@ TEST(Rhoplus, ErrorFlagLeavesEverythingElseAlone) {
     const Case cases[] = {
         {"no rows", RHOPLUS_NO_DATA, [](auto& rows, auto&) { rows.clear(); }},
         {"no used value", RHOPLUS_NO_DATA,
-         [](auto& rows, auto&) { for (auto& r : rows) r.resistivity_used = r.phase_used = 0; }},
-        {"phases only", RHOPLUS_NO_DATA, [](auto& rows, auto&) { for (auto& r : rows) r.resistivity_used = 0; }},
+         [](auto& rows, auto&) {
+             for (auto& r : rows) r.resistivity_used = r.phase_used = 0;
+         }},
+        {"phases only", RHOPLUS_NO_DATA,
+         [](auto& rows, auto&) {
+             for (auto& r : rows) r.resistivity_used = 0;
+         }},
         {"zero frequency", RHOPLUS_BAD_FREQUENCY, [](auto& rows, auto&) { rows[4].frequency = 0; }},
         {"negative frequency of an unused row", RHOPLUS_BAD_FREQUENCY,
-         [](auto& rows, auto&) { rows[2].frequency = -10; rows[2].resistivity_used = rows[2].phase_used = 0; }},
-        {"NaN frequency", RHOPLUS_BAD_FREQUENCY, [](auto& rows, auto&) { rows[0].frequency = NAN; }},
-        {"used resistivity of 0", RHOPLUS_BAD_DATUM, [](auto& rows, auto&) { rows[5].resistivity = 0; }},
-        {"used phase error of 0", RHOPLUS_BAD_DATUM, [](auto& rows, auto&) { rows[5].phase_error = 0; }},
-        {"used missing phase", RHOPLUS_BAD_DATUM, [](auto& rows, auto&) { rows[6].phase = -1e32f; }},
-        {"base name with a folder", RHOPLUS_BAD_ARGUMENT, [](auto&, auto& base) { base = "../tmd_1"; }},
+         [](auto& rows, auto&) {
+             rows[2].frequency = -10;
+             rows[2].resistivity_used = rows[2].phase_used = 0;
+         }},
+        {"NaN frequency", RHOPLUS_BAD_FREQUENCY,
+         [](auto& rows, auto&) { rows[0].frequency = NAN; }},
+        {"used resistivity of 0", RHOPLUS_BAD_DATUM,
+         [](auto& rows, auto&) { rows[5].resistivity = 0; }},
+        {"used phase error of 0", RHOPLUS_BAD_DATUM,
+         [](auto& rows, auto&) { rows[5].phase_error = 0; }},
+        {"used missing phase", RHOPLUS_BAD_DATUM,
+         [](auto& rows, auto&) { rows[6].phase = -1e32f; }},
+        {"base name with a folder", RHOPLUS_BAD_ARGUMENT,
+         [](auto&, auto& base) { base = "../tmd_1"; }},
         {"empty base name", RHOPLUS_BAD_ARGUMENT, [](auto&, auto& base) { base.clear(); }},
     };
     for (const auto& cs : cases) {
@@ -544,8 +572,9 @@ TEST(Rhoplus, StationDataFileInPlaceOfTheRows) {
         r.resistivity_error = std::stof(field(r.resistivity_error, 2, 10));
         r.phase = std::stof(field(r.phase, 2, 10));
         r.phase_error = std::stof(field(r.phase_error, 2, 10));
-        text += field(r.frequency, 4, 10) + field(r.resistivity, 2, 12) + field(r.resistivity_error, 2, 10) +
-                field(r.phase, 2, 10) + field(r.phase_error, 2, 10) + (r.resistivity_used > 0 ? " 1" : " 0") +
+        text += field(r.frequency, 4, 10) + field(r.resistivity, 2, 12) +
+                field(r.resistivity_error, 2, 10) + field(r.phase, 2, 10) +
+                field(r.phase_error, 2, 10) + (r.resistivity_used > 0 ? " 1" : " 0") +
                 (r.phase_used > 0 ? " 1" : " 0") + "\r\n";
     }
     text += "    0\r\n\r\n";
@@ -558,7 +587,8 @@ TEST(Rhoplus, StationDataFileInPlaceOfTheRows) {
 
     auto direct = rows;
     const Call a = run_rhoplus(direct, 1, "", "tmd_5", 0);
-    std::vector<RhoplusDataRow> from_file(rows.size(), RhoplusDataRow{0, 0, 0, 0, 0, 0, 0, -1e32f, -1e32f});
+    std::vector<RhoplusDataRow> from_file(rows.size(),
+                                          RhoplusDataRow{0, 0, 0, 0, 0, 0, 0, -1e32f, -1e32f});
     const Call b = run_rhoplus(from_file, 1, "", "tmd_5", 1);
     ASSERT_EQ(a.flag, 0);
     ASSERT_EQ(b.flag, 0);

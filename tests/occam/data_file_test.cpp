@@ -1,8 +1,8 @@
 // The data file: the writer's layout and reading it (and files of other
 // programs, whose labels carry colons) back.
-#include <gtest/gtest.h>
-
 #include "occam/formats/data_file.h"
+
+#include <gtest/gtest.h>
 
 using namespace occam::formats;
 
@@ -79,24 +79,32 @@ TEST(DataFile, LabelsWithOrWithoutColonAndTitles) {
         "   0.0  63.3\n";
     DataFile d;
     Report report;
-    ASSERT_TRUE(parse_data_file(with_colons, "d", DataReadLevel::Sites, d, report)) << report.text();
+    ASSERT_TRUE(parse_data_file(with_colons, "d", DataReadLevel::Sites, d, report))
+        << report.text();
     EXPECT_EQ(d.title, "");  // a title line of the label alone
     EXPECT_EQ(d.site_names, (std::vector<std::string>{"   S00  ", "S01"}));  // blanks kept
     EXPECT_EQ(d.offsets, (std::vector<double>{0.0, 63.3}));
 }
 
 TEST(DataFile, FaultsAreReported) {
-    struct Case { const char* text; const char* message; int line; };
+    struct Case {
+        const char* text;
+        const char* message;
+        int line;
+    };
     const Case cases[] = {
         {"FORMAT OCCAM2MTMOD_1.0\r\n", "The file does not have the correct format", 1},
         {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 0\r\n",
          "The file does not have any sites defined", 3},
-        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES\r\n", "The file does not have any sites defined", 3},
+        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES\r\n",
+         "The file does not have any sites defined", 3},
         // Ends inside the offsets.
-        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 2\r\na\r\nb\r\nOFFSETS\r\n1.0\r\n", nullptr, 7},
+        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 2\r\na\r\nb\r\nOFFSETS\r\n1.0\r\n", nullptr,
+         7},
         // A site count too large runs into the OFFSETS line.
         {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 2\r\na\r\nOFFSETS\r\n1.0\r\n", nullptr, 6},
-        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 1\r\na\r\nOFFSETS\r\n1.0\r\nFREQUENCIES 0\r\n",
+        {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 1\r\na\r\nOFFSETS\r\n1.0\r\nFREQUENCIES "
+         "0\r\n",
          "The file does not have any frequencies defined", 7},
         {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 1\r\na\r\nOFFSETS\r\n1.0\r\nFREQUENCIES 1\r\n"
          "1.0\r\nNO.DATABLOCKS 0\r\n",
@@ -106,10 +114,12 @@ TEST(DataFile, FaultsAreReported) {
          "1.0\r\nNO.DATABLOCKS 1\r\nSITE\r\n2 1 1 1.0 0.1\r\n",
          "The site number 2 is outside the site list (1 to 1)", 11},
         {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 1\r\na\r\nOFFSETS\r\n1.0\r\nFREQUENCIES 1\r\n"
-         "1.0\r\nNO.DATABLOCKS 1\r\nSITE\r\n1 1 1 1.0\r\n", nullptr, 11},
+         "1.0\r\nNO.DATABLOCKS 1\r\nSITE\r\n1 1 1 1.0\r\n",
+         nullptr, 11},
         // Fewer records than the count.
         {"FORMAT OCCAM2MTDATA_1.0\r\nTITLE t\r\nSITES 1\r\na\r\nOFFSETS\r\n1.0\r\nFREQUENCIES 1\r\n"
-         "1.0\r\nNO.DATABLOCKS 2\r\nSITE\r\n1 1 1 1.0 0.1\r\n", nullptr, 11},
+         "1.0\r\nNO.DATABLOCKS 2\r\nSITE\r\n1 1 1 1.0 0.1\r\n",
+         nullptr, 11},
     };
     for (const auto& c : cases) {
         DataFile d;

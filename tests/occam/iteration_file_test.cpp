@@ -1,8 +1,8 @@
 // Startup and iteration files: the writer's layout, and reading both
 // variants by their labels.
-#include <gtest/gtest.h>
-
 #include "occam/formats/iteration_file.h"
+
+#include <gtest/gtest.h>
 
 using namespace occam::formats;
 
@@ -68,12 +68,16 @@ TEST(StartupFile, GoldenLayoutWithFiveParameters) {
 
 TEST(StartupFile, ValueLinesFollowTheParameterCount) {
     StartupSettings s = five_parameters();
-    struct Case { long n; int value_lines; };
+    struct Case {
+        long n;
+        int value_lines;
+    };
     for (const Case c : {Case{0, 0}, Case{4, 1}, Case{8, 2}, Case{10, 3}}) {
         s.parameter_count = c.n;
         const std::string text = format_startup_file(s);
         int lines = 0;
-        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
+            ++lines;
         EXPECT_EQ(lines - 15, c.value_lines) << c.n;
     }
     // A whole-number tolerance still carries a point.
@@ -111,16 +115,16 @@ TEST(StartupFile, AcceptsFlexAndRefusesOtherFiles) {
     EXPECT_EQ(report.line, 1);
 
     // Only three lines: no data file line.
-    EXPECT_FALSE(parse_startup_file("FORMAT:           OCCAMITER_1.0\r\nDESCRIPTION:      d\r\n"
-                                    "MODEL FILE:       m\r\n",
-                                    "startup", model, data, report));
+    EXPECT_FALSE(
+        parse_startup_file("FORMAT:           OCCAMITER_1.0\r\nDESCRIPTION:      d\r\n"
+                           "MODEL FILE:       m\r\n",
+                           "startup", model, data, report));
     EXPECT_FALSE(report.message.empty());
     EXPECT_EQ(report.file, "startup");
 }
 
 TEST(IterationFile, FlexReadByLabelsWithOptionalLines) {
-    const std::string text = std::string(flex_header) +
-                             "  1.0 2.0 3.0 4.0 5.0 \n";
+    const std::string text = std::string(flex_header) + "  1.0 2.0 3.0 4.0 5.0 \n";
     IterationFile it;
     Report report;
     ASSERT_TRUE(parse_iteration_file(text, "ITER12.iter", true, it, report)) << report.text();
@@ -134,9 +138,10 @@ TEST(IterationFile, FlexReadByLabelsWithOptionalLines) {
 
 TEST(IterationFile, IterationNumberIsRoundedHalfToEven) {
     for (const auto& [text, expected] : {std::pair{"12", 12}, {"2.5", 2}, {"3.5", 4}}) {
-        const std::string file = std::string("FORMAT:           OCCAMITER_1.0\r\n"
-                                             "ITERATION:        ") + text +
-                                 "\r\nPMU: 1\r\nRLAST: 2\r\nTLAST: 3\r\nNO. PARMS: 0\r\n";
+        const std::string file = std::string(
+                                     "FORMAT:           OCCAMITER_1.0\r\n"
+                                     "ITERATION:        ") +
+                                 text + "\r\nPMU: 1\r\nRLAST: 2\r\nTLAST: 3\r\nNO. PARMS: 0\r\n";
         IterationFile it;
         Report report;
         ASSERT_TRUE(parse_iteration_file(file, "i", false, it, report)) << report.text();
@@ -145,18 +150,21 @@ TEST(IterationFile, IterationNumberIsRoundedHalfToEven) {
 }
 
 TEST(IterationFile, ValuesInAnyLayoutReadTheSame) {
-    const std::string head = "FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
-                             "TLAST: 3\r\nNO. PARMS: 5\r\n";
+    const std::string head =
+        "FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
+        "TLAST: 3\r\nNO. PARMS: 5\r\n";
     IterationFile a, b;
     Report report;
     ASSERT_TRUE(parse_iteration_file(head + "1 2 3 4 5\r\n", "a", true, a, report));
-    ASSERT_TRUE(parse_iteration_file(head + "1\r\n\r\n2\r\n\r\n3\r\n4\r\n\r\n5\r\n", "b", true, b, report));
+    ASSERT_TRUE(
+        parse_iteration_file(head + "1\r\n\r\n2\r\n\r\n3\r\n4\r\n\r\n5\r\n", "b", true, b, report));
     EXPECT_EQ(a.values, b.values);
 }
 
 TEST(IterationFile, FaultsAreReportedWithTheirLine) {
-    const std::string head = "FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
-                             "TLAST: 3\r\nNO. PARMS: 5\r\n";
+    const std::string head =
+        "FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
+        "TLAST: 3\r\nNO. PARMS: 5\r\n";
     IterationFile it;
     it.iteration = 77;
     Report report;
@@ -172,21 +180,27 @@ TEST(IterationFile, FaultsAreReportedWithTheirLine) {
     EXPECT_TRUE(it.values.empty());
 
     // No iteration line, a non-number, a header cut short.
-    EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nPMU: 1\r\nRLAST: 2\r\nTLAST: 3\r\n"
-                                      "NO. PARMS: 0\r\n", "i", false, it, report));
+    EXPECT_FALSE(
+        parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nPMU: 1\r\nRLAST: 2\r\nTLAST: 3\r\n"
+                             "NO. PARMS: 0\r\n",
+                             "i", false, it, report));
     EXPECT_NE(report.message.find("ITERATION"), std::string::npos);
-    EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: twelve\r\nPMU: 1\r\n"
-                                      "RLAST: 2\r\nTLAST: 3\r\nNO. PARMS: 0\r\n", "i", false, it, report));
+    EXPECT_FALSE(
+        parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: twelve\r\nPMU: 1\r\n"
+                             "RLAST: 2\r\nTLAST: 3\r\nNO. PARMS: 0\r\n",
+                             "i", false, it, report));
     EXPECT_EQ(report.line, 2);
-    EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\n", "i", false, it, report));
+    EXPECT_FALSE(
+        parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\n", "i", false, it, report));
     EXPECT_NE(report.message.find("parameter count"), std::string::npos);
 }
 
 TEST(IterationFile, HugeCountsInAShortFileFailCleanly) {
     IterationFile it;
     Report report;
-    EXPECT_FALSE(parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
-                                      "TLAST: 3\r\nNO. PARMS: 1e15\r\n1 2\r\n",
-                                      "ITER", true, it, report));
+    EXPECT_FALSE(
+        parse_iteration_file("FORMAT: OCCAMITER_1.0\r\nITERATION: 1\r\nPMU: 1\r\nRLAST: 2\r\n"
+                             "TLAST: 3\r\nNO. PARMS: 1e15\r\n1 2\r\n",
+                             "ITER", true, it, report));
     EXPECT_EQ(report.line, 7);
 }

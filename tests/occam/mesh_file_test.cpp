@@ -1,7 +1,8 @@
 // The mesh file: the writer's layout and number patterns, and reading it.
+#include "occam/formats/mesh_file.h"
+
 #include <gtest/gtest.h>
 
-#include "occam/formats/mesh_file.h"
 #include "text_lines.h"
 
 using namespace occam::formats;
@@ -25,13 +26,17 @@ TEST(MeshFile, HeaderAndSpacingLinesOf44By30) {
 }
 
 TEST(MeshFile, SpacingPatternsBySize) {
-    struct Case { double v; const char* width; const char* height; };
+    struct Case {
+        double v;
+        const char* width;
+        const char* height;
+    };
     const Case cases[] = {
-        {99.5, "99.500000", "99.500000"},        {100, "100.0000", "100.00000"},
-        {999, "999.0000", "999.00000"},          {1000, "1000.00", "1000.0000"},
-        {10000, "10000", "10000.0000"},          {99999, "99999", "99999.0000"},
-        {100000, "100000", "100000.000"},        {1e6, "1000000", "1000000.00"},
-        {1e7, "10000000", "10000000.0"},         {1e8, "100000000", "100000000"},
+        {99.5, "99.500000", "99.500000"}, {100, "100.0000", "100.00000"},
+        {999, "999.0000", "999.00000"},   {1000, "1000.00", "1000.0000"},
+        {10000, "10000", "10000.0000"},   {99999, "99999", "99999.0000"},
+        {100000, "100000", "100000.000"}, {1e6, "1000000", "1000000.00"},
+        {1e7, "10000000", "10000000.0"},  {1e8, "100000000", "100000000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_column_width(c.v), pad_to_width(c.width, 14)) << c.v;
@@ -65,7 +70,8 @@ TEST(MeshFile, WrittenMeshReadsBack) {
     codes[1] = {"???", "???", "???", "???"};
     MeshFile mesh;
     Report report;
-    ASSERT_TRUE(parse_mesh_file(format_mesh_file(false, widths, heights, codes), "mesh", mesh, report))
+    ASSERT_TRUE(
+        parse_mesh_file(format_mesh_file(false, widths, heights, codes), "mesh", mesh, report))
         << report.text();
     EXPECT_EQ(mesh.nodes_across, 4);
     EXPECT_EQ(mesh.nodes_down, 3);
@@ -107,15 +113,20 @@ TEST(MeshFile, FreeFormatAndSingleColumn) {
 }
 
 TEST(MeshFile, FaultsAreReported) {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"t\r\n1 3 2 0 0 2\r\n", "The specified mesh type is not supported"},
         {"t\r\n0 3 2 1 0 2\r\n", "There was an error reading the fixed resistivities"},
         {"t\r\n0 3 2 0 2 2\r\n1.0\r\n", "There was an error reading the frequencies"},
         {"t\r\n0 3 2 0 0 2\r\n1.0\r\n", "There was an error reading the node widths"},
         {"t\r\n0 3 2 0 0 2\r\n1 1\r\n", "There was an error reading the node heights"},
-        {"t\r\n0 3 2 0 0 2\r\n1 1\r\n1\r\n3\r\n1 2\r\n", "The specified mesh file is not correctly defined"},
-        {"t\r\n0 3 2 0 0 2\r\n1 1\r\n1\r\n0\r\n??\r\n??\r\n??\r\n", nullptr},  // ends inside the codes
+        {"t\r\n0 3 2 0 0 2\r\n1 1\r\n1\r\n3\r\n1 2\r\n",
+         "The specified mesh file is not correctly defined"},
+        {"t\r\n0 3 2 0 0 2\r\n1 1\r\n1\r\n0\r\n??\r\n??\r\n??\r\n",
+         nullptr},  // ends inside the codes
         {"t\r\n0 3 2 0 0 2\r\n1 1\r\n1\r\n0\r\n??\r\n?a\r\n??\r\n??\r\n", nullptr},  // not a code
         {"", nullptr},
     };

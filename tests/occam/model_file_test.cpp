@@ -1,8 +1,9 @@
 // The model file: the writer with its block merging, reading it, and the
 // block geometry built from a model and its mesh.
+#include "occam/formats/model_file.h"
+
 #include <gtest/gtest.h>
 
-#include "occam/formats/model_file.h"
 #include "text_lines.h"
 
 using namespace occam::formats;
@@ -23,15 +24,16 @@ const char* small_mesh =
     "????\r\n????\r\n????\r\n????\r\n";
 
 std::string small_model(const char* layers) {
-    return std::string("FORMAT:           OCCAM2MTMOD_1.0\r\n"
-                       "MODEL NAME:       small\r\n"
-                       "DESCRIPTION:      SIMPLE INVERSION\r\n"
-                       "MESH FILE:        MESH\r\n"
-                       "MESH TYPE:        PW2D\r\n"
-                       "STATICS FILE:     none\r\n"
-                       "PREJUDICE FILE:   none\r\n"
-                       "BINDING OFFSET:   0.0\r\n"
-                       "NUM LAYERS:       2\r\n") +
+    return std::string(
+               "FORMAT:           OCCAM2MTMOD_1.0\r\n"
+               "MODEL NAME:       small\r\n"
+               "DESCRIPTION:      SIMPLE INVERSION\r\n"
+               "MESH FILE:        MESH\r\n"
+               "MESH TYPE:        PW2D\r\n"
+               "STATICS FILE:     none\r\n"
+               "PREJUDICE FILE:   none\r\n"
+               "BINDING OFFSET:   0.0\r\n"
+               "NUM LAYERS:       2\r\n") +
            layers + "NO. EXCEPTIONS:   0\r\n";
 }
 
@@ -42,8 +44,9 @@ struct Built {
     Report report;
 };
 
-Built build(const std::vector<double>& sites,
-            const char* layers = "     1     3\r\n     1     2     1\r\n     1     2\r\n     2     2\r\n") {
+Built build(
+    const std::vector<double>& sites,
+    const char* layers = "     1     3\r\n     1     2     1\r\n     1     2\r\n     2     2\r\n") {
     Built b;
     ModelFile model;
     EXPECT_TRUE(parse_model_file(small_model(layers), "model", model, b.report)) << b.report.text();
@@ -58,8 +61,8 @@ TEST(ModelWriter, MergesPairsAgainstTheLayerThickness) {
     // Threshold 2, thickness 250: (50 + 50) x 2 = 200 < 250 merges, the new
     // 100 with the next 50 (300) does not, the last pair merges.
     long count = 0;
-    const std::string text = format_model_file("Line 10", {1000, 50, 50, 50, 50, 1000}, {5, 2, 2, 2, 2, 5},
-                                               {250}, {3}, 125.0, 2.0, count);
+    const std::string text = format_model_file("Line 10", {1000, 50, 50, 50, 50, 1000},
+                                               {5, 2, 2, 2, 2, 5}, {250}, {3}, 125.0, 2.0, count);
     const std::string expected =
         "FORMAT:           OCCAM2MTMOD_1.0\r\n"
         "MODEL NAME:       Line 10\r\n"
@@ -81,8 +84,8 @@ TEST(ModelWriter, NarrowLastInnerBlockJoinsItsNeighbour) {
     // Thickness 0 merges nothing by the threshold; 80 / 8 = 10 merges the 10
     // (equality merges); with three blocks left nothing more is merged.
     long count = 0;
-    const auto lines = lines_of(format_model_file("m", {1000, 80, 10, 1000}, {5, 4, 1, 5}, {0, 0},
-                                                  {1, 1}, 0, 2.0, count));
+    const auto lines = lines_of(
+        format_model_file("m", {1000, 80, 10, 1000}, {5, 4, 1, 5}, {0, 0}, {1, 1}, 0, 2.0, count));
     EXPECT_EQ(lines[9], "     1     3");
     EXPECT_EQ(lines[10], "     5     5     5");
     EXPECT_EQ(lines[12], "     5     5     5");
@@ -94,8 +97,9 @@ TEST(ModelWriter, ParameterCountSumsTheLayers) {
     // (T 25) merges 10+10 (20 < 25), not 20+10, then 10+10: 4 blocks;
     // layer 3 (T 45) merges 20+20 (40 < 45): 3 blocks. 6 + 4 + 3 = 13.
     long count = 0;
-    const auto lines = lines_of(format_model_file("m", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5},
-                                                  {0, 25, 45}, {1, 1, 2}, 0, 1.0, count));
+    const auto lines =
+        lines_of(format_model_file("m", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5}, {0, 25, 45},
+                                   {1, 1, 2}, 0, 1.0, count));
     EXPECT_EQ(count, 13);
     EXPECT_EQ(lines[12], "     5     4     4     5");
     EXPECT_EQ(lines[14], "     5     8     5");
@@ -129,7 +133,8 @@ TEST(ModelFile, LayerLineMayBeSplit) {
     ModelFile a, b;
     Report report;
     ASSERT_TRUE(parse_model_file(small_model("1 3\r\n1 2 1\r\n1 2\r\n2 2\r\n"), "m", a, report));
-    ASSERT_TRUE(parse_model_file(small_model("1\r\n3\r\n1 2\r\n1\r\n1 2\r\n2 2\r\n"), "m", b, report))
+    ASSERT_TRUE(
+        parse_model_file(small_model("1\r\n3\r\n1 2\r\n1\r\n1 2\r\n2 2\r\n"), "m", b, report))
         << report.text();
     EXPECT_EQ(a.layers[0].block_columns, b.layers[0].block_columns);
     EXPECT_EQ(a.layers[1].block_columns, b.layers[1].block_columns);
@@ -148,11 +153,13 @@ TEST(ModelFile, FaultsAreReported) {
     EXPECT_EQ(report.line, 5);
     // Ends inside the second layer's blocks.
     EXPECT_FALSE(parse_model_file(text.substr(0, text.find("2 2\r\n")), "m", m, report));
-    EXPECT_NE(report.message.find("The specified mesh file is not correctly defined"), std::string::npos);
+    EXPECT_NE(report.message.find("The specified mesh file is not correctly defined"),
+              std::string::npos);
     // No exceptions line, and one that is not a number.
     EXPECT_FALSE(parse_model_file(text.substr(0, text.find("NO. EXC")), "m", m, report));
     std::string bad_exceptions = text;
-    bad_exceptions.replace(bad_exceptions.find("   0\r\n", bad_exceptions.find("NO. EXC")), 6, "   x\r\n");
+    bad_exceptions.replace(bad_exceptions.find("   0\r\n", bad_exceptions.find("NO. EXC")), 6,
+                           "   x\r\n");
     EXPECT_FALSE(parse_model_file(bad_exceptions, "m", m, report));
     EXPECT_EQ(report.line, 14);
 }
@@ -191,7 +198,10 @@ TEST(ModelGeometry, DisplaySizesNodePositionsAndEdges) {
 }
 
 TEST(ModelGeometry, SiteNodes) {
-    struct Case { double x; int node; };
+    struct Case {
+        double x;
+        int node;
+    };
     // Node lines at -10, 0, 2, 4, 14; lines 2, 4 and 5 are block edges.
     const Case cases[] = {
         {1.0, 3},  // halfway between lines 2 and 3: the right one

@@ -1,11 +1,13 @@
 // The program's Occam2D routines: module state, messages and run folders,
 // on a real Occam2D 3.0 run and on a run written by our own writers.
-#include <QDir>
-#include <QFile>
+#include "occam/occam_files.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "occam/formats/data_file.h"
-#include "occam/occam_files.h"
 #include "occam/state.h"
 #include "outside/file_utility.h"
 #include "test_env.h"
@@ -15,7 +17,7 @@ using namespace occam;
 namespace {
 
 class OccamFiles : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_occam_state();
@@ -65,13 +67,14 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
     EXPECT_EQ(occam_model.layer_count(), 26);
     EXPECT_EQ(occam_model.free_parameter_count, occam_model.block_count());  // every triangle free
     EXPECT_EQ(occam_parameter_count, occam_model.free_parameter_count);
-    for (int i = 1; i < 47; ++i) EXPECT_GT(occam_sites.site_nodes[i], occam_sites.site_nodes[i - 1]);
+    for (int i = 1; i < 47; ++i)
+        EXPECT_GT(occam_sites.site_nodes[i], occam_sites.site_nodes[i - 1]);
 
     int iteration = 0, count = 0;
     float lagrange = 0, roughness = 0, misfit = 0;
     std::vector<double> values;
-    read_occam_iteration_file(1, run + "/ITER17.iter", iteration, lagrange, roughness, misfit, count,
-                              values, status);
+    read_occam_iteration_file(1, run + "/ITER17.iter", iteration, lagrange, roughness, misfit,
+                              count, values, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(iteration, 17);
     EXPECT_FLOAT_EQ(lagrange, 0.5204059f);
@@ -102,8 +105,8 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
     const QByteArray bytes = file.readAll();
     formats::DataFile full;
     formats::Report report;
-    ASSERT_TRUE(formats::parse_data_file(bytes.toStdString(), "data", formats::DataReadLevel::Full, full,
-                                         report))
+    ASSERT_TRUE(formats::parse_data_file(bytes.toStdString(), "data", formats::DataReadLevel::Full,
+                                         full, report))
         << report.text();
     ASSERT_EQ(full.records.size(), 1391u);
     for (const auto& r : full.records) {
@@ -112,7 +115,8 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
         const float modelled = occam_response.value(r.frequency, r.site, kind, 2);
         const float normalised = occam_response.value(r.frequency, r.site, kind, 4);
         EXPECT_NEAR(observed, r.datum, 1e-3);
-        EXPECT_NEAR(normalised, (observed - modelled) / r.error, 5e-4 + 1e-4 * std::abs(normalised));
+        EXPECT_NEAR(normalised, (observed - modelled) / r.error,
+                    5e-4 + 1e-4 * std::abs(normalised));
         EXPECT_FLOAT_EQ(occam_response.value(r.frequency, r.site, kind, 3), observed - modelled);
     }
     EXPECT_TRUE(script().shown.empty());
@@ -126,16 +130,18 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     read_occam_model_and_mesh(run + "/none", status);  // a missing model file first
     EXPECT_EQ(status, -1);
     ASSERT_EQ(script().shown.size(), 1u);
-    EXPECT_TRUE(script().shown[0].text.startsWith("An error occurred while reading the model file: "));
+    EXPECT_TRUE(
+        script().shown[0].text.startsWith("An error occurred while reading the model file: "));
     script().shown.clear();
 
-    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {}, status);
+    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {},
+                          status);
     ASSERT_EQ(status, 0);
     std::vector<double> widths{1000, 20, 20, 1000};
     std::vector<int> columns{1, 2, 2, 1};
     int parameters = 0;
-    write_occam_model_file(run + "/inmodel", "Line 7", widths, columns, 4, {5, 0}, {1, 1}, 2, 0.0, 2.0,
-                           parameters, status);
+    write_occam_model_file(run + "/inmodel", "Line 7", widths, columns, 4, {5, 0}, {1, 1}, 2, 0.0,
+                           2.0, parameters, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parameters, 8);
 
@@ -175,9 +181,8 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     EXPECT_EQ(occam_sites.site_nodes, (std::vector<int>{3, 5}));
 
     // A header-less response of the numerical library's form.
-    write_text(run + "/RESP_ITER1.out",
-               QByteArray::fromStdString(formats::format_response_records(
-                   {{1, 1, 1, 2, 2.1, -1}, {2, 2, 6, 45, 44, 1}})));
+    write_text(run + "/RESP_ITER1.out", QByteArray::fromStdString(formats::format_response_records(
+                                            {{1, 1, 1, 2, 2.1, -1}, {2, 2, 6, 45, 44, 1}})));
     read_occam_response_file(run + "/RESP_ITER1.out", status);
     ASSERT_EQ(status, 0);
     EXPECT_FLOAT_EQ(occam_response.value(2, 2, 2, 2), 44.0f);
@@ -187,13 +192,14 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
 TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
     const QString run = folder("refused");
     write_text(run + "/secret.dat", "x");
-    const char* names[] = {"/etc/passwd", "..\\refused\\secret.dat", "../other/data", "C:\\occam\\data",
-                           "sub/../../x"};
+    const char* names[] = {"/etc/passwd", "..\\refused\\secret.dat", "../other/data",
+                           "C:\\occam\\data", "sub/../../x"};
     for (const char* name : names) {
         write_text(run + "/startup", QByteArray("FORMAT:           OCCAMITER_1.0\r\n"
                                                 "DESCRIPTION:      d\r\n"
                                                 "MODEL FILE:       model\r\n"
-                                                "DATA FILE:        ") + name + "\r\n");
+                                                "DATA FILE:        ") +
+                                         name + "\r\n");
         script().message_answers.push_back(outside::vbOK);
         QString model, data;
         int status = 0;
@@ -204,8 +210,9 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
         EXPECT_TRUE(model.isEmpty());
     }
     // Inside the run folder, "\" separating folders, is accepted.
-    write_text(run + "/startup", "FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       sub\\model\r\n"
-                                 "DATA FILE:        ./data\r\n");
+    write_text(run + "/startup",
+               "FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       sub\\model\r\n"
+               "DATA FILE:        ./data\r\n");
     QString model, data;
     int status = -1;
     read_occam_startup_file(run + "/startup", model, data, status);
@@ -221,12 +228,14 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     read_occam_startup_file(run + "/startup", model, data, status);
     EXPECT_EQ(status, -1);
     ASSERT_EQ(script().shown.size(), 1u);
-    EXPECT_TRUE(script().shown[0].text.startsWith("An error occurred while reading the control file: "));
+    EXPECT_TRUE(
+        script().shown[0].text.startsWith("An error occurred while reading the control file: "));
 
     // A truncated iteration file: the values arrive unchanged in header mode,
     // and a values read names the file and its last line.
-    write_text(run + "/ITER03.iter", "FORMAT: OCCAMITER_1.0\r\nITERATION: 3\r\nPMU: 1\r\nRLAST: 2\r\n"
-                                     "TLAST: 3\r\nNO. PARMS: 4\r\n1 2\r\n");
+    write_text(run + "/ITER03.iter",
+               "FORMAT: OCCAMITER_1.0\r\nITERATION: 3\r\nPMU: 1\r\nRLAST: 2\r\n"
+               "TLAST: 3\r\nNO. PARMS: 4\r\n1 2\r\n");
     int iteration = 0, count = 0;
     float l = 0, r = 0, m = 0;
     std::vector<double> values{7, 8};
@@ -241,8 +250,9 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     EXPECT_TRUE(script().shown[1].text.contains(run + "/ITER03.iter, line 7"));
 
     // A model whose mesh is missing.
-    write_text(run + "/model", "FORMAT: OCCAM2MTMOD_1.0\r\nMESH FILE: mesh\r\nMESH TYPE: PW2D\r\n"
-                               "BINDING OFFSET: 0\r\nNUM LAYERS: 1\r\n1 1\r\n1\r\nNO. EXCEPTIONS: 0\r\n");
+    write_text(run + "/model",
+               "FORMAT: OCCAM2MTMOD_1.0\r\nMESH FILE: mesh\r\nMESH TYPE: PW2D\r\n"
+               "BINDING OFFSET: 0\r\nNUM LAYERS: 1\r\n1 1\r\n1\r\nNO. EXCEPTIONS: 0\r\n");
     script().message_answers.push_back(outside::vbOK);
     read_occam_model_and_mesh(run + "/model", status);
     EXPECT_EQ(status, -1);
@@ -254,5 +264,6 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, status);
     EXPECT_EQ(status, -1);
     ASSERT_EQ(script().shown.size(), 4u);
-    EXPECT_TRUE(script().shown[3].text.startsWith("An error occurred while creating the Occam mesh file: "));
+    EXPECT_TRUE(script().shown[3].text.startsWith(
+        "An error occurred while creating the Occam mesh file: "));
 }

@@ -1,18 +1,34 @@
 // The text primitives under every Occam2D reader and writer.
-#include <gtest/gtest.h>
-
 #include "occam/formats/occam_text.h"
+
+#include <gtest/gtest.h>
 
 using namespace occam::formats;
 
 TEST(OccamText, LenientValueTable) {
-    struct Case { const char* text; double expected; };
+    struct Case {
+        const char* text;
+        double expected;
+    };
     const Case cases[] = {
-        {"12", 12},          {"  -3.5 ", -3.5},     {"1.e+07", 1e7},      {"0.12094E-01", 0.012094},
-        {"1 2 . 5", 12.5},   {"2.5D2", 250},        {"7abc", 7},          {"abc", 0},
-        {"", 0},             {"1,5", 1},            {"1.2.3", 1.2},       {"+4", 4},
-        {"--4", 0},          {"3e", 3},             {"3e+", 3},           {".5", 0.5},
-        {"station_100.0", 0}, {"  100.0", 100},
+        {"12", 12},
+        {"  -3.5 ", -3.5},
+        {"1.e+07", 1e7},
+        {"0.12094E-01", 0.012094},
+        {"1 2 . 5", 12.5},
+        {"2.5D2", 250},
+        {"7abc", 7},
+        {"abc", 0},
+        {"", 0},
+        {"1,5", 1},
+        {"1.2.3", 1.2},
+        {"+4", 4},
+        {"--4", 0},
+        {"3e", 3},
+        {"3e+", 3},
+        {".5", 0.5},
+        {"station_100.0", 0},
+        {"  100.0", 100},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(lenient_value(c.text), c.expected) << c.text;
     EXPECT_FALSE(has_number("."));

@@ -1,7 +1,7 @@
 // Response files with and without their own header.
-#include <gtest/gtest.h>
-
 #include "occam/formats/response_file.h"
+
+#include <gtest/gtest.h>
 
 using namespace occam::formats;
 
@@ -70,7 +70,8 @@ TEST(ResponseFile, OwnHeaderRecordsCarryFourQuantities) {
 }
 
 TEST(ResponseFile, WrittenRecordsReadBack) {
-    const std::vector<ResponseRecord> records = {{1, 1, 1, 2.25, 2.0, 1.5}, {2, 2, 6, 45.5, 44.0, -0.125}};
+    const std::vector<ResponseRecord> records = {{1, 1, 1, 2.25, 2.0, 1.5},
+                                                 {2, 2, 6, 45.5, 44.0, -0.125}};
     const std::string text = format_response_records(records);
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     DataFile header = run_header();
@@ -88,20 +89,24 @@ TEST(ResponseFile, OtherDataTypesAreCountedNotShownAsPhases) {
     const DataFile header = run_header();
     ResponseFile r;
     Report report;
-    ASSERT_TRUE(parse_response_file("1 1 3 0 0.1 0.2 0.3\r\n1 1 4 0 0.1 0.2 0.3\r\n1 1 2 0 5 6 7\r\n",
-                                    "r", &header, r, report));
+    ASSERT_TRUE(
+        parse_response_file("1 1 3 0 0.1 0.2 0.3\r\n1 1 4 0 0.1 0.2 0.3\r\n1 1 2 0 5 6 7\r\n", "r",
+                            &header, r, report));
     EXPECT_EQ(r.skipped_records, 2);
     EXPECT_FLOAT_EQ(r.value(1, 1, 2, 1), 5.0f);
 }
 
 TEST(ResponseFile, FaultsAreReported) {
     const DataFile header = run_header();
-    struct Case { const char* text; int line; };
+    struct Case {
+        const char* text;
+        int line;
+    };
     const Case cases[] = {
-        {"1 1 1 0 1 2 3\r\n2 2 5 0 1 2 3\r\n", 2},            // fewer records than the count
+        {"1 1 1 0 1 2 3\r\n2 2 5 0 1 2 3\r\n", 2},                   // fewer records than the count
         {"1 1 1 0 1 2 3\r\n3 1 1 0 1 2 3\r\n1 1 1 0 1 2 3\r\n", 2},  // site 3 of 2
         {"1 1 1 0 1 2 3\r\n1 0 1 0 1 2 3\r\n1 1 1 0 1 2 3\r\n", 2},  // frequency 0
-        {"1 1 1 0 1 2\r\n", 1},                                 // a value missing
+        {"1 1 1 0 1 2\r\n", 1},                                      // a value missing
     };
     for (const auto& c : cases) {
         ResponseFile r;

@@ -1,13 +1,13 @@
 // RHOPLUS reached through the program's binding of the numerical library.
+#include "output_rhoplus/rhoplus_call.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-
 #include <cmath>
 #include <vector>
 
-#include "output_rhoplus/rhoplus_call.h"
 #include "test_env.h"
 
 namespace {
@@ -26,8 +26,9 @@ TEST(RhoplusCall, InvertsThroughTheBindingAndWritesTheListing) {
     int zero = 0, count = 10, surface = 1, extra = 0, flag = -1;
     float model[128]{};
     float target = 0, achieved = 0;
-    const auto call = output_rhoplus::call_RHOPLUS(folder, QStringLiteral("tmd_4"), zero, count, rows.data(),
-                                                   surface, extra, model, target, achieved, flag);
+    const auto call =
+        output_rhoplus::call_RHOPLUS(folder, QStringLiteral("tmd_4"), zero, count, rows.data(),
+                                     surface, extra, model, target, achieved, flag);
     ASSERT_TRUE(call) << call.error.toStdString();
     ASSERT_EQ(flag, 0);
     EXPECT_NEAR(target, 31.410, 1e-3);
@@ -44,8 +45,9 @@ TEST(RhoplusCall, NoRowsIsAFlagNotAFailedCall) {
     float model[128]{};
     float target = -5, achieved = -5;
     RhoplusDataRow row{};
-    const auto call = output_rhoplus::call_RHOPLUS(testenv::temp_dir(), QStringLiteral("tmd_0"), zero, count, &row,
-                                                   surface, extra, model, target, achieved, flag);
+    const auto call =
+        output_rhoplus::call_RHOPLUS(testenv::temp_dir(), QStringLiteral("tmd_0"), zero, count,
+                                     &row, surface, extra, model, target, achieved, flag);
     ASSERT_TRUE(call);
     EXPECT_EQ(flag, RHOPLUS_NO_DATA);
     EXPECT_EQ(target, -5);

@@ -1,5 +1,6 @@
 // Loading the rho+ options from the per-user settings.
 #include "output_rhoplus/rhoplus_settings.h"
+
 #include "output_rhoplus/state.h"
 #include "outside/settings_store.h"
 #include "test_env.h"
@@ -10,7 +11,7 @@ const QString kApp = QStringLiteral("Quendra");
 const QString kSection = QStringLiteral("Pelorin");
 
 class RhoplusSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         outside::delete_setting(kApp, kSection);
         output_rhoplus::reset_output_rhoplus_state();
@@ -48,15 +49,23 @@ TEST_F(RhoplusSettingsTest, StoredValuesAreTakenWhenTheyPassTheirTest) {
     // Switches: numeric, 0 to 1, rounded halves to even. Floors and scale:
     // numeric and above 0. Anything else leaves the default.
     const Case cases[] = {
-        {"RhoPlusSurface", "0", 0},          {"RhoPlusSurface", "2", 1},
-        {"RhoPlusSurface", "-1", 1},         {"RhoPlusSurface", "abc", 1},
-        {"RhoPlusSurface", "0.5", 0},        {"RhoPlusSurface", " 0.6 ", 1},
-        {"RhoPlusExcludeData", "0", 0},      {"RhoPlusApplyStatic", "1e0", 1},
+        {"RhoPlusSurface", "0", 0},
+        {"RhoPlusSurface", "2", 1},
+        {"RhoPlusSurface", "-1", 1},
+        {"RhoPlusSurface", "abc", 1},
+        {"RhoPlusSurface", "0.5", 0},
+        {"RhoPlusSurface", " 0.6 ", 1},
+        {"RhoPlusExcludeData", "0", 0},
+        {"RhoPlusApplyStatic", "1e0", 1},
         {"RhoPlusExcludeNegativePhase", "0", 0},
-        {"RhoPlusResFloor", "0", 4},         {"RhoPlusResFloor", "7.5", 7.5},
-        {"RhoPlusResFloor", "-3", 4},        {"RhoPlusResFloor", "5%", 4},
-        {"RhoPlusphaseFloor", "2.3", 2.3},   {"RhoPlusPhaseFloor", "9", 2},  // key case matters
-        {"RhoPlusResScale", "1.5000", 1.5},  {"RhoPlusResScale", "", 1},
+        {"RhoPlusResFloor", "0", 4},
+        {"RhoPlusResFloor", "7.5", 7.5},
+        {"RhoPlusResFloor", "-3", 4},
+        {"RhoPlusResFloor", "5%", 4},
+        {"RhoPlusphaseFloor", "2.3", 2.3},
+        {"RhoPlusPhaseFloor", "9", 2},  // key case matters
+        {"RhoPlusResScale", "1.5000", 1.5},
+        {"RhoPlusResScale", "", 1},
     };
     for (const Case& c : cases) {
         outside::delete_setting(kApp, kSection);
@@ -65,13 +74,20 @@ TEST_F(RhoplusSettingsTest, StoredValuesAreTakenWhenTheyPassTheirTest) {
         const auto& s = output_rhoplus::rhoplus_settings;
         const QString key = QString::fromLatin1(c.key);
         double got = 0;
-        if (key == "RhoPlusSurface") got = s.surface;
-        else if (key == "RhoPlusExcludeData") got = s.exclude_data;
-        else if (key == "RhoPlusApplyStatic") got = s.apply_static;
-        else if (key == "RhoPlusExcludeNegativePhase") got = s.exclude_negative_phase;
-        else if (key == "RhoPlusResFloor") got = s.resistivity_error_floor;
-        else if (key.compare("RhoPlusphaseFloor", Qt::CaseInsensitive) == 0) got = s.phase_error_floor;
-        else if (key == "RhoPlusResScale") got = s.resistivity_scale;
+        if (key == "RhoPlusSurface")
+            got = s.surface;
+        else if (key == "RhoPlusExcludeData")
+            got = s.exclude_data;
+        else if (key == "RhoPlusApplyStatic")
+            got = s.apply_static;
+        else if (key == "RhoPlusExcludeNegativePhase")
+            got = s.exclude_negative_phase;
+        else if (key == "RhoPlusResFloor")
+            got = s.resistivity_error_floor;
+        else if (key.compare("RhoPlusphaseFloor", Qt::CaseInsensitive) == 0)
+            got = s.phase_error_floor;
+        else if (key == "RhoPlusResScale")
+            got = s.resistivity_scale;
         // Single precision: within one part in 1e6 of the stored decimal.
         EXPECT_NEAR(got, c.expected, 1e-6 * std::max(1.0, c.expected)) << c.key << "=" << c.value;
     }

@@ -1,6 +1,7 @@
+#include "outside/dialogs.h"
+
 #include <gtest/gtest.h>
 
-#include "outside/dialogs.h"
 #include "test_env.h"
 
 using namespace outside;

@@ -1,10 +1,12 @@
-#include <QSignalSpy>
-#include <QTest>
+#include "outside/graph_control.h"
+
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include "outside/control_resizer.h"
-#include "outside/graph_control.h"
 #include "outside/picture_box.h"
 #include "outside/splitter.h"
 
@@ -15,9 +17,7 @@ namespace {
 constexpr double M = -1e32;
 
 // A log-log sounding in the pair layout: group 1 = (frequency, rho).
-GraphDataArray sounding() {
-    return {{1, 1000, 100, 10, 1, 0.1}, {0, 50, 80, M, 120, 200}};
-}
+GraphDataArray sounding() { return {{1, 1000, 100, 10, 1, 0.1}, {0, 50, 80, M, 120, 200}}; }
 
 struct Shown {
     GraphControl g{nullptr, 3};
@@ -125,7 +125,7 @@ TEST(GraphControl, CursorMovedGivesDataUnitsAndOutsideFlag) {
     QApplication::sendEvent(s.g.plot(), &outside);
     ASSERT_EQ(moved.count(), 2);
     EXPECT_EQ(moved[0][5].toLongLong(), 0);
-    EXPECT_NEAR(moved[0][6].toFloat(), 10, 0.5);   // one pixel on a decade axis
+    EXPECT_NEAR(moved[0][6].toFloat(), 10, 0.5);  // one pixel on a decade axis
     EXPECT_NEAR(moved[0][7].toFloat(), 100, 5);
     EXPECT_NE(moved[1][5].toLongLong(), 0);
 }

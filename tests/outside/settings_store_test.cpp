@@ -1,16 +1,18 @@
-#include <QStringList>
+#include "outside/settings_store.h"
+
 #include <gtest/gtest.h>
 
-#include "outside/settings_store.h"
+#include <QStringList>
 
 using namespace outside;
 
 TEST(SettingsStore, AwkwardKeysRoundTripAndListInOrder) {
-    const QStringList keys = {"Plain", "with/slash", "back\\slash", "bar|name", "two words",
-                              "comma, value", "percent%41"};
+    const QStringList keys = {"Plain",     "with/slash",   "back\\slash", "bar|name",
+                              "two words", "comma, value", "percent%41"};
     for (const QString& k : keys) save_setting("Quendra", "Projection", k, "v:" + k);
     for (const QString& k : keys)
-        EXPECT_EQ(get_setting("Quendra", "Projection", k, "<no value>"), "v:" + k) << k.toStdString();
+        EXPECT_EQ(get_setting("Quendra", "Projection", k, "<no value>"), "v:" + k)
+            << k.toStdString();
 
     const auto rows = section_settings("Quendra", "Projection");
     ASSERT_EQ(rows.size(), static_cast<size_t>(keys.size()));

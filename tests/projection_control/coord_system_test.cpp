@@ -1,10 +1,10 @@
 // The shared record's text services: angle texts, number texts, the
 // prepared record.
+#include "qnd_projection/coord_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "qnd_projection/coord_system.h"
 
 using namespace qnd;
 
@@ -35,8 +35,8 @@ TEST(DmsAngle, ParsesTheAcceptedForms) {
 }
 
 TEST(DmsAngle, RefusesWhatItCannotRead) {
-    const char* bad[] = {"", "   ", "abc", "12 60 0", "12 30 60", "12.5 30", "1 2 3 4",
-                         "12 -30 0", "33 30 E", "-33 S", "1e3", "12,5"};
+    const char* bad[] = {"",        "   ",      "abc",     "12 60 0", "12 30 60", "12.5 30",
+                         "1 2 3 4", "12 -30 0", "33 30 E", "-33 S",   "1e3",      "12,5"};
     for (const char* t : bad) {
         double v = 7.0;
         EXPECT_FALSE(parse_dms_angle(QString::fromLatin1(t), v, kLatitude)) << t;

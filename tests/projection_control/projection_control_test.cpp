@@ -1,6 +1,8 @@
 // The control Projection, loaded from the built library QNDProjection the
 // way the program loads it, and driven only through its interface and the
 // widgets of its form.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -8,8 +10,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "coordsys/definitions.h"
@@ -98,7 +98,6 @@ bool same_values(const CoordSystem& a, const CoordSystem& b) {
 
 QString library_path() { return coordsys::projection_library_path(); }
 
-
 }  // namespace
 
 class ProjectionControl : public testenv::ScriptedDialogs {};
@@ -113,25 +112,22 @@ TEST(ProjectionLibrary, LinksNothingOfTheProgram) {
         if (!line.contains(QLatin1String("(NEEDED)"))) continue;
         ++needed;
         const QString lib = line.section('[', 1).section(']', 0, 0);
-        const bool allowed = lib.startsWith(QLatin1String("libQt6")) ||
-                             lib.startsWith(QLatin1String("libstdc++")) ||
-                             lib.startsWith(QLatin1String("libm.")) ||
-                             lib.startsWith(QLatin1String("libgcc_s")) ||
-                             lib.startsWith(QLatin1String("libc.")) ||
-                             lib.startsWith(QLatin1String("ld-linux"));
+        const bool allowed =
+            lib.startsWith(QLatin1String("libQt6")) || lib.startsWith(QLatin1String("libstdc++")) ||
+            lib.startsWith(QLatin1String("libm.")) || lib.startsWith(QLatin1String("libgcc_s")) ||
+            lib.startsWith(QLatin1String("libc.")) || lib.startsWith(QLatin1String("ld-linux"));
         EXPECT_TRUE(allowed) << lib.toStdString();
     }
     EXPECT_GT(needed, 0);
 
     QProcess nm;
-    nm.start(QStringLiteral("nm"),
-             {QStringLiteral("-D"), QStringLiteral("-C"), QStringLiteral("--undefined-only"),
-              library_path()});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"),
+                                    QStringLiteral("--undefined-only"), library_path()});
     if (!nm.waitForFinished() || nm.exitCode() != 0) GTEST_SKIP() << "no nm";
     const QString undefined = QString::fromLocal8Bit(nm.readAllStandardOutput());
-    for (const char* ns : {"outside::", "frame::", "survey_db::", "coordsys::", "reduction::",
-                           "displays::", "importer::", "main_window::", "output_rhoplus::",
-                           "occam::", "CRDPRM"})
+    for (const char* ns :
+         {"outside::", "frame::", "survey_db::", "coordsys::", "reduction::", "displays::",
+          "importer::", "main_window::", "output_rhoplus::", "occam::", "CRDPRM"})
         EXPECT_FALSE(undefined.contains(QLatin1String(ns))) << ns;
 }
 
@@ -297,7 +293,8 @@ TEST_F(ProjectionControl, RefusalsComeInOrderAndKeepTheCallersRecord) {
         {utm55(), "Text_zone_number", "0", "Zone number must be positive"},
         {lambert(), "Text_standard_parallel_1", "89 0 1", "Standard parallel 1 is invalid"},
         {lambert(), "Text_standard_parallel_2", "-90", "Standard parallel 2 is invalid"},
-        {lambert(), "Text_standard_parallel_2", "-28 3 0", "The standard parallels must be distinct"},
+        {lambert(), "Text_standard_parallel_2", "-28 3 0",
+         "The standard parallels must be distinct"},
         {lambert(), "Text_standard_parallel_2", "28 0 0",
          "The standard parallels must not lie symmetrically about the equator"},
         {lambert(), "Text_longitude_origin", "360 0 1", "Longitude origin is invalid"},
@@ -365,16 +362,17 @@ TEST_F(ProjectionControl, ChoosingAProjectionFillsItsDefaults) {
         {2, 1, {"0", "-177 0 0.00", z, z, z, "500000", "0", "0.9996", "6 0 0.00"}, 0},
         {6, 1, {"0", "0 0 0.00", z, z, z, "0", "0", "1.000", "0 0 0.00"}, 1},
     };
-    const char* boxes[] = {"Text_zone_number", "Text_longitude_origin", "Text_latitude_origin",
-                           "Text_standard_parallel_1", "Text_standard_parallel_2",
-                           "Text_false_east", "Text_false_north", "Text_scale_factor",
-                           "Text_zone_width"};
+    const char* boxes[] = {
+        "Text_zone_number",         "Text_longitude_origin",    "Text_latitude_origin",
+        "Text_standard_parallel_1", "Text_standard_parallel_2", "Text_false_east",
+        "Text_false_north",         "Text_scale_factor",        "Text_zone_width"};
     for (const Case& c : cases) {
         Host h;
         ASSERT_EQ(h.write(lambert()), 0);
         h.choose("Combo_hemisphere", c.hemisphere_before);
         h.choose("Combo_projection", c.projection);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(h.text(boxes[i]), c.texts[i]) << c.projection << boxes[i];
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(h.text(boxes[i]), c.texts[i]) << c.projection << boxes[i];
         EXPECT_EQ(h.find<QComboBox>("Combo_hemisphere")->currentIndex(), c.hemisphere_after);
     }
 
@@ -459,7 +457,7 @@ TEST_F(ProjectionControl, SpinButtonStepsWithinZeroTo999) {
         bool press_up;
         const char* after;
     };
-    const Case cases[] = {{"1", false, "0"}, {"0", false, "0"},     {"998", true, "999"},
+    const Case cases[] = {{"1", false, "0"},    {"0", false, "0"},    {"998", true, "999"},
                           {"999", true, "999"}, {"abc", true, "abc"}, {"abc", false, "abc"}};
     for (const Case& c : cases) {
         zone->setText(c.before);

@@ -1,9 +1,11 @@
 // The frequency selection dialog, offscreen, on a survey file of its own.
-#include <QPushButton>
-#include <QTableWidget>
+#include "reduction/form_frequency.h"
+
 #include <gtest/gtest.h>
 
-#include "reduction/form_frequency.h"
+#include <QPushButton>
+#include <QTableWidget>
+
 #include "reduction/state.h"
 #include "survey_db/reading_values.h"
 #include "survey_db/state.h"
@@ -15,7 +17,7 @@ using namespace reduction;
 namespace {
 
 class FrequencyDialog : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_reduction_state();
@@ -123,5 +125,6 @@ TEST_F(FrequencyDialog, NoListClosesAtOnceAndADamagedListIsReported) {
     Form_frequency f;
     EXPECT_FALSE(f.has_list());
     ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages()[0].startsWith("An error occurred while reading the frequency list: "));
+    EXPECT_TRUE(
+        script().messages()[0].startsWith("An error occurred while reading the frequency list: "));
 }

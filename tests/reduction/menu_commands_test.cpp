@@ -1,10 +1,12 @@
 // The two menu commands, offscreen.
-#include <QApplication>
-#include <QTimer>
+#include "reduction/menu_commands.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include "reduction/form_frequency.h"
-#include "reduction/menu_commands.h"
 #include "reduction/reduced_records.h"
 #include "reduction/state.h"
 #include "survey_db/state.h"
@@ -16,7 +18,7 @@ using namespace reduction;
 namespace {
 
 class MenuCommands : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_reduction_state();

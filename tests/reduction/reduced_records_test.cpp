@@ -1,10 +1,12 @@
 // Reduced records in a survey file: averaging, merging, look-up and the
 // recalculation of a whole survey.
-#include <QFile>
-#include <cmath>
+#include "reduction/reduced_records.h"
+
 #include <gtest/gtest.h>
 
-#include "reduction/reduced_records.h"
+#include <QFile>
+#include <cmath>
+
 #include "reduction/reduction_math.h"
 #include "reduction/state.h"
 #include "survey_db/reading_rows.h"
@@ -20,7 +22,7 @@ using survey_db::ReadingValues;
 namespace {
 
 class ReducedRecords : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         reset_reduction_state();
@@ -85,7 +87,8 @@ protected:
     if (got == static_cast<float>(want)) return ::testing::AssertionSuccess();
     if (!is_present(got) || want <= -1e31)
         return ::testing::AssertionFailure() << got << " vs " << want;
-    if (std::fabs(got - want) <= 2e-6 * std::fabs(want) + 1e-6) return ::testing::AssertionSuccess();
+    if (std::fabs(got - want) <= 2e-6 * std::fabs(want) + 1e-6)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << got << " vs " << want;
 }
 
@@ -257,7 +260,7 @@ TEST_F(ReducedRecords, LookUpComputesFallsBackAndCorrectsOffsets) {
     g = get(1, 1, 100, 1024);  // nothing to compute: the imported record
     EXPECT_EQ(g.id, imported_id);
     EXPECT_GT(g.file_id, 0);
-    EXPECT_EQ(g.res_offset, 1.0f);   // stored 0 counts as 1
+    EXPECT_EQ(g.res_offset, 1.0f);  // stored 0 counts as 1
     EXPECT_EQ(g.phase_offset, -2.0f);
     EXPECT_EQ(get(1, 0, 100, 1024).id, 0);
 

@@ -1,11 +1,12 @@
 // Averaging, merging and frequency matching on plain values.
+#include "reduction/reduction_math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "reduction/frequency_match.h"
-#include "reduction/reduction_math.h"
 
 using namespace reduction;
 
@@ -35,14 +36,14 @@ TEST(FrequencyMatch, RelativeToleranceBoundaries) {
         bool same;
     } cases[] = {
         {8.0f, 8.0f, true},
-        {8.0f, 8.00004f, true},                          // 5e-6
-        {8.0f, 8.0001f, false},                          // 1.25e-5
-        {65536.0f, 65536.5f, true},                      // 7.6e-6
-        {65536.0f, 65537.0f, false},                     // 1.53e-5
-        {1.0f, 1.0f + 83.0f * 1.1920929e-7f, true},      // 83 ulp = 9.89e-6
-        {1.0f, 1.0f + 85.0f * 1.1920929e-7f, false},     // 85 ulp = 1.01e-5
-        {0.001f, 0.001000005f, true},                    // 5e-6
-        {0.001f, 0.00100002f, false},                    // 2e-5
+        {8.0f, 8.00004f, true},                       // 5e-6
+        {8.0f, 8.0001f, false},                       // 1.25e-5
+        {65536.0f, 65536.5f, true},                   // 7.6e-6
+        {65536.0f, 65537.0f, false},                  // 1.53e-5
+        {1.0f, 1.0f + 83.0f * 1.1920929e-7f, true},   // 83 ulp = 9.89e-6
+        {1.0f, 1.0f + 85.0f * 1.1920929e-7f, false},  // 85 ulp = 1.01e-5
+        {0.001f, 0.001000005f, true},                 // 5e-6
+        {0.001f, 0.00100002f, false},                 // 2e-5
     };
     for (const Case& c : cases) {
         EXPECT_EQ(same_frequency(c.a, c.b), c.same) << c.a << " vs " << c.b;
@@ -71,7 +72,8 @@ TEST(Averaging, DocumentedExampleMeanAndDeviation) {
     // 100, 110, 120: mean 110, population deviation sqrt(200/3) (hand
     // calculation: deviations -10, 0, 10, squares sum 200, over 3).
     const std::vector<float> axis{10.0f};
-    ReadingValues a = make({10}, {100}, {40}), b = make({10}, {110}, {45}), c = make({10}, {120}, {50});
+    ReadingValues a = make({10}, {100}, {40}), b = make({10}, {110}, {45}),
+                  c = make({10}, {120}, {50});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
     const AverageResult r = average_repeats(axis, in);
     ASSERT_EQ(r.used_readings, 3);
@@ -103,7 +105,8 @@ TEST(Averaging, SumsKeptInDoublePrecision) {
     const double dev = std::sqrt(ss / 3.0);  // about 0.0798
 
     const std::vector<float> axis{1.0f};
-    ReadingValues a = make({1}, {v[0]}, {1}), b = make({1}, {v[1]}, {1}), c = make({1}, {v[2]}, {1});
+    ReadingValues a = make({1}, {v[0]}, {1}), b = make({1}, {v[1]}, {1}),
+                  c = make({1}, {v[2]}, {1});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
     const AverageResult r = average_repeats(axis, in);
     EXPECT_NEAR(r.values.value(0, fld_res), mean, 4e-3);
@@ -121,8 +124,7 @@ TEST(Averaging, MasksFlagsMissingValuesAndAxisMatching) {
     ReadingValues b = make({1, 2.00001f, 8}, {14, 26, 80}, {34, 44, 60});
     ReadingValues c = make({1, 2, 4, 8}, {1000, 1000, 1000, 1000}, {1, 1, 1, 1});
     ReadingValues d = make({3}, {5}, {5});
-    const std::vector<RepeatInput> in{
-        {&a}, {&b, true, false, true}, {&c, false}, {&d}};
+    const std::vector<RepeatInput> in{{&a}, {&b, true, false, true}, {&c, false}, {&d}};
     const AverageResult r = average_repeats(axis, in);
     ASSERT_EQ(r.used_readings, 3);
     ASSERT_EQ(r.values.count, 4);
@@ -210,9 +212,8 @@ TEST(Merging, RatesAndValuesThatTakeNoPart) {
     high.flag(0, flag_res) = 0;  // 4 Hz resistivity masked in the high rate
     // A switched-off rate adds nothing, not even its frequencies; a rate with
     // resistivities off adds its frequencies and phases; a zero offset is 1.
-    const std::vector<RateInput> rates{{&low, true, true, true, 0.0f, 0.0f},
-                                       {&mid, false},
-                                       {&high, true, false, true}};
+    const std::vector<RateInput> rates{
+        {&low, true, true, true, 0.0f, 0.0f}, {&mid, false}, {&high, true, false, true}};
     const ReadingValues m = merge_rates(rates);
     EXPECT_EQ(m.frequencies, (std::vector<float>{1, 4, 8}));
     EXPECT_FLOAT_EQ(m.value(1, fld_res), 30.0f);    // low rate alone

@@ -1,7 +1,8 @@
 #include "survey_fixture.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 #include <map>
 #include <tuple>
 
@@ -9,8 +10,8 @@
 #include "survey_db/database_file.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/reading_store.h"
-#include "survey_db/record_helpers.h"
 #include "survey_db/reading_values.h"
+#include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
 #include "test_env.h"
 
@@ -45,13 +46,11 @@ int add_frequency_row(int reference_type, const std::vector<float>& freqs,
 }
 
 QByteArray frequency_blob(int row_id, const char* column) {
-    auto st = survey_db::survey_database.prepare(
-        std::string("SELECT ") + column + " FROM ReadingsFrequencyTable WHERE ID = ?");
+    auto st = survey_db::survey_database.prepare(std::string("SELECT ") + column +
+                                                 " FROM ReadingsFrequencyTable WHERE ID = ?");
     st.bind_all(row_id);
     return st.step() ? st.get_blob(0) : QByteArray();
 }
-
-
 
 int store_raw(const RawReading& r) {
     auto& h = importer::current_file_header;

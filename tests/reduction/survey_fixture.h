@@ -22,7 +22,6 @@ int add_frequency_row(int reference_type, const std::vector<float>& freqs,
 // The blobs of a frequency-table row.
 QByteArray frequency_blob(int row_id, const char* column);
 
-
 // One raw reading to store: its group and event, its use flags and values.
 struct RawReading {
     QString line = QStringLiteral("1000N");

@@ -1,8 +1,9 @@
 // Helpers every test can use.
 #pragma once
 
-#include <QString>
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include "outside/dialogs.h"
 
@@ -18,7 +19,7 @@ QString copy_fixture(const QString& relative, const QString& new_name = QString(
 // Pre-answers message boxes and file dialogs for the fixture's lifetime and
 // fails the test if a prompt came that nobody expected.
 class ScriptedDialogs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { outside::begin_dialog_script(); }
     void TearDown() override {
         const auto& un = outside::dialog_script().unexpected;

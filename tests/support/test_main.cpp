@@ -1,9 +1,10 @@
 // Test main: every test process gets an offscreen QApplication and its own
 // settings file and per-user folder, so no test touches the user's.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "outside/settings_store.h"
 

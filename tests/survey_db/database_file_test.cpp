@@ -1,16 +1,15 @@
 // Opening a survey: backup beside it, compaction, upgrade, and files that
 // are not surveys left exactly as they were.
-#include "survey_fixture.h"
-
 #include "survey_db/schema.h"
 #include "survey_db/sqlite_db.h"
+#include "survey_fixture.h"
 
 using namespace survey_db;
 
 namespace {
 
 class OpenTest : public survey_test::SurveyTest {
-protected:
+  protected:
     // A survey file made from chosen tables of the schema.
     QString survey_with(const QString& name, const std::vector<std::string>& tables,
                         const std::vector<std::string>& extra_sql = {}) {
@@ -49,7 +48,10 @@ TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
-    struct Case { const char* path; const char* backup; };
+    struct Case {
+        const char* path;
+        const char* backup;
+    };
     const Case cases[] = {
         {"/data/Survey.MDB", "/data/Survey.bak"},
         {"/data/x.mdb.old/s.mdb", "/data/x.mdb.old/s.bak"},
@@ -57,7 +59,8 @@ TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
         {"/data/survey", "/data/survey.bak"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(backup_path_for(QString::fromUtf8(c.path)), QString::fromUtf8(c.backup)) << c.path;
+        EXPECT_EQ(backup_path_for(QString::fromUtf8(c.path)), QString::fromUtf8(c.backup))
+            << c.path;
 
     // And on disk, in a folder whose name holds ".mdb".
     QDir().mkpath(path_in("x.mdb.old"));
@@ -67,7 +70,8 @@ TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(QFile::exists(path_in("x.mdb.old/s.bak")));
     close_database(status);
-    EXPECT_EQ(files_in_folder(), QStringList{});  // nothing named "x.bak" or "bak" beside the folder
+    EXPECT_EQ(files_in_folder(),
+              QStringList{});  // nothing named "x.bak" or "bak" beside the folder
 }
 
 TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
@@ -79,7 +83,10 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
     const QString good = make_survey(QStringLiteral("good.mdb"));
     const QByteArray good_bytes = bytes_of(good);
 
-    struct Case { QString name; QString message_start; };
+    struct Case {
+        QString name;
+        QString message_start;
+    };
     std::vector<Case> cases;
     write_file(path_in("notes.mdb"), "LINE 1\r\nthis is text\r\n");
     cases.push_back({"notes.mdb", failed});
@@ -93,10 +100,11 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
                              kStationsTable});
     cases.push_back({"five.mdb", required});
     // Letter case counts in the names: five right, two wrong.
-    survey_with("cased.mdb",
-                {kSurveyHeader, kFileTable, kMaskDefinitionTable, kReadingsDataTable, kStationsTable},
-                {"CREATE TABLE locationlookuptable (ID INTEGER)",
-                 "CREATE TABLE [projection defintion table] (ID INTEGER)"});
+    survey_with(
+        "cased.mdb",
+        {kSurveyHeader, kFileTable, kMaskDefinitionTable, kReadingsDataTable, kStationsTable},
+        {"CREATE TABLE locationlookuptable (ID INTEGER)",
+         "CREATE TABLE [projection defintion table] (ID INTEGER)"});
     cases.push_back({"cased.mdb", required});
     // Passes the table check but lacks a table the program reads.
     survey_with("nofreq.mdb", {kSurveyHeader, kFileTable, kMaskDefinitionTable, kReadingsDataTable,
@@ -116,9 +124,12 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
         EXPECT_FALSE(survey_database.is_open());
         ASSERT_FALSE(script().messages().empty());
         const QString shown = script().messages().back();
-        EXPECT_TRUE(shown.startsWith(c.message_start)) << c.name.toStdString() << ": " << shown.toStdString();
-        if (c.message_start == failed) EXPECT_GT(shown.size(), failed.size());  // the engine's text
-        else EXPECT_EQ(shown, required);
+        EXPECT_TRUE(shown.startsWith(c.message_start))
+            << c.name.toStdString() << ": " << shown.toStdString();
+        if (c.message_start == failed)
+            EXPECT_GT(shown.size(), failed.size());  // the engine's text
+        else
+            EXPECT_EQ(shown, required);
         EXPECT_EQ(bytes_of(p), before) << c.name.toStdString();
         EXPECT_EQ(files_in_folder(), files_before) << c.name.toStdString();
     }
@@ -126,11 +137,12 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
 }
 
 TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
-    const QString p = survey_with(
-        "old.mdb",
-        {kSurveyHeader, kFileTable, kMaskDefinitionTable, kReadingsDataTable,
-         kReadingsFrequencyTable, kStationsTable, kLocationLookupTable},
-        {"INSERT INTO ReadingsDataTable (DataType) VALUES ('Ex'), ('Ey'), ('ExHx'), ('ex'), ('Eyy')"});
+    const QString p =
+        survey_with("old.mdb",
+                    {kSurveyHeader, kFileTable, kMaskDefinitionTable, kReadingsDataTable,
+                     kReadingsFrequencyTable, kStationsTable, kLocationLookupTable},
+                    {"INSERT INTO ReadingsDataTable (DataType) VALUES ('Ex'), ('Ey'), ('ExHx'), "
+                     "('ex'), ('Eyy')"});
     database_path = p;
     int status = 0;
     open_database(status);
@@ -138,11 +150,17 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
     close_database(status);
     EXPECT_EQ(count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'ExHy'"), 1);
     EXPECT_EQ(count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'EyHx'"), 1);
-    EXPECT_EQ(count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType IN ('ExHx','ex','Eyy')"), 3);
-    EXPECT_EQ(count(p, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                       "('Projection Defintion Table', 'Projection Defintion Index')"), 2);
+    EXPECT_EQ(
+        count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType IN ('ExHx','ex','Eyy')"),
+        3);
+    EXPECT_EQ(count(p,
+                    "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                    "('Projection Defintion Table', 'Projection Defintion Index')"),
+              2);
     // The backup is the file as it was: still the old names, no projection table.
-    EXPECT_EQ(count(path_in("old.bak"), "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'Ex'"), 1);
+    EXPECT_EQ(
+        count(path_in("old.bak"), "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'Ex'"),
+        1);
 }
 
 }  // namespace

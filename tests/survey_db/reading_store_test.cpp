@@ -1,18 +1,18 @@
 // The stores of file headers and readings, and the master frequency lists.
-#include "survey_fixture.h"
-
-#include "survey_db/reading_rows.h"
 #include "survey_db/reading_store.h"
-#include "survey_db/record_helpers.h"
 
 #include <cstring>
+
+#include "survey_db/reading_rows.h"
+#include "survey_db/record_helpers.h"
+#include "survey_fixture.h"
 
 using namespace survey_db;
 
 namespace {
 
 class StoreTest : public survey_test::SurveyTest {
-protected:
+  protected:
     void SetUp() override {
         SurveyTest::SetUp();
         make_and_open();
@@ -49,9 +49,10 @@ protected:
         int ierr = 0;
         store_header_block(ierr);
         ASSERT_EQ(ierr, 0);
-        ASSERT_EQ(find_or_add_station(1, 0, importer::current_file_header.LineNumber,
-                                      importer::current_file_header.Station, current_station_location),
-                  0);
+        ASSERT_EQ(
+            find_or_add_station(1, 0, importer::current_file_header.LineNumber,
+                                importer::current_file_header.Station, current_station_location),
+            0);
         for (const char* t : types) {
             store_readings_data(t, ierr);
             ASSERT_EQ(ierr, 0) << t;
@@ -67,7 +68,8 @@ protected:
     }
     std::vector<float> master_list(int ref, std::vector<std::int32_t>* flags = nullptr) {
         Statement st = survey_database.prepare(
-            "SELECT NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable WHERE ReferenceType = ?");
+            "SELECT NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable WHERE "
+            "ReferenceType = ?");
         st.bind_all(ref);
         std::vector<float> out;
         if (!st.step()) return out;
@@ -116,7 +118,8 @@ TEST_F(StoreTest, HeaderAndFourReadingsComeBackBitExact) {
     // The raw blobs: 4n+1, 80n+1, 8n+1 bytes, each ending in a zero byte;
     // BIT columns hold -1; NumFields 20.
     Statement raw = survey_database.prepare(
-        "SELECT length(FreqBinary), length(DataBinary), length(MaskBinary), hex(substr(FreqBinary, -1)), "
+        "SELECT length(FreqBinary), length(DataBinary), length(MaskBinary), hex(substr(FreqBinary, "
+        "-1)), "
         "hex(substr(DataBinary, -1)), hex(substr(MaskBinary, -1)), hex(substr(FreqBinary, 5, 4)), "
         "UseReading, NumFields FROM ReadingsDataTable WHERE ID = ?");
     raw.bind_all(ids[0]);
@@ -146,12 +149,15 @@ TEST_F(StoreTest, ReimportReplacesAndOtherKeysAdd) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'again'"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = -1"), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = " + std::to_string(file_id)), 1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = " + std::to_string(file_id)),
+        1);
 
     // The same key stored again in one file overwrites the row (same ID)
     // and resets what the user edited.
     const int id = reading_ids().back();
-    survey_database.exec("UPDATE ReadingsDataTable SET UseReading = 0, ResOffset = 3, PhaseOffset = 4");
+    survey_database.exec(
+        "UPDATE ReadingsDataTable SET UseReading = 0, ResOffset = 3, PhaseOffset = 4");
     int ierr = 0;
     store_readings_data("  ExHy ", ierr);  // blanks around the type removed
     ASSERT_EQ(ierr, 0);
@@ -171,11 +177,17 @@ TEST_F(StoreTest, ReimportReplacesAndOtherKeysAdd) {
     importer::current_file_header.DateCollected = QDate(2011, 3, 16);
     store_file({"ExHy"});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 3);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = " + std::to_string(current_file_id)), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = " +
+                     std::to_string(current_file_id)),
+              1);
 }
 
 TEST_F(StoreTest, FrequenciesAreStoredAscendingWithTheirOwnData) {
-    struct Case { std::vector<float> in; std::vector<float> stored; bool sorted; };
+    struct Case {
+        std::vector<float> in;
+        std::vector<float> stored;
+        bool sorted;
+    };
     const Case cases[] = {
         {{1, 10, 10, 100}, {1, 10, 10, 100}, false},
         {{100, 10, 1000, 1}, {1, 10, 100, 1000}, true},
@@ -212,7 +224,8 @@ TEST_F(StoreTest, FrequenciesAreStoredAscendingWithTheirOwnData) {
             positions.push_back(p);
         }
         std::sort(positions.begin(), positions.end());
-        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());  // none doubled
+        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()),
+                  positions.end());  // none doubled
     }
 }
 
@@ -309,12 +322,15 @@ TEST_F(StoreTest, MasterFrequencyListMergesWithoutLosingFlags) {
     EXPECT_EQ(master_list(0).size(), 0u);
 
     // A damaged row is reported and left as it was.
-    survey_database.exec("UPDATE ReadingsFrequencyTable SET FreqBinary = x'00' WHERE ReferenceType = 2");
+    survey_database.exec(
+        "UPDATE ReadingsFrequencyTable SET FreqBinary = x'00' WHERE ReferenceType = 2");
     script().message_answers.push_back(outside::vbOK);
     list({3}, 2);
     ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages()[0].startsWith("An error occurred while adding the frequency data: "));
-    EXPECT_EQ(scalar("SELECT NumFrequencies FROM ReadingsFrequencyTable WHERE ReferenceType = 2"), 5);
+    EXPECT_TRUE(
+        script().messages()[0].startsWith("An error occurred while adding the frequency data: "));
+    EXPECT_EQ(scalar("SELECT NumFrequencies FROM ReadingsFrequencyTable WHERE ReferenceType = 2"),
+              5);
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST(ReadingValues, ValuesSitAtTheirOffsetsLittleEndian) {
     ReadingValues r;
     r.resize(40);
     r.frequency(39) = 1234.5f;
-    r.value(39, 20) = 2.5f;    // field 20 of frequency 40 starts at 80*39 + 4*19 = 3196
+    r.value(39, 20) = 2.5f;  // field 20 of frequency 40 starts at 80*39 + 4*19 = 3196
     r.value(0, 1) = missing_value;
-    r.flag(2, 2) = 0;          // flag 2 of frequency 3 at 8*2 + 4 = 20
+    r.flag(2, 2) = 0;  // flag 2 of frequency 3 at 8*2 + 4 = 20
     const QByteArray f = pack_frequencies(r), d = pack_data(r), m = pack_mask(r);
     EXPECT_EQ(le32_at(f, 4 * 39), bits_of(1234.5f));
     EXPECT_EQ(le32_at(d, 3196), bits_of(2.5f));
@@ -79,9 +79,12 @@ TEST(ReadingValues, UnpackGoesByTheCountAndRefusesShortBlobs) {
 
     // Each blob one byte short of what the count needs (the trailing zero
     // missing is fine, a value byte missing is not).
-    struct Case { int cut_f, cut_d, cut_m; bool ok; };
-    for (const Case c : {Case{1, 1, 1, true}, Case{2, 1, 1, false}, Case{1, 2, 1, false},
-                         Case{1, 1, 2, false}}) {
+    struct Case {
+        int cut_f, cut_d, cut_m;
+        bool ok;
+    };
+    for (const Case c :
+         {Case{1, 1, 1, true}, Case{2, 1, 1, false}, Case{1, 2, 1, false}, Case{1, 1, 2, false}}) {
         ReadingValues out;
         out.resize(5);
         QString why;

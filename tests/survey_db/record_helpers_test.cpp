@@ -1,14 +1,14 @@
 // Identifiers, line texts as coordinates, station and location look-ups.
-#include "survey_fixture.h"
-
 #include "survey_db/record_helpers.h"
+
+#include "survey_fixture.h"
 
 using namespace survey_db;
 
 namespace {
 
 class RecordHelpersTest : public survey_test::SurveyTest {
-protected:
+  protected:
     void SetUp() override {
         SurveyTest::SetUp();
         make_and_open();
@@ -25,11 +25,15 @@ protected:
 TEST(ParseCoordinate, LineTextsAsSignedNumbers) {
     // Expected values by hand from the rule: the whole number, else the
     // leading number without the last character, negated for W and S.
-    struct Case { const char* text; float expected; };
-    const Case cases[] = {{"1200", 1200},   {"1200N", 1200}, {"1200S", -1200}, {"12.5w", -12.5f},
-                          {"35W", -35},     {"L7", 0},       {"", -99999},      {"  100s ", -100},
-                          {"-20", -20},     {"N", 0}};
-    for (const auto& c : cases) EXPECT_EQ(parse_coordinate(QString::fromUtf8(c.text)), c.expected) << c.text;
+    struct Case {
+        const char* text;
+        float expected;
+    };
+    const Case cases[] = {{"1200", 1200}, {"1200N", 1200}, {"1200S", -1200}, {"12.5w", -12.5f},
+                          {"35W", -35},   {"L7", 0},       {"", -99999},     {"  100s ", -100},
+                          {"-20", -20},   {"N", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_coordinate(QString::fromUtf8(c.text)), c.expected) << c.text;
     EXPECT_TRUE(line_has_number("1200S"));
     EXPECT_TRUE(line_has_number("7"));
     EXPECT_FALSE(line_has_number("L7"));
@@ -38,7 +42,8 @@ TEST(ParseCoordinate, LineTextsAsSignedNumbers) {
 
 TEST_F(RecordHelpersTest, NextIdTakesNamesOnlyFromTheSchema) {
     EXPECT_EQ(next_id("[Projection Defintion Table]", "ID"), 1);
-    survey_database.exec("INSERT INTO [Projection Defintion Table] (ID, Name) VALUES (2, 'a'), (4, 'b')");
+    survey_database.exec(
+        "INSERT INTO [Projection Defintion Table] (ID, Name) VALUES (2, 'a'), (4, 'b')");
     EXPECT_EQ(next_id("[Projection Defintion Table]", "ID"), 5);
     EXPECT_EQ(next_id(" Projection Defintion Table ", "ID"), 5);
     // Names outside the schema give the fallback and run nothing.

@@ -1,9 +1,8 @@
 // The survey file's tables, columns, widths and indexes as New Database makes them.
-#include "survey_fixture.h"
+#include <map>
 
 #include "survey_db/sqlite_db.h"
-
-#include <map>
+#include "survey_fixture.h"
 
 using namespace survey_db;
 
@@ -11,7 +10,8 @@ namespace {
 
 class SchemaTest : public survey_test::SurveyTest {};
 
-std::vector<std::pair<std::string, std::string>> columns_of(Database& db, const std::string& table) {
+std::vector<std::pair<std::string, std::string>> columns_of(Database& db,
+                                                            const std::string& table) {
     std::vector<std::pair<std::string, std::string>> cols;
     Statement st = db.prepare("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
     st.bind_all(QString::fromStdString(table));
@@ -39,25 +39,43 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
     // Column orders from the table definitions; DipoleLength and SampleRate
     // come in opposite orders in the two tables.
     using Cols = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(columns_of(db, "FileTable"),
-              (Cols{{"ID", "INTEGER"}, {"SurveyFile", "TEXT(255)"}, {"DateCollected", "DATETIME"},
-                    {"DateAnalysed", "DATETIME"}, {"LineNumber", "TEXT(32)"}, {"Station", "DOUBLE"},
-                    {"EventNumber", "LONG"}, {"ReferenceType", "LONG"}, {"ReductionType", "LONG"},
-                    {"SampleRate", "SINGLE"}, {"DipoleLength", "SINGLE"},
-                    {"StationSpacing", "SINGLE"}, {"Orientation", "SINGLE"},
-                    {"Filter", "TEXT(16)"}}));
-    EXPECT_EQ(columns_of(db, "ReadingsDataTable"),
-              (Cols{{"ID", "INTEGER"}, {"FileID", "LONG"}, {"StationID", "LONG"},
-                    {"LocationID", "LONG"}, {"LineNumber", "TEXT(32)"}, {"Station", "DOUBLE"},
-                    {"EventNumber", "LONG"}, {"ReferenceType", "LONG"},
-                    {"ReductionType", "LONG"}, {"DataType", "TEXT(8)"},
-                    {"DipoleLength", "SINGLE"}, {"SampleRate", "SINGLE"},
-                    {"ResOffset", "SINGLE"}, {"PhaseOffset", "SINGLE"},
-                    {"MergeFrequency", "SINGLE"}, {"UseReading", "BIT"},
-                    {"UseResistivity", "BIT"}, {"UsePhase", "BIT"},
-                    {"NumFrequencies", "LONG"}, {"NumFields", "LONG"},
-                    {"FreqBinary", "LONGBINARY"}, {"DataBinary", "LONGBINARY"},
-                    {"MaskBinary", "LONGBINARY"}}));
+    EXPECT_EQ(columns_of(db, "FileTable"), (Cols{{"ID", "INTEGER"},
+                                                 {"SurveyFile", "TEXT(255)"},
+                                                 {"DateCollected", "DATETIME"},
+                                                 {"DateAnalysed", "DATETIME"},
+                                                 {"LineNumber", "TEXT(32)"},
+                                                 {"Station", "DOUBLE"},
+                                                 {"EventNumber", "LONG"},
+                                                 {"ReferenceType", "LONG"},
+                                                 {"ReductionType", "LONG"},
+                                                 {"SampleRate", "SINGLE"},
+                                                 {"DipoleLength", "SINGLE"},
+                                                 {"StationSpacing", "SINGLE"},
+                                                 {"Orientation", "SINGLE"},
+                                                 {"Filter", "TEXT(16)"}}));
+    EXPECT_EQ(columns_of(db, "ReadingsDataTable"), (Cols{{"ID", "INTEGER"},
+                                                         {"FileID", "LONG"},
+                                                         {"StationID", "LONG"},
+                                                         {"LocationID", "LONG"},
+                                                         {"LineNumber", "TEXT(32)"},
+                                                         {"Station", "DOUBLE"},
+                                                         {"EventNumber", "LONG"},
+                                                         {"ReferenceType", "LONG"},
+                                                         {"ReductionType", "LONG"},
+                                                         {"DataType", "TEXT(8)"},
+                                                         {"DipoleLength", "SINGLE"},
+                                                         {"SampleRate", "SINGLE"},
+                                                         {"ResOffset", "SINGLE"},
+                                                         {"PhaseOffset", "SINGLE"},
+                                                         {"MergeFrequency", "SINGLE"},
+                                                         {"UseReading", "BIT"},
+                                                         {"UseResistivity", "BIT"},
+                                                         {"UsePhase", "BIT"},
+                                                         {"NumFrequencies", "LONG"},
+                                                         {"NumFields", "LONG"},
+                                                         {"FreqBinary", "LONGBINARY"},
+                                                         {"DataBinary", "LONGBINARY"},
+                                                         {"MaskBinary", "LONGBINARY"}}));
     const auto proj = columns_of(db, "Projection Defintion Table");
     ASSERT_EQ(proj.size(), 14u);
     EXPECT_EQ(proj[0], (std::pair<std::string, std::string>{"ID", "LONG"}));

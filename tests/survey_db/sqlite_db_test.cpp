@@ -2,9 +2,9 @@
 // transactions roll back.
 #include "survey_db/sqlite_db.h"
 
-#include "test_env.h"
-
 #include <QUuid>
+
+#include "test_env.h"
 
 using namespace survey_db;
 
@@ -16,9 +16,12 @@ QString scratch_db() {
 
 TEST(SqliteWrapper, ValTakesTheLeadingNumber) {
     // Expected values by hand from the lenient reading rule.
-    struct Case { const char* text; double expected; };
+    struct Case {
+        const char* text;
+        double expected;
+    };
     const Case cases[] = {
-        {"1200N", 1200}, {"  12.5 W", 12.5}, {"-3e2x", -300}, {"1D3", 1000}, {"L7", 0},
+        {"1200N", 1200}, {"  12.5 W", 12.5}, {"-3e2x", -300}, {"1D3", 1000},  {"L7", 0},
         {"", 0},         {"1 2 3", 123},     {"0.5.5", 0.5},  {"+.25", 0.25}, {"7E", 7},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.expected) << c.text;

@@ -2,20 +2,20 @@
 // state, and helpers that make and open surveys in the test's folder.
 #pragma once
 
-#include "import/state.h"
-#include "survey_db/database_file.h"
-#include "survey_db/state.h"
-#include "test_env.h"
-
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <string>
 
+#include "import/state.h"
+#include "survey_db/database_file.h"
+#include "survey_db/state.h"
+#include "test_env.h"
+
 namespace survey_test {
 
 class SurveyTest : public testenv::ScriptedDialogs {
-protected:
+  protected:
     void SetUp() override {
         ScriptedDialogs::SetUp();
         survey_db::reset_survey_db_state();
@@ -66,7 +66,7 @@ protected:
         return QDir(folder_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-private:
+  private:
     QString folder_;
 };
 

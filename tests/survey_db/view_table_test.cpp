@@ -1,18 +1,18 @@
 // The table viewer: the chosen table's columns and rows, read-only.
-#include "survey_fixture.h"
-
 #include "survey_db/view_table.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 
+#include "survey_fixture.h"
+
 using namespace survey_db;
 
 namespace {
 
 class ViewTableTest : public survey_test::SurveyTest {
-protected:
+  protected:
     void SetUp() override {
         SurveyTest::SetUp();
         make_and_open();
@@ -30,9 +30,9 @@ TEST_F(ViewTableTest, NewSurveyHeaderShowsFifteenHeadingsAndNoRows) {
 }
 
 TEST_F(ViewTableTest, RowsShowAndCannotBeEdited) {
+    survey_database.exec("INSERT INTO FileTable (SurveyFile, Station) VALUES ('a.edi', 250)");
     survey_database.exec(
-        "INSERT INTO FileTable (SurveyFile, Station) VALUES ('a.edi', 250)");
-    survey_database.exec("INSERT INTO ReadingsDataTable (DataType, FreqBinary) VALUES ('ExHy', x'0000803F00')");
+        "INSERT INTO ReadingsDataTable (DataType, FreqBinary) VALUES ('ExHy', x'0000803F00')");
     view_table_name = QStringLiteral("FileTable");
     Form_view_table form;
     EXPECT_EQ(form.windowTitle(), "Database Table : FileTable");

@@ -10,7 +10,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -26,11 +25,11 @@ constexpr int kDerivedParameterCount = 20;
 
 // Field order and names are those every stored form of a definition uses.
 struct CoordSystem {
-    bool valid = false;        // derived, usable for conversions
-    QString Name;              // display name, optionally "|" and an ER Mapper name
-    int projection = 0;        // ProjectionCode
-    int datum = 0;             // DatumCode (the ellipsoid)
-    int hemisphere = 0;        // HemisphereCode
+    bool valid = false;  // derived, usable for conversions
+    QString Name;        // display name, optionally "|" and an ER Mapper name
+    int projection = 0;  // ProjectionCode
+    int datum = 0;       // DatumCode (the ellipsoid)
+    int hemisphere = 0;  // HemisphereCode
     double Origin_Longitude = 0;
     double Origin_Latitude = 0;
     double Standard_parallel_1 = 0;

@@ -10,7 +10,6 @@
 
 #include <QVariant>
 #include <QtPlugin>
-
 #include <functional>
 
 #include "qnd_projection/coord_system.h"
@@ -25,7 +24,7 @@ inline constexpr const char* kProjectionClassId = "QNDProjection.Projection";
 // One instance of the control `Projection`, as its host sees it. The widget
 // belongs to the parent it was created with.
 class ProjectionControl {
-public:
+  public:
     virtual ~ProjectionControl() = default;
 
     virtual QWidget* widget() = 0;
@@ -56,7 +55,7 @@ public:
 };
 
 class ProjectionFactory {
-public:
+  public:
     virtual ~ProjectionFactory() = default;
     // A new control on `parent`.
     virtual ProjectionControl* create_projection(QWidget* parent) = 0;

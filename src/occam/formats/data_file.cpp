@@ -25,16 +25,16 @@ bool starts_with_label(const std::string& line, const char* label) {
 }
 
 // Reads the next line; fails with a clear report at the end of the file.
-bool required_line(LineReader& reader, const std::string& file, const char* what,
-                   std::string& line, Report& report) {
+bool required_line(LineReader& reader, const std::string& file, const char* what, std::string& line,
+                   Report& report) {
     if (!reader.next(line))
         return fail(report, file, reader.line_number(),
                     std::string("The file ends before ") + what);
     return true;
 }
 
-bool count_line(LineReader& reader, const std::string& file, const char* label,
-                const char* what, const char* none_message, long& count, Report& report) {
+bool count_line(LineReader& reader, const std::string& file, const char* label, const char* what,
+                const char* none_message, long& count, Report& report) {
     std::string line;
     if (!required_line(reader, file, what, line, report)) return false;
     if (!starts_with_label(line, label))
@@ -62,8 +62,8 @@ bool parse_data_file(std::string_view bytes, const std::string& file_name, DataR
     return parse_data_file(reader, file_name, level, out, report);
 }
 
-static bool parse_data_file_body(LineReader& reader, const std::string& file_name, DataReadLevel level,
-                     DataFile& out, Report& report) {
+static bool parse_data_file_body(LineReader& reader, const std::string& file_name,
+                                 DataReadLevel level, DataFile& out, Report& report) {
     report = Report{};
     DataFile d;
     std::string line;
@@ -96,10 +96,8 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
         if (!count_line(reader, file_name, "FREQ", "its FREQUENCIES line",
                         "The file does not have any frequencies defined", m, report))
             return false;
-        if (!list_values(reader, file_name, m, "frequencies", d.frequencies, report))
-            return false;
-        if (!required_line(reader, file_name, "its data count line", line, report))
-            return false;
+        if (!list_values(reader, file_name, m, "frequencies", d.frequencies, report)) return false;
+        if (!required_line(reader, file_name, "its data count line", line, report)) return false;
         if (upper(line).find("DATA") == std::string::npos)
             return fail(report, file_name, reader.line_number(),
                         "Expected the data count line here (is the frequency count right?)");
@@ -108,8 +106,7 @@ static bool parse_data_file_body(LineReader& reader, const std::string& file_nam
             return fail(report, file_name, reader.line_number(),
                         "The file does not have any data values defined");
         d.record_count = r;
-        if (!required_line(reader, file_name, "its column header line", line, report))
-            return false;
+        if (!required_line(reader, file_name, "its column header line", line, report)) return false;
 
         if (level == DataReadLevel::Full) {
             for (long k = 0; k < r; ++k) {
@@ -206,7 +203,8 @@ std::string format_data_file(const DataFile& d) {
 
 bool parse_data_file(LineReader& reader, const std::string& file_name, DataReadLevel level,
                      DataFile& out, Report& report) {
-    return guarded(report, file_name, [&] { return parse_data_file_body(reader, file_name, level, out, report); });
+    return guarded(report, file_name,
+                   [&] { return parse_data_file_body(reader, file_name, level, out, report); });
 }
 
 }  // namespace occam::formats

@@ -61,12 +61,10 @@ std::string station_site_name(double station);
 
 // One record line of 51 characters: site (6), frequency position (12),
 // type in 8 and a blank, datum and error in "0.0000e+00" (12 each).
-std::string format_data_record(int site, int frequency_index, int type, double datum,
-                               double error);
+std::string format_data_record(int site, int frequency_index, int type, double datum, double error);
 // The set-up's scratch form of a record: the frequency itself in columns 7
 // to 18, in "0.0000e+00".
-std::string format_scratch_record(int site, double frequency, int type, double datum,
-                                  double error);
+std::string format_scratch_record(int site, double frequency, int type, double datum, double error);
 // A scratch record with columns 7 to 18 replaced by the frequency's
 // position, right-aligned in 12 characters.
 std::string renumber_scratch_record(const std::string& scratch_record, int frequency_index);

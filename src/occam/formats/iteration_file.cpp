@@ -18,15 +18,13 @@ struct Header {
     std::string description, model_file, data_file, date_time;
     bool has_model = false, has_data = false;
     std::string iteration, lagrange, roughness, misfit, count;
-    int iteration_line = 0, lagrange_line = 0, roughness_line = 0, misfit_line = 0,
-        count_line = 0;
+    int iteration_line = 0, lagrange_line = 0, roughness_line = 0, misfit_line = 0, count_line = 0;
 };
 
 bool read_header(LineReader& reader, const std::string& file, bool need_count, Header& h,
                  Report& report) {
     std::string line;
-    if (!reader.next(line) || trim(line).empty())
-        return fail(report, file, 1, "The file is empty");
+    if (!reader.next(line) || trim(line).empty()) return fail(report, file, 1, "The file is empty");
     if (upper(line).find("OCCAMITER") == std::string::npos)
         return fail(report, file, 1, "The file does not have the correct format");
     h.format = value_after_colon(line);
@@ -41,15 +39,29 @@ bool read_header(LineReader& reader, const std::string& file, bool need_count, H
         const int n = reader.line_number();
         if (label.empty())
             return fail(report, file, n, "The line is not a labelled line (\"LABEL: value\")");
-        if (label == "DESCRIPTION") h.description = value;
-        else if (label == "MODEL FILE") { h.model_file = value; h.has_model = true; }
-        else if (label == "DATA FILE") { h.data_file = value; h.has_data = true; }
-        else if (label == "DATE/TIME") h.date_time = value;
-        else if (label == "ITERATION") { h.iteration = value; h.iteration_line = n; }
-        else if (label == "PMU" || label == "LAGRANGE VALUE") { h.lagrange = value; h.lagrange_line = n; }
-        else if (label == "RLAST" || label == "ROUGHNESS VALUE") { h.roughness = value; h.roughness_line = n; }
-        else if (label == "TLAST" || label == "MISFIT VALUE") { h.misfit = value; h.misfit_line = n; }
-        else if (is_count_label(label)) {
+        if (label == "DESCRIPTION")
+            h.description = value;
+        else if (label == "MODEL FILE") {
+            h.model_file = value;
+            h.has_model = true;
+        } else if (label == "DATA FILE") {
+            h.data_file = value;
+            h.has_data = true;
+        } else if (label == "DATE/TIME")
+            h.date_time = value;
+        else if (label == "ITERATION") {
+            h.iteration = value;
+            h.iteration_line = n;
+        } else if (label == "PMU" || label == "LAGRANGE VALUE") {
+            h.lagrange = value;
+            h.lagrange_line = n;
+        } else if (label == "RLAST" || label == "ROUGHNESS VALUE") {
+            h.roughness = value;
+            h.roughness_line = n;
+        } else if (label == "TLAST" || label == "MISFIT VALUE") {
+            h.misfit = value;
+            h.misfit_line = n;
+        } else if (is_count_label(label)) {
             h.count = value;
             h.count_line = n;
             return true;
@@ -65,8 +77,7 @@ bool read_header(LineReader& reader, const std::string& file, bool need_count, H
 
 bool number_field(const std::string& file, const std::string& text, int line, const char* what,
                   double& out, Report& report) {
-    if (line == 0)
-        return fail(report, file, 0, std::string("The file has no ") + what + " line");
+    if (line == 0) return fail(report, file, 0, std::string("The file has no ") + what + " line");
     if (!has_number(text))
         return fail(report, file, line, std::string("The ") + what + " value is not a number");
     out = lenient_value(text);
@@ -75,8 +86,8 @@ bool number_field(const std::string& file, const std::string& text, int line, co
 
 }  // namespace
 
-static bool parse_iteration_file_body(std::string_view bytes, const std::string& file_name, bool with_values,
-                          IterationFile& out, Report& report) {
+static bool parse_iteration_file_body(std::string_view bytes, const std::string& file_name,
+                                      bool with_values, IterationFile& out, Report& report) {
     report = Report{};
     LineReader reader(bytes);
     Header h;
@@ -85,14 +96,15 @@ static bool parse_iteration_file_body(std::string_view bytes, const std::string&
     double iteration = 0, count = 0;
     IterationFile f;
     if (!number_field(file_name, h.iteration, h.iteration_line, "ITERATION", iteration, report) ||
-        !number_field(file_name, h.lagrange, h.lagrange_line, "PMU (Lagrange value)", f.lagrange, report) ||
-        !number_field(file_name, h.roughness, h.roughness_line, "RLAST (roughness)", f.roughness, report) ||
+        !number_field(file_name, h.lagrange, h.lagrange_line, "PMU (Lagrange value)", f.lagrange,
+                      report) ||
+        !number_field(file_name, h.roughness, h.roughness_line, "RLAST (roughness)", f.roughness,
+                      report) ||
         !number_field(file_name, h.misfit, h.misfit_line, "TLAST (misfit)", f.misfit, report) ||
         !number_field(file_name, h.count, h.count_line, "parameter count", count, report))
         return false;
     const long n = round_half_even(count);
-    if (n < 0)
-        return fail(report, file_name, h.count_line, "The parameter count is negative");
+    if (n < 0) return fail(report, file_name, h.count_line, "The parameter count is negative");
     f.format = h.format;
     f.variant = h.format.substr(h.format.find('_') + 1);
     f.description = h.description;
@@ -118,7 +130,8 @@ static bool parse_iteration_file_body(std::string_view bytes, const std::string&
 }
 
 static bool parse_startup_file_body(std::string_view bytes, const std::string& file_name,
-                        std::string& model_file, std::string& data_file, Report& report) {
+                                    std::string& model_file, std::string& data_file,
+                                    Report& report) {
     report = Report{};
     LineReader reader(bytes);
     Header h;
@@ -177,12 +190,16 @@ std::string format_startup_file(const StartupSettings& s) {
 
 bool parse_iteration_file(std::string_view bytes, const std::string& file_name, bool with_values,
                           IterationFile& out, Report& report) {
-    return guarded(report, file_name, [&] { return parse_iteration_file_body(bytes, file_name, with_values, out, report); });
+    return guarded(report, file_name, [&] {
+        return parse_iteration_file_body(bytes, file_name, with_values, out, report);
+    });
 }
 
 bool parse_startup_file(std::string_view bytes, const std::string& file_name,
                         std::string& model_file, std::string& data_file, Report& report) {
-    return guarded(report, file_name, [&] { return parse_startup_file_body(bytes, file_name, model_file, data_file, report); });
+    return guarded(report, file_name, [&] {
+        return parse_startup_file_body(bytes, file_name, model_file, data_file, report);
+    });
 }
 
 }  // namespace occam::formats

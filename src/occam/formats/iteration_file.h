@@ -50,11 +50,11 @@ struct StartupSettings {
     std::string description;
     std::string model_file;
     std::string data_file;
-    std::string date_text;         // "dd-mmmm-yyyy", see format_startup_date
-    long max_iterations = 0;       // written as a whole number
-    double required_tolerance = 0; // written with a point
+    std::string date_text;          // "dd-mmmm-yyyy", see format_startup_date
+    long max_iterations = 0;        // written as a whole number
+    double required_tolerance = 0;  // written with a point
     long parameter_count = 0;
-    double start_value = 0;        // log10 of the initial resistivity
+    double start_value = 0;  // log10 of the initial resistivity
 };
 
 // The startup file, lines ending in CR LF.

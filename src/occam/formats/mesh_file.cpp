@@ -20,8 +20,8 @@ bool decode_triangle_code(char c, short& code) {
     return false;
 }
 
-static bool parse_mesh_file_body(std::string_view bytes, const std::string& file_name, MeshFile& out,
-                     Report& report) {
+static bool parse_mesh_file_body(std::string_view bytes, const std::string& file_name,
+                                 MeshFile& out, Report& report) {
     report = Report{};
     LineReader reader(bytes);
     MeshFile m;
@@ -89,8 +89,8 @@ static bool parse_mesh_file_body(std::string_view bytes, const std::string& file
                 if (!reader.next(line))
                     return fail(report, file_name, reader.line_number(),
                                 "The file ends inside the triangle codes (row " +
-                                    std::to_string(r + 1) + ", triangle " +
-                                    std::to_string(t + 1) + ")");
+                                    std::to_string(r + 1) + ", triangle " + std::to_string(t + 1) +
+                                    ")");
                 const std::string piece = trim(line);
                 for (char c : piece) {
                     if (text.size() == columns) break;
@@ -138,8 +138,8 @@ std::string format_mesh_file(bool all_free, const std::vector<double>& column_wi
     const std::size_t c = column_widths.size();
     const std::size_t r = row_heights.size();
     line(" MESH FILE FROM Pelorin");
-    line("     0" + pad_to_width(std::to_string(c + 1), 6) + pad_to_width(std::to_string(r + 1), 6) +
-         "     0     0     2");
+    line("     0" + pad_to_width(std::to_string(c + 1), 6) +
+         pad_to_width(std::to_string(r + 1), 6) + "     0     0     2");
     auto spacings = [&](const std::vector<double>& values, std::string (*field)(double)) {
         std::string text;
         for (double v : values) {
@@ -174,7 +174,8 @@ std::string format_mesh_file(bool all_free, const std::vector<double>& column_wi
 
 bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshFile& out,
                      Report& report) {
-    return guarded(report, file_name, [&] { return parse_mesh_file_body(bytes, file_name, out, report); });
+    return guarded(report, file_name,
+                   [&] { return parse_mesh_file_body(bytes, file_name, out, report); });
 }
 
 }  // namespace occam::formats

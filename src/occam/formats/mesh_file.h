@@ -19,11 +19,11 @@ namespace occam::formats {
 inline constexpr int free_triangle_code = -99;
 
 struct MeshFile {
-    int nodes_across = 0;  // NHN = C + 1
-    int nodes_down = 0;    // NVN = R + 1
+    int nodes_across = 0;               // NHN = C + 1
+    int nodes_down = 0;                 // NVN = R + 1
     std::vector<double> column_widths;  // C node spacings across (index 0 = column 1)
     double smallest_column_width = 0.0;
-    std::vector<double> row_heights;    // R node spacings down (index 0 = row 1)
+    std::vector<double> row_heights;  // R node spacings down (index 0 = row 1)
     double smallest_row_height = 0.0;
     std::vector<double> fixed_resistivities;
     // code_rows[row][triangle], row 0 = top row, triangle 0 = triangle 1;

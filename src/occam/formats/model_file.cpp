@@ -5,8 +5,8 @@
 
 namespace occam::formats {
 
-static bool parse_model_file_body(std::string_view bytes, const std::string& file_name, ModelFile& out,
-                      Report& report) {
+static bool parse_model_file_body(std::string_view bytes, const std::string& file_name,
+                                  ModelFile& out, Report& report) {
     report = Report{};
     LineReader reader(bytes);
     ModelFile m;
@@ -29,10 +29,14 @@ static bool parse_model_file_body(std::string_view bytes, const std::string& fil
         if (label.empty())
             return fail(report, file_name, reader.line_number(),
                         "The line is not a labelled line (\"LABEL: value\")");
-        if (label == "MODEL NAME") m.model_name = value;
-        else if (label == "DESCRIPTION") m.description = value;
-        else if (label == "MESH FILE") { m.mesh_file = value; has_mesh = true; }
-        else if (label == "MESH TYPE") {
+        if (label == "MODEL NAME")
+            m.model_name = value;
+        else if (label == "DESCRIPTION")
+            m.description = value;
+        else if (label == "MESH FILE") {
+            m.mesh_file = value;
+            has_mesh = true;
+        } else if (label == "MESH TYPE") {
             m.mesh_type = value;
             has_type = true;
             if (upper(value).find("PW2D") == std::string::npos)
@@ -57,8 +61,7 @@ static bool parse_model_file_body(std::string_view bytes, const std::string& fil
     if (!has_number(layers_text))
         return fail(report, file_name, layers_line, "The layer count is not a number");
     const long n_layers = round_half_even(lenient_value(layers_text));
-    if (n_layers < 1)
-        return fail(report, file_name, layers_line, "The model has no layers");
+    if (n_layers < 1) return fail(report, file_name, layers_line, "The model has no layers");
 
     const std::string incomplete = "The specified mesh file is not correctly defined";
     for (long i = 0; i < n_layers; ++i) {
@@ -79,21 +82,22 @@ static bool parse_model_file_body(std::string_view bytes, const std::string& fil
                             std::to_string(i + 1) + ")");
         ModelLayer& layer = m.layers.emplace_back();
         layer.rows = static_cast<int>(rows);
-        for (double c : columns) layer.block_columns.push_back(static_cast<int>(round_half_even(c)));
+        for (double c : columns)
+            layer.block_columns.push_back(static_cast<int>(round_half_even(c)));
     }
     if (!reader.next_filled(line))
         return fail(report, file_name, reader.line_number(),
                     "The file ends before its NO. EXCEPTIONS line");
     if (!has_number(value_after_colon(line)))
-        return fail(report, file_name, reader.line_number(),
-                    "The exception count is not a number");
+        return fail(report, file_name, reader.line_number(), "The exception count is not a number");
     out = std::move(m);
     return true;
 }
 
 static bool build_model_geometry_body(const ModelFile& model, MeshFile& mesh,
-                          const std::vector<double>& site_offsets, const std::string& file_name,
-                          ModelGeometry& out, Report& report) {
+                                      const std::vector<double>& site_offsets,
+                                      const std::string& file_name, ModelGeometry& out,
+                                      Report& report) {
     report = Report{};
     ModelGeometry g;
     const int columns = mesh.columns();
@@ -143,8 +147,10 @@ static bool build_model_geometry_body(const ModelFile& model, MeshFile& mesh,
                 g.parameter_codes.push_back(b.parameter + fixed);
             }
             float height = 0.0f, width = 0.0f;
-            for (int r = top; r <= bottom; ++r) height += static_cast<float>(mesh.row_heights[r - 1]);
-            for (int c = left; c <= right; ++c) width += static_cast<float>(mesh.column_widths[c - 1]);
+            for (int r = top; r <= bottom; ++r)
+                height += static_cast<float>(mesh.row_heights[r - 1]);
+            for (int c = left; c <= right; ++c)
+                width += static_cast<float>(mesh.column_widths[c - 1]);
             b.height = height;
             b.width = width;
             b.extents = {top, left, bottom + 1, right + 1};
@@ -153,7 +159,8 @@ static bool build_model_geometry_body(const ModelFile& model, MeshFile& mesh,
                 for (int r = top; r <= bottom; ++r)
                     for (int t = 0; t < 4; ++t)
                         for (int c = left; c <= right; ++c)
-                            if (mesh.code_rows[r - 1][t][c - 1] == '?') mesh.codes[r - 1][t][c - 1] = code;
+                            if (mesh.code_rows[r - 1][t][c - 1] == '?')
+                                mesh.codes[r - 1][t][c - 1] = code;
             }
             g.block_numbers.back().push_back(b.number);
             g.parameter_numbers.back().push_back(b.parameter);
@@ -290,13 +297,16 @@ std::string format_model_file(const std::string& model_name, std::vector<double>
 
 bool parse_model_file(std::string_view bytes, const std::string& file_name, ModelFile& out,
                       Report& report) {
-    return guarded(report, file_name, [&] { return parse_model_file_body(bytes, file_name, out, report); });
+    return guarded(report, file_name,
+                   [&] { return parse_model_file_body(bytes, file_name, out, report); });
 }
 
 bool build_model_geometry(const ModelFile& model, MeshFile& mesh,
                           const std::vector<double>& site_offsets, const std::string& file_name,
                           ModelGeometry& out, Report& report) {
-    return guarded(report, file_name, [&] { return build_model_geometry_body(model, mesh, site_offsets, file_name, out, report); });
+    return guarded(report, file_name, [&] {
+        return build_model_geometry_body(model, mesh, site_offsets, file_name, out, report);
+    });
 }
 
 }  // namespace occam::formats

@@ -42,7 +42,7 @@ struct ModelBlock {
     // Mesh rows and columns as in the files (1-based): top row, left
     // column, bottom row + 1, right column + 1.
     std::array<int, 4> extents{};
-    float width = 0.0f;   // display size (outer blocks show their neighbour's)
+    float width = 0.0f;  // display size (outer blocks show their neighbour's)
     float height = 0.0f;
 };
 

@@ -39,13 +39,14 @@ bool guarded_read(Report& report, const std::string& file, bool (*reader)(void*)
 template <class F>
 bool guarded(Report& report, const std::string& file, F&& body) {
     using Body = std::remove_reference_t<F>;
-    return guarded_read(report, file, [](void* c) { return (*static_cast<Body*>(c))(); }, &body);
+    return guarded_read(
+        report, file, [](void* c) { return (*static_cast<Body*>(c))(); }, &body);
 }
 
 // Splits file bytes into lines. A line ends at LF, CR LF or a lone CR; a
 // last line without an end counts. Every byte of the line is kept.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view bytes);
 
     // The next line without its end; false at the end of the bytes.
@@ -56,7 +57,7 @@ public:
     // The 1-based number of the line last returned (0 before the first).
     int line_number() const { return line_no_; }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
     int line_no_ = 0;

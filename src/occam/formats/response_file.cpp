@@ -9,7 +9,8 @@ bool response_has_own_header(std::string_view bytes) {
 }
 
 static bool parse_response_file_body(std::string_view bytes, const std::string& file_name,
-                         const DataFile* data_header, ResponseFile& out, Report& report) {
+                                     const DataFile* data_header, ResponseFile& out,
+                                     Report& report) {
     report = Report{};
     ResponseFile r;
     LineReader reader(bytes);
@@ -17,8 +18,7 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
     const DataFile* header = data_header;
     r.own_header = response_has_own_header(bytes);
     if (r.own_header) {
-        if (!parse_data_file(reader, file_name, DataReadLevel::Header, own, report))
-            return false;
+        if (!parse_data_file(reader, file_name, DataReadLevel::Header, own, report)) return false;
         header = &own;
     } else if (header == nullptr || header->frequencies.empty() || header->record_count <= 0) {
         return fail(report, file_name, 0,
@@ -34,7 +34,8 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
         return fail(report, file_name, 0,
                     "The file lists " + std::to_string(n) + " sites and " + std::to_string(m) +
                         " frequencies: more than this program can hold");
-    r.values.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m) * 8, response_missing);
+    r.values.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(m) * 8,
+                    response_missing);
 
     std::string line;
     for (long k = 0; k < r.record_count; ++k) {
@@ -80,7 +81,8 @@ static bool parse_response_file_body(std::string_view bytes, const std::string& 
 std::string format_response_records(const std::vector<ResponseRecord>& records) {
     std::string out;
     for (const auto& r : records) {
-        out += pad_to_width(std::to_string(r.site), 6) + pad_to_width(std::to_string(r.frequency), 6) +
+        out += pad_to_width(std::to_string(r.site), 6) +
+               pad_to_width(std::to_string(r.frequency), 6) +
                pad_to_width(std::to_string(r.type), 6) + pad_to_width("0", 6) +
                pad_to_width(format_scientific(r.observed, 6), 16) +
                pad_to_width(format_scientific(r.modelled, 6), 16) +
@@ -91,7 +93,9 @@ std::string format_response_records(const std::vector<ResponseRecord>& records) 
 
 bool parse_response_file(std::string_view bytes, const std::string& file_name,
                          const DataFile* data_header, ResponseFile& out, Report& report) {
-    return guarded(report, file_name, [&] { return parse_response_file_body(bytes, file_name, data_header, out, report); });
+    return guarded(report, file_name, [&] {
+        return parse_response_file_body(bytes, file_name, data_header, out, report);
+    });
 }
 
 }  // namespace occam::formats

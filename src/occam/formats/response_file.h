@@ -43,7 +43,10 @@ struct ResponseFile {
     }
     std::size_t index(int frequency, int site, int kind, int quantity) const {
         return ((static_cast<std::size_t>(frequency - 1) * site_names.size() +
-                 static_cast<std::size_t>(site - 1)) * 2 + static_cast<std::size_t>(kind - 1)) * 4 +
+                 static_cast<std::size_t>(site - 1)) *
+                    2 +
+                static_cast<std::size_t>(kind - 1)) *
+                   4 +
                static_cast<std::size_t>(quantity - 1);
     }
 };

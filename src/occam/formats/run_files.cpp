@@ -33,7 +33,8 @@ bool resolve_run_file(const std::string& run_folder, const std::string& name, st
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t slash = text.find('/', at);
-        const std::string part = text.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        const std::string part =
+            text.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
         if (part == "..") {
             if (parts.empty()) return refuse("leaves the run folder");
             parts.pop_back();

@@ -15,7 +15,7 @@
 namespace numlib {
 
 class ComplexSymmetricBand {
-public:
+  public:
     using cplx = std::complex<double>;
 
     // n x n, zero, with entries allowed where |i - j| <= half_bandwidth.
@@ -39,7 +39,7 @@ public:
     // Solves A x = rhs in place with the factors.
     void solve(std::vector<cplx>& rhs) const;
 
-private:
+  private:
     int n_ = 0, b_ = 0;
     std::vector<double> re_, im_;
 };

@@ -39,7 +39,8 @@ QND_EXPORT int FINDFILEINPATH(const char* name, int name_length, char* buffer, i
             if (regular_file(candidate)) {
                 if (candidate.size() > static_cast<std::size_t>(buffer_length)) return -2;
                 std::memcpy(buffer, candidate.data(), candidate.size());
-                if (candidate.size() < static_cast<std::size_t>(buffer_length)) buffer[candidate.size()] = '\0';
+                if (candidate.size() < static_cast<std::size_t>(buffer_length))
+                    buffer[candidate.size()] = '\0';
                 return static_cast<int>(candidate.size());
             }
         }

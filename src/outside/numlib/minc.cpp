@@ -9,7 +9,6 @@
 // each multiplier update is one more solve with that factor.
 #include <Eigen/Dense>
 #include <Eigen/Sparse>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,7 +33,8 @@ struct Point {
 };
 
 bool read_points(const std::string& path, int values_per_record, int column, float dummy,
-                 int transform, std::vector<std::pair<double, double>>& xy, std::vector<double>& v) {
+                 int transform, std::vector<std::pair<double, double>>& xy,
+                 std::vector<double>& v) {
     std::string bytes, error;
     if (!occam::formats::read_file_bytes(path, bytes, error)) return false;
     const std::size_t record = 4 * static_cast<std::size_t>(2 + values_per_record);
@@ -50,7 +50,8 @@ bool read_points(const std::string& path, int values_per_record, int column, flo
     for (std::size_t r = 0; r < bytes.size() / record; ++r) {
         const float x = get(r * record), y = get(r * record + 4);
         const float value = get(r * record + 4 * static_cast<std::size_t>(1 + column));
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(value) || value <= dummy) continue;
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(value) || value <= dummy)
+            continue;
         if (transform == 2 && !(value > 0)) continue;
         xy.emplace_back(x, y);
         v.push_back(transform == 2 ? std::log10(static_cast<double>(value)) : value);
@@ -97,7 +98,7 @@ int dissect(int nx, int i0, int i1, int j0, int j1, std::vector<TreeNode>& tree)
 // variables from a dense front and hands the Schur complement on its
 // boundary to its parent, so the work runs in dense blocks.
 class FrontalCholesky {
-public:
+  public:
     bool factor(const SpMat& K, std::vector<TreeNode> tree) {
         const int n = static_cast<int>(K.rows());
         tree_ = std::move(tree);
@@ -138,7 +139,8 @@ public:
                 const Eigen::MatrixXd& U = update[c];
                 for (int b = 0; b < static_cast<int>(cb.size()); ++b) {
                     const int col = loc[cb[b]];
-                    for (int a = 0; a < static_cast<int>(cb.size()); ++a) F(loc[cb[a]], col) += U(a, b);
+                    for (int a = 0; a < static_cast<int>(cb.size()); ++a)
+                        F(loc[cb[a]], col) += U(a, b);
                 }
                 update[c] = Eigen::MatrixXd();
             }
@@ -147,7 +149,9 @@ public:
             f.L = llt.matrixL();
             if (nb > 0) {
                 // W = F_BS L^-T; the parent gets F_BB - W W'.
-                f.W = f.L.triangularView<Eigen::Lower>().solve(F.bottomLeftCorner(nb, ns).transpose()).transpose();
+                f.W = f.L.triangularView<Eigen::Lower>()
+                          .solve(F.bottomLeftCorner(nb, ns).transpose())
+                          .transpose();
                 update[t] = F.bottomRightCorner(nb, nb);
                 update[t].selfadjointView<Eigen::Lower>().rankUpdate(f.W, -1.0);
                 update[t].triangularView<Eigen::StrictlyUpper>() = update[t].transpose();
@@ -183,12 +187,13 @@ public:
         return x;
     }
 
-private:
+  private:
     struct Front {
         std::vector<int> S, B;
         Eigen::MatrixXd L, W;
     };
-    static void gather(const Eigen::VectorXd& x, const std::vector<int>& idx, Eigen::VectorXd& out) {
+    static void gather(const Eigen::VectorXd& x, const std::vector<int>& idx,
+                       Eigen::VectorXd& out) {
         out.resize(static_cast<Eigen::Index>(idx.size()));
         for (std::size_t k = 0; k < idx.size(); ++k) out[static_cast<Eigen::Index>(k)] = x[idx[k]];
     }
@@ -318,7 +323,8 @@ QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x
     for (std::size_t k = 0; k < xy.size(); ++k) {
         const double px = (xy[k].first - g.x0) / g.dx, py = (xy[k].second - g.y0) / g.dy;
         if (px < -0.5 || py < -0.5 || px > g.nx - 0.5 || py > g.ny - 0.5) continue;
-        const std::pair<int, int> node{static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py))};
+        const std::pair<int, int> node{static_cast<int>(std::lround(px)),
+                                       static_cast<int>(std::lround(py))};
         auto& slot = joined[node];
         slot.first.x += px;
         slot.first.y += py;

@@ -32,8 +32,8 @@ constexpr int local_tri[4][3] = {{0, 1, 4}, {0, 4, 2}, {2, 4, 3}, {1, 3, 4}};
 // band of the solved matrix as narrow as one node line.
 struct Grid {
     int C = 0, R = 0;
-    std::vector<double> y;  // node positions across, C + 1
-    std::vector<double> z;  // node depths, R + 1
+    std::vector<double> y;      // node positions across, C + 1
+    std::vector<double> z;      // node depths, R + 1
     std::vector<double> sigma;  // per triangle, as Section
 
     int corner(int j, int k) const { return j * (2 * R + 1) + k; }
@@ -44,7 +44,8 @@ struct Grid {
     }
     // The five nodes of rectangle (j, k) in the order of local_tri.
     std::array<int, 5> rect(int j, int k) const {
-        return {corner(j, k), corner(j + 1, k), corner(j, k + 1), corner(j + 1, k + 1), centre(j, k)};
+        return {corner(j, k), corner(j + 1, k), corner(j, k + 1), corner(j + 1, k + 1),
+                centre(j, k)};
     }
     // The three nodes of triangle t of rectangle (j, k), counter-clockwise
     // is not needed: areas are taken as absolute values.
@@ -65,8 +66,8 @@ void element(const Grid& g, const std::array<int, 3>& n, double K[3][3], double 
     const auto p0 = g.pos(n[0]), p1 = g.pos(n[1]), p2 = g.pos(n[2]);
     const double b[3] = {p1[1] - p2[1], p2[1] - p0[1], p0[1] - p1[1]};
     const double c[3] = {p2[0] - p1[0], p0[0] - p2[0], p1[0] - p0[0]};
-    const double area = 0.5 * std::abs((p1[0] - p0[0]) * (p2[1] - p0[1]) -
-                                       (p2[0] - p0[0]) * (p1[1] - p0[1]));
+    const double area =
+        0.5 * std::abs((p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]));
     for (int a = 0; a < 3; ++a)
         for (int d = 0; d < 3; ++d) {
             K[a][d] = (b[a] * b[d] + c[a] * c[d]) / (4.0 * area);
@@ -268,10 +269,26 @@ bool neighbour(const Grid& g, int j, int k, int t, int a, int b, int& nj, int& n
         return false;
     }
     switch (t) {
-    case 0: nj = j; nk = k - 1; nt = 2; break;
-    case 1: nj = j - 1; nk = k; nt = 3; break;
-    case 2: nj = j; nk = k + 1; nt = 0; break;
-    default: nj = j + 1; nk = k; nt = 1; break;
+        case 0:
+            nj = j;
+            nk = k - 1;
+            nt = 2;
+            break;
+        case 1:
+            nj = j - 1;
+            nk = k;
+            nt = 3;
+            break;
+        case 2:
+            nj = j;
+            nk = k + 1;
+            nt = 0;
+            break;
+        default:
+            nj = j + 1;
+            nk = k;
+            nt = 1;
+            break;
     }
     return nj >= 0 && nj < g.C && nk >= 0 && nk < g.R;
 }
@@ -394,7 +411,9 @@ Column1D layered_ratios(const std::vector<double>& h, const std::vector<double>&
 
 double apparent_resistivity(cplx z, double omega) { return std::norm(z) / (omega * mu0); }
 
-double phase_degrees(cplx z) { return std::atan2(z.imag(), z.real()) * 180.0 / 3.14159265358979323846; }
+double phase_degrees(cplx z) {
+    return std::atan2(z.imag(), z.real()) * 180.0 / 3.14159265358979323846;
+}
 
 bool solve_frequency(const Section& section, double frequency, const std::vector<int>& site_nodes,
                      bool want_te, bool want_tm, std::vector<SiteImpedance>& out,

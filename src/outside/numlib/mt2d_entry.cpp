@@ -50,7 +50,6 @@ bool read_run_file(const std::string& folder, const std::string& name, std::stri
     return read_text(path, bytes);
 }
 
-
 int thread_count(std::size_t jobs) {
     unsigned n = std::thread::hardware_concurrency();
     if (const char* env = std::getenv("QND_THREADS")) {
@@ -133,7 +132,8 @@ int compute(const std::string& iteration_path, const std::string& response_path,
                 if (code == 0) continue;
                 if (code > 0 && code <= fixed) {
                     rho = mesh.fixed_resistivities[code - 1];
-                } else if (code > fixed && code - fixed < static_cast<int>(iteration.values.size())) {
+                } else if (code > fixed &&
+                           code - fixed < static_cast<int>(iteration.values.size())) {
                     rho = std::pow(10.0, iteration.values[code - fixed]);
                 } else {
                     return geometry_refused;  // a code with no value behind it
@@ -152,9 +152,12 @@ int compute(const std::string& iteration_path, const std::string& response_path,
     int unsupported = 0;
     for (const auto& r : data.records) {
         const std::size_t f = static_cast<std::size_t>(r.frequency - 1);
-        if (r.type == 1 || r.type == 2 || r.type == 9) need_te[f] = 1;
-        else if (r.type == 5 || r.type == 6 || r.type == 10) need_tm[f] = 1;
-        else ++unsupported;
+        if (r.type == 1 || r.type == 2 || r.type == 9)
+            need_te[f] = 1;
+        else if (r.type == 5 || r.type == 6 || r.type == 10)
+            need_tm[f] = 1;
+        else
+            ++unsupported;
     }
     const std::vector<int> sites = solver_site_nodes(mesh, data.offsets);
 
@@ -169,8 +172,8 @@ int compute(const std::string& iteration_path, const std::string& response_path,
                 good[f] = 0;
                 continue;
             }
-            good[f] = solve_frequency(section, data.frequencies[f], sites, need_te[f], need_tm[f], z[f],
-                                      scratch);
+            good[f] = solve_frequency(section, data.frequencies[f], sites, need_te[f], need_tm[f],
+                                      z[f], scratch);
         }
     };
     const int threads = thread_count(nf);

@@ -74,8 +74,8 @@ bool valid_slot(int v, bool required) { return required ? (v >= 1 && v <= 7) : (
 
 QND_EXPORT void MTCOMP(const float* frequency, const float* rotation, const float* averaging_time,
                        const int* channel_slots, const float* spectra, float* impedance,
-                       float* coherence, float* resistivity, float* phase,
-                       float* local_resistivity, float* local_phase, int* status) {
+                       float* coherence, float* resistivity, float* phase, float* local_resistivity,
+                       float* local_phase, int* status) {
     auto fill_missing = [&] {
         for (int i = 0; i < 12; ++i)
             if (impedance) impedance[i] = kMissing;

@@ -23,34 +23,46 @@ struct Ellipsoid {
 
 // Ellipsoid codes 1..23.
 constexpr std::array<Ellipsoid, 23> kEllipsoids{{
-    {6378160.0, 298.25, 0},           // 1 Australian National
-    {6378388.0, 297.0, 0},            // 2 International
-    {6378206.4, 0, 6356583.8},        // 3 Clarke 1866
-    {6378249.145, 293.465, 0},        // 4 Clarke 1880
-    {6377397.155, 299.1528128, 0},    // 5 Bessel 1841
-    {6377563.396, 299.3249646, 0},    // 6 Airy 1830
-    {6377276.345, 300.8017, 0},       // 7 Everest 1830
-    {6378166.0, 298.3, 0},            // 8 Fischer 1960
-    {6378150.0, 298.3, 0},            // 9 Fischer 1968
-    {6378160.0, 298.247167427, 0},    // 10 GRS67
-    {6378140.0, 298.257, 0},          // 11 GRS75
-    {6378137.0, 298.257222101, 0},    // 12 GRS80
-    {6378388.0, 297.0, 0},            // 13 Hayford 1910
-    {6378270.0, 297.0, 0},            // 14 Hough
-    {6378245.0, 298.3, 0},            // 15 Krassovsky 1940
-    {6378160.0, 298.25, 0},           // 16 South American 1969
-    {6378165.0, 298.3, 0},            // 17 WGS60
-    {6378145.0, 298.25, 0},           // 18 WGS66
-    {6378135.0, 298.26, 0},           // 19 WGS72
-    {6378137.0, 298.257223563, 0},    // 20 WGS84
-    {6377298.556, 300.8017, 0},       // 21 Everest 1967
-    {6377304.063, 300.8017, 0},       // 22 Everest modified
-    {6378137.0, 0, 6378137.0},        // 23 sphere
+    {6378160.0, 298.25, 0},         // 1 Australian National
+    {6378388.0, 297.0, 0},          // 2 International
+    {6378206.4, 0, 6356583.8},      // 3 Clarke 1866
+    {6378249.145, 293.465, 0},      // 4 Clarke 1880
+    {6377397.155, 299.1528128, 0},  // 5 Bessel 1841
+    {6377563.396, 299.3249646, 0},  // 6 Airy 1830
+    {6377276.345, 300.8017, 0},     // 7 Everest 1830
+    {6378166.0, 298.3, 0},          // 8 Fischer 1960
+    {6378150.0, 298.3, 0},          // 9 Fischer 1968
+    {6378160.0, 298.247167427, 0},  // 10 GRS67
+    {6378140.0, 298.257, 0},        // 11 GRS75
+    {6378137.0, 298.257222101, 0},  // 12 GRS80
+    {6378388.0, 297.0, 0},          // 13 Hayford 1910
+    {6378270.0, 297.0, 0},          // 14 Hough
+    {6378245.0, 298.3, 0},          // 15 Krassovsky 1940
+    {6378160.0, 298.25, 0},         // 16 South American 1969
+    {6378165.0, 298.3, 0},          // 17 WGS60
+    {6378145.0, 298.25, 0},         // 18 WGS66
+    {6378135.0, 298.26, 0},         // 19 WGS72
+    {6378137.0, 298.257223563, 0},  // 20 WGS84
+    {6377298.556, 300.8017, 0},     // 21 Everest 1967
+    {6377304.063, 300.8017, 0},     // 22 Everest modified
+    {6378137.0, 0, 6378137.0},      // 23 sphere
 }};
 
 enum Slot {
-    kUsable = 0, kProjection, kDatum, kHemisphere, kSemiMajor, kInvFlattening,
-    kLon0, kLat0, kPar1, kPar2, kFalseEast, kFalseNorth, kScale, kZoneWidth,
+    kUsable = 0,
+    kProjection,
+    kDatum,
+    kHemisphere,
+    kSemiMajor,
+    kInvFlattening,
+    kLon0,
+    kLat0,
+    kPar1,
+    kPar2,
+    kFalseEast,
+    kFalseNorth,
+    kScale,
+    kZoneWidth,
 };
 
 // Shortest text that reads back to the same double, never locale-dependent.
@@ -85,31 +97,31 @@ std::string proj_string(const double* d, int zone) {
     const int datum = static_cast<int>(d[kDatum]);
     std::string s;
     switch (projection) {
-    case 1:
-    case 2: {
-        s = "+proj=tmerc";
-        append_number(s, "+lat_0", d[kLat0]);
-        append_number(s, "+lon_0", d[kLon0] + (zone - 1) * d[kZoneWidth]);
-        append_number(s, "+k_0", d[kScale]);
-        break;
-    }
-    case 3:
-    case 4:
-    case 5: {
-        s = projection == 3 ? "+proj=lcc" : projection == 4 ? "+proj=aea" : "+proj=eqdc";
-        append_number(s, "+lat_1", d[kPar1]);
-        append_number(s, "+lat_2", d[kPar2]);
-        append_number(s, "+lat_0", d[kLat0]);
-        append_number(s, "+lon_0", d[kLon0]);
-        break;
-    }
-    case 6: {
-        s = "+proj=webmerc";
-        append_number(s, "+lon_0", d[kLon0]);
-        break;
-    }
-    default:
-        return {};
+        case 1:
+        case 2: {
+            s = "+proj=tmerc";
+            append_number(s, "+lat_0", d[kLat0]);
+            append_number(s, "+lon_0", d[kLon0] + (zone - 1) * d[kZoneWidth]);
+            append_number(s, "+k_0", d[kScale]);
+            break;
+        }
+        case 3:
+        case 4:
+        case 5: {
+            s = projection == 3 ? "+proj=lcc" : projection == 4 ? "+proj=aea" : "+proj=eqdc";
+            append_number(s, "+lat_1", d[kPar1]);
+            append_number(s, "+lat_2", d[kPar2]);
+            append_number(s, "+lat_0", d[kLat0]);
+            append_number(s, "+lon_0", d[kLon0]);
+            break;
+        }
+        case 6: {
+            s = "+proj=webmerc";
+            append_number(s, "+lon_0", d[kLon0]);
+            break;
+        }
+        default:
+            return {};
     }
     append_number(s, "+x_0", d[kFalseEast]);
     append_number(s, "+y_0", d[kFalseNorth]);
@@ -148,7 +160,8 @@ struct ProjCache {
     }
 
     PJ* get(const double* d, int z) {
-        if (filled && zone == z && std::memcmp(block.data(), d, sizeof(double) * 20) == 0) return pj;
+        if (filled && zone == z && std::memcmp(block.data(), d, sizeof(double) * 20) == 0)
+            return pj;
         if (pj) proj_destroy(pj);
         pj = create(proj_string(d, z));
         std::memcpy(block.data(), d, sizeof(double) * 20);

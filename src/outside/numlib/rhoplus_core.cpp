@@ -118,7 +118,8 @@ BvlsResult bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen:
             if (pass == 0 && entered >= 0) {
                 const auto k = std::find(f.begin(), f.end(), entered) - f.begin();
                 const bool from_lower = x[entered] <= lower[entered];
-                if ((from_lower && z[k] <= lower[entered]) || (!from_lower && z[k] >= upper[entered])) {
+                if ((from_lower && z[k] <= lower[entered]) ||
+                    (!from_lower && z[k] >= upper[entered])) {
                     state[entered] = from_lower ? kLower : kUpper;
                     return false;
                 }
@@ -149,7 +150,9 @@ BvlsResult bvls(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, const Eigen:
                 x[j] += alpha * (z[k] - x[j]);
                 const double eps = 1e-12 * (1 + std::fabs(upper[j] - lower[j]));
                 if (j == stop || x[j] <= lower[j] + eps || x[j] >= upper[j] - eps) {
-                    if (std::isfinite(lower[j]) && x[j] <= 0.5 * (lower[j] + (std::isfinite(upper[j]) ? upper[j] : lower[j] + 1))) {
+                    if (std::isfinite(lower[j]) &&
+                        x[j] <= 0.5 * (lower[j] +
+                                       (std::isfinite(upper[j]) ? upper[j] : lower[j] + 1))) {
                         x[j] = lower[j];
                         state[j] = kLower;
                     } else if (std::isfinite(upper[j])) {
@@ -238,7 +241,8 @@ void step_response(const StepSpectrum& s, double omega, double& log_rho, double&
     double lr = std::log(omega * kMu0) + 2 * s.gamma;
     double ph = 0.5 * kPi;
     for (size_t k = 0; k < s.lo.size(); ++k) {
-        lr += 2 * (rho_primitive(s.hi[k], omega, s.omega_ref) - rho_primitive(s.lo[k], omega, s.omega_ref));
+        lr += 2 * (rho_primitive(s.hi[k], omega, s.omega_ref) -
+                   rho_primitive(s.lo[k], omega, s.omega_ref));
         ph -= phase_primitive(s.hi[k], omega) - phase_primitive(s.lo[k], omega);
     }
     log_rho = lr;
@@ -336,7 +340,8 @@ DPlusModel step_to_dplus(const StepSpectrum& s) {
         std::vector<double> an(w.size());
         for (size_t k2 = 0; k2 < w.size(); ++k2) {
             double d = 0;
-            for (size_t i = 0; i + 1 < n; ++i) d += bcoef[i] * x[i] / ((x[i] - w[k2]) * (x[i] - w[k2]));
+            for (size_t i = 0; i + 1 < n; ++i)
+                d += bcoef[i] * x[i] / ((x[i] - w[k2]) * (x[i] - w[k2]));
             an[k2] = 1.0 / d;
         }
         p = std::move(w);
@@ -434,7 +439,8 @@ void drop_close_pairs(std::vector<double>& x, double min_gap) {
 // spectrum. A step that would close a gap or an interval is tried both
 // shortened (the switches stop short of each other) and in full (the pair
 // of switches goes), and the better of the two is taken.
-void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_t_min, double log_t_max) {
+void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_t_min,
+                  double log_t_max) {
     const double min_gap = 1e-4;
     Switches sw = to_switches(spec);
     drop_close_pairs(sw.log_t, min_gap);
@@ -461,8 +467,9 @@ void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_
             for (size_t k = 0; k < nb; ++k, on = !on) {
                 // Moving a switch where eta falls to 0 widens the integral.
                 const double t = std::exp(sw.log_t[k]);
-                const double dk = di.is_rho ? 2 * (t * t / (t * t + w * w) - t * t / (t * t + wr * wr))
-                                            : t * w / (t * t + w * w);
+                const double dk = di.is_rho
+                                      ? 2 * (t * t / (t * t + w * w) - t * t / (t * t + wr * wr))
+                                      : t * w / (t * t + w * w);
                 j(i, static_cast<Eigen::Index>(k) + 1) = (on ? dk : -dk) / di.sigma;
             }
         }
@@ -488,8 +495,11 @@ void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_
             // Shortened step: no gap closes by more than 90 %.
             double shortened = full;
             for (size_t k = 0; k + 1 < nb; ++k) {
-                const double closing = step[static_cast<Eigen::Index>(k) + 1] - step[static_cast<Eigen::Index>(k) + 2];
-                if (closing > 0) shortened = std::min(shortened, 0.9 * (sw.log_t[k + 1] - sw.log_t[k]) / closing);
+                const double closing =
+                    step[static_cast<Eigen::Index>(k) + 1] - step[static_cast<Eigen::Index>(k) + 2];
+                if (closing > 0)
+                    shortened =
+                        std::min(shortened, 0.9 * (sw.log_t[k + 1] - sw.log_t[k]) / closing);
             }
             double best_chi2 = chi2;
             Switches best_sw;
@@ -497,7 +507,8 @@ void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_
             Eigen::VectorXd best_r;
             for (double alpha : {shortened, full}) {
                 Switches t = sw;
-                for (size_t k = 0; k < nb; ++k) t.log_t[k] += alpha * step[static_cast<Eigen::Index>(k) + 1];
+                for (size_t k = 0; k < nb; ++k)
+                    t.log_t[k] += alpha * step[static_cast<Eigen::Index>(k) + 1];
                 drop_close_pairs(t.log_t, min_gap);
                 const double tg = gamma + alpha * step[0];
                 const Eigen::VectorXd tr = step_residuals(to_spectrum(t, tg, wr), d);
@@ -529,16 +540,18 @@ void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_
 
 }  // namespace
 
-RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulating_surface, RhoplusFit& fit) {
+RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulating_surface,
+                             RhoplusFit& fit) {
     fit = RhoplusFit{};
     if (data.empty()) return RhoplusStatus::no_data;
     for (const RhoplusDatum& d : data)
         if (!(std::isfinite(d.frequency) && d.frequency > 0)) return RhoplusStatus::bad_frequency;
     for (const RhoplusDatum& d : data) {
-        if (d.use_rho && !(std::isfinite(d.rho) && d.rho > 0 && std::isfinite(d.rho_error) && d.rho_error > 0))
+        if (d.use_rho &&
+            !(std::isfinite(d.rho) && d.rho > 0 && std::isfinite(d.rho_error) && d.rho_error > 0))
             return RhoplusStatus::bad_datum;
-        if (d.use_phase && !(present(d.phase) && std::fabs(d.phase) < 1e4 && std::isfinite(d.phase_error) &&
-                             d.phase_error > 0))
+        if (d.use_phase && !(present(d.phase) && std::fabs(d.phase) < 1e4 &&
+                             std::isfinite(d.phase_error) && d.phase_error > 0))
             return RhoplusStatus::bad_datum;
         fit.rho_used += d.use_rho ? 1 : 0;
         fit.phase_used += d.use_phase ? 1 : 0;
@@ -563,7 +576,8 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
         }
         for (size_t i = 0; i < n; ++i) {
             const double ph = data[i].phase;
-            fit.phase_offset[i] = (present(ph) && std::fabs(ph) < 1e4) ? phase_branch_offset(ph) : common;
+            fit.phase_offset[i] =
+                (present(ph) && std::fabs(ph) < 1e4) ? phase_branch_offset(ph) : common;
         }
     }
 
@@ -613,7 +627,8 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
         a(i, cells) = di.is_rho ? 2.0 / di.sigma : 0.0;
         b[i] = (di.y - eta_top * (prim(kInf) - prim(lower_edge))) / di.sigma;
     }
-    Eigen::VectorXd lower = Eigen::VectorXd::Zero(cells + 1), upper = Eigen::VectorXd::Ones(cells + 1);
+    Eigen::VectorXd lower = Eigen::VectorXd::Zero(cells + 1),
+                    upper = Eigen::VectorXd::Ones(cells + 1);
     lower[cells] = -kInf;
     upper[cells] = kInf;
     // Stop as soon as the fit is exact: a misfit of a thousandth of the

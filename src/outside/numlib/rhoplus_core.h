@@ -8,7 +8,6 @@
 #pragma once
 
 #include <Eigen/Dense>
-
 #include <complex>
 #include <limits>
 #include <string>
@@ -64,9 +63,9 @@ DPlusModel step_to_dplus(const StepSpectrum& s);
 
 // ---------------------------------------------------------------- inversion
 struct RhoplusDatum {
-    double frequency = 0;  // Hz
-    double rho = 0, rho_error = 0;          // ohm-m
-    double phase = 0, phase_error = 0;      // degrees, any branch
+    double frequency = 0;               // Hz
+    double rho = 0, rho_error = 0;      // ohm-m
+    double phase = 0, phase_error = 0;  // degrees, any branch
     bool use_rho = false, use_phase = false;
 };
 
@@ -74,10 +73,10 @@ struct RhoplusFit {
     int rho_used = 0, phase_used = 0;
     double target_chi2 = 0;
     double achieved_chi2 = 0;
-    double grid_chi2 = 0;                  // misfit of the bounded least-squares stage
-    std::vector<double> model_rho;          // per datum, ohm-m
-    std::vector<double> model_phase;        // per datum, degrees on the datum's branch
-    std::vector<double> phase_offset;       // per datum: 180 * k folded away from the phase
+    double grid_chi2 = 0;              // misfit of the bounded least-squares stage
+    std::vector<double> model_rho;     // per datum, ohm-m
+    std::vector<double> model_phase;   // per datum, degrees on the datum's branch
+    std::vector<double> phase_offset;  // per datum: 180 * k folded away from the phase
     StepSpectrum spectrum;
     DPlusModel model;
 };
@@ -86,7 +85,8 @@ enum class RhoplusStatus { ok, no_data, bad_frequency, bad_datum };
 
 // insulating_surface: eta = 0 above the data band (an insulator at the top);
 // otherwise eta = 1 there (a conductor at the surface).
-RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulating_surface, RhoplusFit& fit);
+RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulating_surface,
+                             RhoplusFit& fit);
 
 // The multiple of 180 degrees that brings a phase into (-45, 135].
 double phase_branch_offset(double phase_deg);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "occam/formats/occam_text.h"
 #include "entry_text.h"
+#include "occam/formats/occam_text.h"
 #include "qnd_rhoplus.h"
 #include "rhoplus_core.h"
 
@@ -79,8 +79,9 @@ bool read_station_file(const std::string& path, std::vector<RhoplusDataRow>& row
         if (field_number(l, 0, l.size(), v) && v == 0) return true;  // the closing "    0"
         RhoplusDataRow r{};
         double f, rho, re, ph, pe, ur, up;
-        if (!field_number(l, 0, 10, f) || !field_number(l, 10, 12, rho) || !field_number(l, 22, 10, re) ||
-            !field_number(l, 32, 10, ph) || !field_number(l, 42, 10, pe) || !field_number(l, 52, 2, ur) ||
+        if (!field_number(l, 0, 10, f) || !field_number(l, 10, 12, rho) ||
+            !field_number(l, 22, 10, re) || !field_number(l, 32, 10, ph) ||
+            !field_number(l, 42, 10, pe) || !field_number(l, 52, 2, ur) ||
             !field_number(l, 54, 2, up))
             return false;
         r.frequency = static_cast<float>(f);
@@ -111,14 +112,18 @@ bool write_listing(const std::string& path, const std::string& base, bool insula
     if (fit.achieved_chi2 <= fit.target_chi2)
         o << "The best fit reaches the target misfit." << eol;
     else
-        o << "The target misfit was not reached: no 1-D model fits these data within their errors." << eol;
+        o << "The target misfit was not reached: no 1-D model fits these data within their errors."
+          << eol;
     o << eol;
-    o << "   Frequency     Rho obs     Rho err     Rho fit Use   Phase obs   Phase err   Phase fit Use" << eol;
+    o << "   Frequency     Rho obs     Rho err     Rho fit Use   Phase obs   Phase err   Phase fit "
+         "Use"
+      << eol;
     for (size_t i = 0; i < data.size(); ++i) {
         const RhoplusDatum& d = data[i];
-        o << sci(d.frequency, 4, 12) << sci(d.rho, 4, 12) << sci(d.rho_error, 4, 12) << sci(fit.model_rho[i], 4, 12)
-          << (d.use_rho ? "   1" : "   0") << fixed(d.phase, 2, 12) << fixed(d.phase_error, 2, 12)
-          << fixed(fit.model_phase[i], 2, 12) << (d.use_phase ? "   1" : "   0") << eol;
+        o << sci(d.frequency, 4, 12) << sci(d.rho, 4, 12) << sci(d.rho_error, 4, 12)
+          << sci(fit.model_rho[i], 4, 12) << (d.use_rho ? "   1" : "   0") << fixed(d.phase, 2, 12)
+          << fixed(d.phase_error, 2, 12) << fixed(fit.model_phase[i], 2, 12)
+          << (d.use_phase ? "   1" : "   0") << eol;
     }
     o << eol;
     o << "D+ model: " << fit.model.depth.size() << " conductors" << eol;
@@ -126,16 +131,17 @@ bool write_listing(const std::string& path, const std::string& base, bool insula
     for (size_t k = 0; k < fit.model.depth.size(); ++k)
         o << sci(fit.model.depth[k], 4, 12) << sci(fit.model.conductance[k], 4, 17) << eol;
     if (fit.model.perfect_conductor)
-        o << "Below: a perfect conductor at depth " << sci(fit.model.conductor_depth, 4, 0) << " m" << eol;
+        o << "Below: a perfect conductor at depth " << sci(fit.model.conductor_depth, 4, 0) << " m"
+          << eol;
     else
         o << "Below: an insulating half-space" << eol;
     std::string error;
     return occam::formats::write_file_bytes(path, o.str(), error);
 }
 
-int run(const char* folder, int folder_length, const char* base_name, int base_length, const int* source,
-        const int* row_count, RhoplusDataRow* rows, const int* surface, int* model_count, float* model,
-        float* target_chi, float* achieved_chi) {
+int run(const char* folder, int folder_length, const char* base_name, int base_length,
+        const int* source, const int* row_count, RhoplusDataRow* rows, const int* surface,
+        int* model_count, float* model, float* target_chi, float* achieved_chi) {
     if (!row_count || !surface || !target_chi || !achieved_chi) return RHOPLUS_BAD_ARGUMENT;
     const std::string dir = qnd::entry_text(folder, folder_length);
     const std::string base = qnd::entry_text(base_name, base_length);
@@ -166,12 +172,17 @@ int run(const char* folder, int folder_length, const char* base_name, int base_l
     const bool insulating = *surface != 0;
     RhoplusFit fit;
     switch (rhoplus_invert(data, insulating, fit)) {
-        case RhoplusStatus::ok: break;
-        case RhoplusStatus::no_data: return RHOPLUS_NO_DATA;
-        case RhoplusStatus::bad_frequency: return RHOPLUS_BAD_FREQUENCY;
-        case RhoplusStatus::bad_datum: return RHOPLUS_BAD_DATUM;
+        case RhoplusStatus::ok:
+            break;
+        case RhoplusStatus::no_data:
+            return RHOPLUS_NO_DATA;
+        case RhoplusStatus::bad_frequency:
+            return RHOPLUS_BAD_FREQUENCY;
+        case RhoplusStatus::bad_datum:
+            return RHOPLUS_BAD_DATUM;
     }
-    if (!write_listing(join_path(dir, base, ".out"), base, insulating, data, fit)) return RHOPLUS_LISTING_FAILED;
+    if (!write_listing(join_path(dir, base, ".out"), base, insulating, data, fit))
+        return RHOPLUS_LISTING_FAILED;
 
     // Success: only now is anything of the caller's changed.
     RhoplusDataRow* out = rows;
@@ -197,7 +208,8 @@ int run(const char* folder, int folder_length, const char* base_name, int base_l
         }
         if (model_count) *model_count = static_cast<int>(pairs);
     } else if (model_count) {
-        *model_count = static_cast<int>(fit.model.depth.size() + (fit.model.perfect_conductor ? 1 : 0));
+        *model_count =
+            static_cast<int>(fit.model.depth.size() + (fit.model.perfect_conductor ? 1 : 0));
     }
     *target_chi = static_cast<float>(fit.target_chi2);
     *achieved_chi = static_cast<float>(fit.achieved_chi2);
@@ -207,14 +219,14 @@ int run(const char* folder, int folder_length, const char* base_name, int base_l
 }  // namespace
 }  // namespace numlib
 
-QND_EXPORT void RHOPLUS(const char* folder, int folder_length, const char* base_name, int base_length,
-                        const int* source, const int* row_count, RhoplusDataRow* rows, const int* surface,
-                        int* model_count, float* model, float* target_chi, float* achieved_chi,
-                        int* error_flag) {
+QND_EXPORT void RHOPLUS(const char* folder, int folder_length, const char* base_name,
+                        int base_length, const int* source, const int* row_count,
+                        RhoplusDataRow* rows, const int* surface, int* model_count, float* model,
+                        float* target_chi, float* achieved_chi, int* error_flag) {
     int flag = RHOPLUS_BAD_ARGUMENT;
     try {
-        flag = numlib::run(folder, folder_length, base_name, base_length, source, row_count, rows, surface,
-                           model_count, model, target_chi, achieved_chi);
+        flag = numlib::run(folder, folder_length, base_name, base_length, source, row_count, rows,
+                           surface, model_count, model, target_chi, achieved_chi);
     } catch (...) {
         flag = RHOPLUS_BAD_ARGUMENT;
     }

@@ -1,7 +1,6 @@
 // CUBSPL and CUBVAL: interpolating cubic splines with not-a-knot or given
 // end conditions (de Boor, A Practical Guide to Splines, chapter IV).
 #include <Eigen/Sparse>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -135,7 +134,8 @@ QND_EXPORT void CUBSPL(const int* n_in, const double* x, double* coef, const int
     }
 }
 
-QND_EXPORT double CUBVAL(const int* n_in, const double* x, const double* coef, const double* position) {
+QND_EXPORT double CUBVAL(const int* n_in, const double* x, const double* coef,
+                         const double* position) {
     if (!n_in || !x || !coef || !position || *n_in < 1) return 0.0;
     const int n = *n_in;
     const double p = *position;
@@ -150,5 +150,6 @@ QND_EXPORT double CUBVAL(const int* n_in, const double* x, const double* coef, c
     if (best < 0) best = lowest;
     if (best < 0) return 0.0;
     const double h = p - x[best];
-    return coef[best] + h * (coef[best + n] + h * (coef[best + 2 * n] / 2 + h * coef[best + 3 * n] / 6));
+    return coef[best] +
+           h * (coef[best + n] + h * (coef[best + 2 * n] / 2 + h * coef[best + 3 * n] / 6));
 }

@@ -84,8 +84,8 @@ QND_EXPORT void LL2EN(const double* longitude, const double* latitude, const int
 // status other than 0 every output is -1E32.
 QND_EXPORT void MTCOMP(const float* frequency, const float* rotation, const float* averaging_time,
                        const int* channel_slots, const float* spectra, float* impedance,
-                       float* coherence, float* resistivity, float* phase,
-                       float* local_resistivity, float* local_phase, int* status);
+                       float* coherence, float* resistivity, float* phase, float* local_resistivity,
+                       float* local_phase, int* status);
 
 // ---- cubic splines -------------------------------------------------------------
 // Fits a cubic spline through n points (de Boor, A Practical Guide to

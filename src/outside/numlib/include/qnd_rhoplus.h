@@ -7,12 +7,12 @@
 // Error flags RHOPLUS returns (0 is success).
 enum RhoplusError {
     RHOPLUS_OK = 0,
-    RHOPLUS_NO_DATA = 1,          // no rows, or no used resistivity among them
-    RHOPLUS_BAD_FREQUENCY = 2,    // a row's frequency is not a positive number
-    RHOPLUS_BAD_DATUM = 3,        // a used value or its error is not a positive finite number
-    RHOPLUS_BAD_ARGUMENT = 4,     // a missing argument, or a base name that is not a plain file name
-    RHOPLUS_LISTING_FAILED = 5,   // the listing file could not be written
-    RHOPLUS_STATION_FILE = 6,     // the station data file could not be read (source 1)
+    RHOPLUS_NO_DATA = 1,         // no rows, or no used resistivity among them
+    RHOPLUS_BAD_FREQUENCY = 2,   // a row's frequency is not a positive number
+    RHOPLUS_BAD_DATUM = 3,       // a used value or its error is not a positive finite number
+    RHOPLUS_BAD_ARGUMENT = 4,    // a missing argument, or a base name that is not a plain file name
+    RHOPLUS_LISTING_FAILED = 5,  // the listing file could not be written
+    RHOPLUS_STATION_FILE = 6,    // the station data file could not be read (source 1)
 };
 
 // Inverts one station's apparent resistivities and phases for the best-fitting
@@ -30,7 +30,7 @@ enum RhoplusError {
 //   target_chi (out): chi-squared at 95 % confidence for the number of data used
 //   achieved_chi (out): chi-squared of the best fit
 //   error_flag (out): 0 success; otherwise a RhoplusError and nothing else is set
-QND_EXPORT void RHOPLUS(const char* folder, int folder_length, const char* base_name, int base_length,
-                        const int* source, const int* row_count, RhoplusDataRow* rows, const int* surface,
-                        int* model_count, float* model, float* target_chi, float* achieved_chi,
-                        int* error_flag);
+QND_EXPORT void RHOPLUS(const char* folder, int folder_length, const char* base_name,
+                        int base_length, const int* source, const int* row_count,
+                        RhoplusDataRow* rows, const int* surface, int* model_count, float* model,
+                        float* target_chi, float* achieved_chi, int* error_flag);

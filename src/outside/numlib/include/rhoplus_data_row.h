@@ -15,4 +15,5 @@ struct RhoplusDataRow {
     float model_phase;        // out: the model's phase at the frequency, on the data's branch
 };
 
-static_assert(sizeof(RhoplusDataRow) == 9 * sizeof(float), "RhoplusDataRow must be nine packed floats");
+static_assert(sizeof(RhoplusDataRow) == 9 * sizeof(float),
+              "RhoplusDataRow must be nine packed floats");
