@@ -2,10 +2,11 @@
 // command-line arguments.
 #include <QApplication>
 
-#include "frame/form_main.h"
-#include "frame/startup.h"
-#include "main_window/file_commands.h"
-#include "main_window/form_main_handlers.h"
+#include "gui/frame/form_main.h"
+#include "gui/frame/startup.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
 #include "outside/services.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     frame::Form_main form;
     main_window::connect_form_main_handlers(form);
     main_window::connect_file_commands(form);
-    frame::Form_main_Load(form);
+    main_window::Form_main_Load(form);
     form.show();
     return app.exec();
 }

@@ -2,7 +2,7 @@
 // import runs into a new survey with the averaging and merging that follow.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +11,6 @@
 #include "import/edi_mt.h"
 #include "import/import_run.h"
 #include "import/state.h"
-#include "outside/dialogs.h"
 #include "outside/settings_store.h"
 #include "survey_db/database_file.h"
 #include "survey_db/state.h"
@@ -104,16 +103,14 @@ void BM_import_run(benchmark::State& state) {
         survey_db::reset_survey_db_state();
         survey_db::database_path = dir.filePath(QStringLiteral("survey%1.mdb").arg(run++));
         int status = 0;
-        survey_db::create_database(status);
-        const QString err = survey_db::open_survey_file(survey_db::database_path);
+        survey_db::create_database(survey_db::database_path, status);
+        const QString err = survey_db::open_database(survey_db::database_path);
         if (status != 0 || !err.isEmpty()) {
             state.SkipWithError("the survey could not be made");
             break;
         }
         importer::current_file_header.ReferenceType = 0;
         importer::current_file_header.ReductionType = 0;
-        outside::begin_dialog_script();
-        outside::dialog_script().message_answers = {outside::vbOK};
         state.ResumeTiming();
 
         const auto result = importer::run_import(1, settings);
@@ -123,7 +120,6 @@ void BM_import_run(benchmark::State& state) {
             state.SkipWithError("not every file was imported");
         state.counters["averaged"] = result.averaged;
         state.counters["merged"] = result.merged;
-        outside::end_dialog_script();
         state.ResumeTiming();
     }
     survey_db::reset_survey_db_state();
@@ -139,7 +135,7 @@ BENCHMARK(BM_import_run)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,7 @@
 // stations. Run by hand: build/bin/bench_reduction.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ QString g_path;
 void build_survey(const QString& path) {
     survey_db::database_path = path;
     int status = 0;
-    survey_db::create_database(status);
+    survey_db::create_database(survey_db::database_path, status);
     survey_db::survey_database.open(path);
     auto& db = survey_db::survey_database;
     db.exec("PRAGMA synchronous=OFF");
@@ -110,7 +110,7 @@ BENCHMARK(BM_RecalculateAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_path = dir.path() + "/bench.mdb";
     build_survey(g_path);

@@ -17,10 +17,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "frame/form_main.h"
-#include "frame/startup.h"
-#include "main_window/file_commands.h"
-#include "main_window/form_main_handlers.h"
+#include "gui/frame/form_main.h"
+#include "gui/frame/startup.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int run_child(int argc, char** argv) {
     frame::Form_main form;
     main_window::connect_form_main_handlers(form);
     main_window::connect_file_commands(form);
-    frame::Form_main_Load(form);
+    main_window::Form_main_Load(form);
     form.show();
     while (!(form.windowHandle() && form.windowHandle()->isExposed()))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

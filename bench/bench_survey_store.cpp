@@ -41,10 +41,11 @@ void store_files(int files, int first) {
         h.ReductionType = 0;
         h.DateCollected = QDate(2012, 2, 1);
         int ierr = 0;
-        store_header_block(ierr);
+        store_header_block(h, ierr);
         find_or_add_station(1, 0, h.LineNumber, h.Station, current_station_location);
         fill_reading(f);
-        for (const char* c : tensor_data_types) store_readings_data(c, ierr);
+        for (const char* c : tensor_data_types)
+            store_readings_data(h, current_reading, c, current_station_location, ierr);
         finish_file_store(ierr);
         if (ierr != 0) throw std::runtime_error("store failed");
     }
@@ -55,8 +56,8 @@ QString new_survey(const QTemporaryDir& dir, const QString& name) {
     database_path = dir.path() + '/' + name;
     QFile::remove(database_path);
     int status = 0;
-    create_database(status);
-    if (status != 0 || !open_survey_file(database_path).isEmpty())
+    create_database(database_path, status);
+    if (status != 0 || !open_database(database_path).isEmpty())
         throw std::runtime_error("no survey");
     return database_path;
 }
@@ -91,7 +92,7 @@ void BM_OpenWithCompaction(benchmark::State& state) {
     reset_survey_db_state();
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     for (auto _ : state) {
-        const QString err = open_survey_file(path);
+        const QString err = open_database(path);
         if (!err.isEmpty()) state.SkipWithError(err.toStdString().c_str());
         state.PauseTiming();
         survey_database.close();

@@ -4,8 +4,8 @@
 
 #include <QBuffer>
 
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/text_helpers.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void BM_read_line(benchmark::State& state) {
         buf.setData(bytes);
         buf.open(QIODevice::ReadOnly);
         qsizetype chars = 0;
-        while (!buf.atEnd()) chars += frame::read_line(buf).size();
+        while (!buf.atEnd()) chars += base::read_line(buf).size();
         benchmark::DoNotOptimize(chars);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -36,7 +36,7 @@ void BM_next_token_and_val(benchmark::State& state) {
     for (auto _ : state) {
         QString rest = line;
         double sum = 0;
-        while (!rest.isEmpty()) sum += frame::val(frame::next_token(rest));
+        while (!rest.isEmpty()) sum += base::val(base::next_token(rest));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 6);
@@ -46,7 +46,7 @@ BENCHMARK(BM_next_token_and_val);
 void BM_format_scientific(benchmark::State& state) {
     double x = 1.2345678e-3;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(frame::format_number(x, QStringLiteral("0.00000E+00")));
+        benchmark::DoNotOptimize(base::format_number(x, QStringLiteral("0.00000E+00")));
         x *= 1.0001;
     }
     state.SetItemsProcessed(state.iterations());

@@ -2,10 +2,9 @@
 
 #include <QStringList>
 
+#include "base/file_search.h"
+#include "base/number_format.h"
 #include "coordsys/definitions.h"
-#include "frame/file_search.h"
-#include "frame/number_format.h"
-#include "outside/dialogs.h"
 #include "outside/settings_store.h"
 
 namespace coordsys {
@@ -36,18 +35,18 @@ bool whole(const QString& field, int& out) {
 
 QStringList coord_system_value_fields(const CoordSystem& cs) {
     return {
-        frame::str_number(cs.datum),
-        frame::str_number(cs.projection),
-        frame::str_number(cs.hemisphere),
-        frame::str_number(cs.Origin_Longitude),
-        frame::str_number(cs.Origin_Latitude),
-        frame::str_number(cs.Standard_parallel_1),
-        frame::str_number(cs.Standard_parallel_2),
-        frame::str_number(cs.false_easting),
-        frame::str_number(cs.false_northing),
-        frame::str_number(cs.scale_factor),
-        frame::str_number(cs.zone_width),
-        frame::str_number(cs.zone_number),
+        base::str_number(cs.datum),
+        base::str_number(cs.projection),
+        base::str_number(cs.hemisphere),
+        base::str_number(cs.Origin_Longitude),
+        base::str_number(cs.Origin_Latitude),
+        base::str_number(cs.Standard_parallel_1),
+        base::str_number(cs.Standard_parallel_2),
+        base::str_number(cs.false_easting),
+        base::str_number(cs.false_northing),
+        base::str_number(cs.scale_factor),
+        base::str_number(cs.zone_width),
+        base::str_number(cs.zone_number),
     };
 }
 
@@ -105,13 +104,12 @@ bool parse_coord_system_value(const QString& text, CoordSystem& cs, QString& fau
     return true;
 }
 
-void load_coord_system_definitions() {
+void load_coord_system_definitions(QStringList& messages) {
     coord_system_count = 0;
     coord_system_list.clear();
     reserve_coord_list(32);
     std::vector<std::array<QString, 2>> rows;
-    const int n =
-        frame::get_all_settings(kSettingsApp + QLatin1Char('\\') + kSettingsSection, rows);
+    const int n = base::get_all_settings(kSettingsApp + QLatin1Char('\\') + kSettingsSection, rows);
     if (n <= 0) return;
     reserve_coord_list(n + 32);
     QStringList unreadable;
@@ -123,13 +121,13 @@ void load_coord_system_definitions() {
             unreadable << QStringLiteral("%1 (%2)").arg(cs.Name, fault);
             continue;
         }
-        add_coord_definitions_to_list(cs, AddMode::FromStore);
+        add_coord_definitions_to_list(cs, messages, AddMode::FromStore);
     }
     if (!unreadable.isEmpty())
-        outside::message_box(
-            QStringLiteral("These stored coordinate system definitions cannot be read and have "
-                           "been left as they are:\n") +
-            unreadable.join(QLatin1Char('\n')));
+        messages << (QStringLiteral(
+                         "These stored coordinate system definitions cannot be read and have "
+                         "been left as they are:\n") +
+                     unreadable.join(QLatin1Char('\n')));
 }
 
 void save_coord_system_definitions(int n) {

@@ -32,7 +32,7 @@ bool parse_coord_system_value(const QString& text, CoordSystem& cs, QString& fau
 // Empties the list and fills it from the stored values. A value that cannot
 // be read is left in the store untouched, and the values that could not be
 // read are reported in one message after loading.
-void load_coord_system_definitions();
+void load_coord_system_definitions(QStringList& messages);
 
 // Saves list entry n, or every entry when n is 0 or less.
 void save_coord_system_definitions(int n);

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+#include "base/text_helpers.h"
 #include "coordsys/definition_store.h"
-#include "frame/text_helpers.h"
-#include "outside/dialogs.h"
 #include "outside/numlib_binding.h"
 #include "outside/settings_store.h"
 
@@ -48,21 +47,21 @@ QString definition_fault(const CoordSystem& cs) {
 
 QString display_part(const QString& name) {
     QString rest;
-    return frame::split_at_delimiter(QStringLiteral("|"), name, rest);
+    return base::split_at_delimiter(QStringLiteral("|"), name, rest);
 }
 
 QString ermapper_part(const QString& name) {
     QString rest;
-    frame::split_at_delimiter(QStringLiteral("|"), name, rest);
+    base::split_at_delimiter(QStringLiteral("|"), name, rest);
     return rest;
 }
 
-void decode_coordinate_system(CoordSystem& cs, int& status) {
+void decode_coordinate_system(CoordSystem& cs, int& status, QStringList& messages) {
     status = -1;
     cs.valid = false;
     const QString fault = definition_fault(cs);
     if (!fault.isEmpty()) {
-        outside::message_box(fault);
+        messages << (fault);
         return;
     }
     if (cs.projection == qnd::kLocalGrid) {
@@ -73,8 +72,8 @@ void decode_coordinate_system(CoordSystem& cs, int& status) {
             cs.Standard_parallel_1, cs.Standard_parallel_2, cs.false_easting, cs.false_northing,
             cs.scale_factor, cs.zone_width, cs.derived_parameters.data());
         if (!call) {
-            outside::message_box(QStringLiteral("The coordinate system %1 cannot be derived: %2")
-                                     .arg(cs.Name, call.error));
+            messages << (QStringLiteral("The coordinate system %1 cannot be derived: %2")
+                             .arg(cs.Name, call.error));
             return;
         }
     }
@@ -105,7 +104,7 @@ void remove_coord_list_entry(int n) {
     --coord_system_count;
 }
 
-void add_coord_definitions_to_list(const CoordSystem& cs, AddMode mode) {
+void add_coord_definitions_to_list(const CoordSystem& cs, QStringList& messages, AddMode mode) {
     if (cs.Name.isEmpty()) return;
     const QString upper = cs.Name.toUpper();
 
@@ -138,7 +137,7 @@ void add_coord_definitions_to_list(const CoordSystem& cs, AddMode mode) {
     CoordSystem& stored = coord_system_entry(target);
     stored = cs;
     int status = -1;
-    decode_coordinate_system(stored, status);
+    decode_coordinate_system(stored, status, messages);
     if (status == 0) save_coord_system_definitions(target);
 }
 

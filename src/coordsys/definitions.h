@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "coordsys/state.h"
 
@@ -13,7 +14,7 @@ namespace coordsys {
 // -1 when refused (after one message naming the fault) or when the library
 // could not be used. `valid` is set only when the derivation gave a usable
 // block, so a Local Grid is accepted but never valid.
-void decode_coordinate_system(CoordSystem& cs, int& status);
+void decode_coordinate_system(CoordSystem& cs, int& status, QStringList& messages);
 
 // True when both define the same coordinate system: equal codes and zone
 // number, exactly equal parameters. Names and derived blocks do not count.
@@ -33,7 +34,8 @@ enum class AddMode {
 // the same name (letter case ignored) or, in Edit mode, of the same values;
 // decodes the stored copy and saves it to the settings when it decodes. A
 // definition with an empty name is not added.
-void add_coord_definitions_to_list(const CoordSystem& cs, AddMode mode = AddMode::Edit);
+void add_coord_definitions_to_list(const CoordSystem& cs, QStringList& messages,
+                                   AddMode mode = AddMode::Edit);
 
 // Removes list entry n; the entries after it move down one place.
 void remove_coord_list_entry(int n);

@@ -5,12 +5,11 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "base/application_files.h"
+#include "base/text_helpers.h"
 #include "coordsys/definition_store.h"
 #include "coordsys/definitions.h"
 #include "coordsys/state.h"
-#include "frame/application_files.h"
-#include "frame/text_helpers.h"
-#include "outside/dialogs.h"
 #include "outside/file_utility.h"
 #include "outside/services.h"
 
@@ -77,7 +76,7 @@ bool read_lines(const QString& path, QStringList& lines, QString& error) {
         return false;
     }
     lines.clear();
-    while (!f.atEnd()) lines << frame::read_line(f);
+    while (!f.atEnd()) lines << base::read_line(f);
     return true;
 }
 
@@ -125,13 +124,13 @@ bool read_definition(const QStringList& f, CoordSystem& cs, QString& fault) {
 
 }  // namespace
 
-bool write_coord_projection_file(const QString& path) {
+bool write_coord_projection_file(const QString& path, QStringList& messages) {
     if (path.trimmed().isEmpty() || coord_system_count < 1) return true;
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
-        outside::message_box(QStringLiteral("An error occurred while writing the coordinate "
-                                            "projection file ") +
-                             path + QStringLiteral(": ") + why);
+        messages << (QStringLiteral("An error occurred while writing the coordinate "
+                                    "projection file ") +
+                     path + QStringLiteral(": ") + why);
         return false;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
@@ -139,7 +138,7 @@ bool write_coord_projection_file(const QString& path) {
     for (int i = 1; i <= coord_system_count; ++i) {
         const CoordSystem& cs = coord_system_entry(i);
         QString erm;
-        const QString display = frame::split_at_delimiter(QStringLiteral("|"), cs.Name, erm);
+        const QString display = base::split_at_delimiter(QStringLiteral("|"), cs.Name, erm);
         QStringList fields = {csv_field(display)};
         fields << coord_system_value_fields(cs);
         if (!erm.isEmpty()) fields << csv_field(erm);
@@ -150,16 +149,16 @@ bool write_coord_projection_file(const QString& path) {
     return true;
 }
 
-void read_coord_projection_file(const QString& path_in, int& status) {
+void read_coord_projection_file(const QString& path_in, int& status, QStringList& messages) {
     QString path = path_in;
     if (path.isEmpty())
-        path = frame::find_application_file(outside::program_folder() +
-                                            QStringLiteral("/projection.csv"));
+        path = base::find_application_file(outside::program_folder() +
+                                           QStringLiteral("/projection.csv"));
     if (path.isEmpty() || !outside::file_exists(path)) return;
 
     auto fail = [&](const QString& why) {
-        outside::message_box(
-            QStringLiteral("An error occured while reading the projection definitions: ") + why);
+        messages << (QStringLiteral("An error occured while reading the projection definitions: ") +
+                     why);
     };
     QStringList lines;
     QString error;
@@ -171,9 +170,8 @@ void read_coord_projection_file(const QString& path_in, int& status) {
     for (int i = 1; i < lines.size(); ++i)
         if (is_definition_line(lines[i])) ++m;
     if (m == 0) {
-        outside::message_box(
-            QStringLiteral("The file ") + path +
-            QStringLiteral(" holds no projection definitions; it was left as it is."));
+        messages << (QStringLiteral("The file ") + path +
+                     QStringLiteral(" holds no projection definitions; it was left as it is."));
         return;
     }
     if (coord_system_count == 0 || coord_system_capacity < coord_system_count + m)
@@ -193,7 +191,7 @@ void read_coord_projection_file(const QString& path_in, int& status) {
             return;
         }
         status = 0;
-        add_coord_definitions_to_list(cs);
+        add_coord_definitions_to_list(cs, messages);
     }
 }
 

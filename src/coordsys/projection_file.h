@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace coordsys {
 
@@ -23,7 +24,7 @@ inline const QString kProjectionFileHeader = QStringLiteral(
 // temporary file beside `path` that then replaces any file there. Nothing
 // is written for an empty path or an empty list. A failure is reported in
 // one message and leaves an existing file as it was; returns false then.
-bool write_coord_projection_file(const QString& path);
+bool write_coord_projection_file(const QString& path, QStringList& messages);
 
 // Adds every definition of the file to the list (each decoded and, when it
 // decodes, saved to the settings). An empty path means projection.csv in
@@ -33,6 +34,6 @@ bool write_coord_projection_file(const QString& path);
 // reading with one message naming the file and line; the definitions added
 // before it stay. `status` is 0 after a definition was added and -1 while a
 // line is being read.
-void read_coord_projection_file(const QString& path, int& status);
+void read_coord_projection_file(const QString& path, int& status, QStringList& messages);
 
 }  // namespace coordsys

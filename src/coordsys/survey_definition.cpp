@@ -1,7 +1,6 @@
 #include "coordsys/survey_definition.h"
 
 #include "coordsys/definitions.h"
-#include "outside/dialogs.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
 
@@ -34,13 +33,13 @@ void read_projection_definition(CoordSystem& cs, int& status) {
     }
 }
 
-bool save_projection_definition(const CoordSystem& cs) {
+bool save_projection_definition(const CoordSystem& cs, QStringList& messages) {
     if (cs.Name.size() > kSurveyDefinitionNameWidth) {
-        outside::message_box(
-            QStringLiteral("The coordinate system name \"%1\" is longer than the %2 characters a "
-                           "survey can hold; the survey's coordinate system was not saved.")
-                .arg(cs.Name)
-                .arg(kSurveyDefinitionNameWidth));
+        messages << (QStringLiteral(
+                         "The coordinate system name \"%1\" is longer than the %2 characters a "
+                         "survey can hold; the survey's coordinate system was not saved.")
+                         .arg(cs.Name)
+                         .arg(kSurveyDefinitionNameWidth));
         return false;
     }
     if (!survey_db::survey_database.is_open()) return false;
@@ -79,23 +78,23 @@ bool save_projection_definition(const CoordSystem& cs) {
         tx.commit();
         return true;
     } catch (const DbError& e) {
-        outside::message_box(
-            QStringLiteral("An error occurred while saving the survey's coordinate system: ") +
-            e.description());
+        messages << (QStringLiteral(
+                         "An error occurred while saving the survey's coordinate system: ") +
+                     e.description());
         return false;
     }
 }
 
 void reset_survey_coord_system() { survey_coord_system = CoordSystem{}; }
 
-void open_survey_coord_system(int& status) {
+void open_survey_coord_system(int& status, QStringList& messages) {
     reset_survey_coord_system();
     read_projection_definition(survey_coord_system, status);
     if (status != 0) return;
     // A stored definition that does not decode is reported and stays not
     // valid; the survey itself still opens.
     int decoded = 0;
-    decode_coordinate_system(survey_coord_system, decoded);
+    decode_coordinate_system(survey_coord_system, decoded, messages);
 }
 
 }  // namespace coordsys

@@ -3,6 +3,8 @@
 // written when the user gives the survey a new definition.
 #pragma once
 
+#include <QStringList>
+
 #include "coordsys/state.h"
 
 namespace coordsys {
@@ -21,7 +23,7 @@ void read_projection_definition(CoordSystem& cs, int& status);
 // removed, all in one transaction. A name longer than the column, or a
 // failure of the engine, is reported in one message and stores nothing;
 // returns false then.
-bool save_projection_definition(const CoordSystem& cs);
+bool save_projection_definition(const CoordSystem& cs, QStringList& messages);
 
 // The survey's coordinate system back to a Local Grid that is not valid:
 // when a survey closes and before another opens.
@@ -31,6 +33,6 @@ void reset_survey_coord_system();
 // is still 0, decode it. A definition that does not decode is reported by
 // the decoding and leaves the coordinate system not valid; `status` is not
 // changed by it.
-void open_survey_coord_system(int& status);
+void open_survey_coord_system(int& status, QStringList& messages);
 
 }  // namespace coordsys

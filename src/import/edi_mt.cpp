@@ -4,11 +4,10 @@
 #include <QFile>
 #include <cmath>
 
-#include "frame/number_format.h"
-#include "frame/numeric_helpers.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/numeric_helpers.h"
+#include "base/text_helpers.h"
 #include "import/state.h"
-#include "outside/dialogs.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
@@ -63,18 +62,18 @@ QString key_token(const QString& line, const QString& key, bool* found = nullptr
     const qsizetype p = find_key(line, key);
     if (found) *found = p >= 0;
     if (p < 0) return QString();
-    QString rest = frame::trim_blanks(line.mid(p + key.size()));
-    return frame::next_token(rest);
+    QString rest = base::trim_blanks(line.mid(p + key.size()));
+    return base::next_token(rest);
 }
 
 double key_number(const QString& line, const QString& key) {
-    return frame::val(key_token(line, key));
+    return base::val(key_token(line, key));
 }
 
 // The text after the first "=", trimmed.
 QString after_equals(const QString& line) {
     const qsizetype p = line.indexOf('=');
-    return p < 0 ? QString() : frame::trim_blanks(line.mid(p + 1));
+    return p < 0 ? QString() : base::trim_blanks(line.mid(p + 1));
 }
 
 struct BlockKey {
@@ -113,7 +112,7 @@ const BlockKey* match_block(const QString& line) {
 
 QString block_name(const QString& line) {
     QString rest = line;
-    return frame::next_token(rest);
+    return base::next_token(rest);
 }
 
 // Reads the definitions before the first section. Returns the index of the
@@ -132,7 +131,7 @@ int read_definitions(const std::vector<QString>& lines, EdiMtFile& out) {
         // next line that begins with ">".
         QString text = up;
         while (i < n) {
-            const QString next = frame::trim_blanks(lines[static_cast<size_t>(i)]).toUpper();
+            const QString next = base::trim_blanks(lines[static_cast<size_t>(i)]).toUpper();
             if (next.startsWith('>')) break;
             text += ' ' + next;
             ++i;
@@ -166,7 +165,7 @@ void mark_remote(std::vector<EdiMeasurement>& ms) {
         auto& m = ms[k];
         if (!m.magnetic) continue;
         if (k == 0) kept = m.id;  // the file's first definition keeps its own id
-        if (frame::val(kept) > frame::val(m.id)) {
+        if (base::val(kept) > base::val(m.id)) {
             m.remote = true;
             fired = true;
         } else {
@@ -213,7 +212,7 @@ class Reader {
     // false at the end of the file.
     bool next(QString& line, int& no) {
         if (pos_ >= static_cast<int>(lines_.size())) return false;
-        line = frame::trim_blanks(lines_[static_cast<size_t>(pos_)]).toUpper();
+        line = base::trim_blanks(lines_[static_cast<size_t>(pos_)]).toUpper();
         no = ++pos_;
         return true;
     }
@@ -279,13 +278,13 @@ class Reader {
                                         QStringLiteral(" is not valid"));
                 v = v.mid(1, v.size() - 2);
             }
-            s.sectid = frame::round_half_even(frame::val(v));
+            s.sectid = base::round_half_even(base::val(v));
             s.has_sectid = true;
             return true;
         }
         if (line.contains(QLatin1String("NFREQ"))) {
             QString rest = after_equals(line);
-            const double d = frame::round_half_even(frame::val(frame::next_token(rest)));
+            const double d = base::round_half_even(base::val(base::next_token(rest)));
             if (d < 1)
                 return fail(no, QStringLiteral("NFREQ must be at least 1; the file gives ") +
                                     after_equals(line));
@@ -363,10 +362,10 @@ class Reader {
                                 QString::number(values.size()) +
                                 QStringLiteral(" values where NFREQ gives ") + QString::number(n));
             while (!line.isEmpty() && static_cast<int>(values.size()) < n) {
-                const QString token = frame::next_token(line);
+                const QString token = base::next_token(line);
                 if (token.isEmpty()) continue;  // two separators in a row
                 bool overflow = false;
-                float v = frame::val_single(token, &overflow);
+                float v = base::val_single(token, &overflow);
                 if (overflow) {
                     // Beyond single precision: an "empty" value for data,
                     // a fault for a frequency.
@@ -424,7 +423,7 @@ bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem
         problem.what = QStringLiteral("the file is not a text file");
         return false;
     }
-    const std::vector<QString> lines = split_lines(frame::decode_text_bytes(bytes));
+    const std::vector<QString> lines = split_lines(base::decode_text_bytes(bytes));
     out.line_count = static_cast<int>(lines.size());
     const int first = read_definitions(lines, out);
     if (first < 0) {
@@ -471,7 +470,7 @@ void fill_edi_component(const EdiMtSection& s, int c, survey_db::ReadingValues& 
                 phs_err = b[block_phs_err][static_cast<size_t>(i)];
         } else if (z_ok && zabs > 0.0) {
             double re = zr;
-            double deg = frame::arctan2(double(zi), re) * 57.29577951;
+            double deg = base::arctan2(double(zi), re) * 57.29577951;
             if (deg < -90.0) deg += 360.0;
             phs = static_cast<float>(deg);
             if (var_ok) phs_err = static_cast<float>(57.29577951 * std::sqrt(double(var)) / zabs);
@@ -514,16 +513,14 @@ void show_progress(int percent, int& last) {
 
 }  // namespace
 
-ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
+ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, int& ierr) {
     ierr = -1;
     ImportReport report;
-    report.file = frame::file_name_from_path(path);
-    auto& h = current_file_header;
+    report.file = base::file_name_from_path(path);
 
     auto refuse = [&](const ImportProblem& p) {
         report.add(p.line, p.what, QStringLiteral("Nothing of this file was stored."));
         report.failed = true;
-        outside::message_box(report.describe_first(), outside::vbOKOnly);
         return report;
     };
 
@@ -561,7 +558,7 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
 
     int last_percent = -1;
     const int total_lines = std::max(1, edi.line_count);
-    auto& loc = survey_db::current_station_location;
+    survey_db::StationLocation loc;
 
     if (mode < 1) {
         for (const auto& s : edi.sections) {
@@ -574,10 +571,10 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
     }
 
     int status = 0;
-    survey_db::store_header_block(status);
+    survey_db::store_header_block(h, status);
     if (status < 0) {
         report.failed = true;
-        report.add(0, QStringLiteral("the file's header could not be stored"),
+        report.add(0, survey_db::file_store_failure(),
                    QStringLiteral("Nothing of this file was stored."));
         return report;
     }
@@ -595,10 +592,11 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
             return refuse(
                 {s.first_line, QStringLiteral("the station could not be stored: ") + error, {}});
         }
-        auto& r = survey_db::current_reading;
+        survey_db::ReadingValues r;
         for (int c = 0; c < 4; ++c) {
             fill_edi_component(s, c, r);
-            survey_db::store_readings_data(QLatin1String(survey_db::tensor_data_types[c]), status);
+            survey_db::store_readings_data(h, r, QLatin1String(survey_db::tensor_data_types[c]),
+                                           loc, status);
             if (status < 0) break;
         }
         if (status < 0) break;
@@ -610,19 +608,14 @@ ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr) {
     }
     survey_db::finish_file_store(status);
     if (status < 0) {
-        // The store has shown its message; the file's transaction is undone.
+        // The file's transaction is undone; the store says what failed.
         report.failed = true;
         report.blocks_stored = 0;
-        report.add(0, QStringLiteral("the readings could not be stored"),
+        report.add(0, survey_db::file_store_failure(),
                    QStringLiteral("Nothing of this file was stored."));
         return report;
     }
-    const FileHeader last = h;
-    for (const auto& g : stored) {
-        h = g;
-        add_reading_group(component_tensor);
-    }
-    h = last;
+    for (const auto& g : stored) add_reading_group(g, component_tensor);
     ierr = 0;
     return report;
 }

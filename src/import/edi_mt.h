@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "import/import_report.h"
+#include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace importer {
@@ -102,9 +103,10 @@ bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem
 // when field 2 is present.
 void fill_edi_component(const EdiMtSection& section, int component, survey_db::ReadingValues& r);
 
-// The importer (mode 0 scan, 1 import; the file's full path). `ierr` 0 when
+// The importer (mode 0 scan, 1 import; the file's full path; the header the
+// run prepared for the file, which the importer completes). `ierr` 0 when
 // the file was read (and in import mode stored) whole, -1 otherwise. Every
-// fault is shown in one message box and returned in the report.
-ImportReport import_edi_mt_file(int mode, const QString& path, int& ierr);
+// fault is returned in the report.
+ImportReport import_edi_mt_file(int mode, const QString& path, survey_db::FileHeader& h, int& ierr);
 
 }  // namespace importer

@@ -4,10 +4,9 @@
 #include <QIODevice>
 #include <optional>
 
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/text_helpers.h"
 #include "import/state.h"
-#include "outside/dialogs.h"
 
 namespace importer {
 
@@ -34,7 +33,7 @@ QDate date_from_parts(int year, int month, int day) {
 namespace {
 
 int leading_int(const QString& text) {
-    return static_cast<int>(frame::round_half_even(frame::val(text)));
+    return static_cast<int>(base::round_half_even(base::val(text)));
 }
 
 // Characters `from` (from 1) for `count` of a text.
@@ -43,7 +42,7 @@ QString chars(const QString& text, int from, int count) { return text.mid(from -
 }  // namespace
 
 QDate edi_date(const QString& text) {
-    const QStringList parts = frame::trim_blanks(text).split('/');
+    const QStringList parts = base::trim_blanks(text).split('/');
     if (parts.size() < 3) return QDate();
     const int month = leading_int(parts[0]);
     const int day = leading_int(parts[1]);
@@ -71,7 +70,7 @@ FileHead read_file_head(QIODevice& file, const QDate& today) {
     }
     auto next_line = [&](QString& line) {
         while (!file.atEnd()) {
-            line = frame::trim_blanks(frame::read_line(file)).toUpper();
+            line = base::trim_blanks(base::read_line(file)).toUpper();
             if (!line.isEmpty()) return true;
         }
         return false;
@@ -102,7 +101,7 @@ FileHead read_file_head(QIODevice& file, const QDate& today) {
     if (first.contains(QLatin1String("FREQUENCY DOMAIN EM DATA"))) {
         head.format = format_em1dfm;
         head.date_collected = head.date_analysed = today;
-    } else if (first.size() == 4 && frame::is_numeric(first)) {
+    } else if (first.size() == 4 && base::is_numeric(first)) {
         head.format = format_zonge_raw;
         QString second;
         if (next_line(second)) {
@@ -130,42 +129,41 @@ FileHead read_file_head(QIODevice& file, const QDate& today) {
     return head;
 }
 
-void decode_line(int iact, const QString& chstr, int& ierr) {
+void decode_line(int iact, const QString& chstr, int& ierr, QString* told) {
     ierr = 0;
     QString fault;
     if (chstr.isEmpty()) {
         fault = QStringLiteral("The supplied Line number is not valid");
     } else if (chstr.back().isDigit()) {
-        if (!frame::is_numeric(chstr))
+        if (!base::is_numeric(chstr))
             fault = QStringLiteral("The supplied Line number is not valid");
     } else {
         const QChar suffix = chstr.back();
         if (suffix != 'N' && suffix != 'S' && suffix != 'E' && suffix != 'W')
             fault = QStringLiteral("The supplied Line number suffix is not valid");
-        else if (!frame::is_numeric(chstr.left(chstr.size() - 1)))
+        else if (!base::is_numeric(chstr.left(chstr.size() - 1)))
             fault = QStringLiteral("The supplied Line number value is not valid");
     }
     if (fault.isEmpty()) return;
     ierr = -1;
-    if (iact > 0) outside::message_box(fault, outside::vbOKOnly);
+    if (iact > 0 && told) *told = fault;
 }
 
-void decode_station(int iact, const QString& chstr, int& ierr) {
+void decode_station(int iact, const QString& chstr, int& ierr, QString* told) {
     ierr = 0;
-    if (frame::is_numeric(frame::trim_blanks(chstr))) return;
+    if (base::is_numeric(base::trim_blanks(chstr))) return;
     ierr = -1;
-    if (iact > 0)
-        outside::message_box(QStringLiteral("The supplied station number value is not valid"),
-                             outside::vbOKOnly);
+    if (iact > 0 && told) *told = QStringLiteral("The supplied station number value is not valid");
 }
 
-void decode_file_format(int iact, int& ierr) {
+void decode_file_format(int iact, int& ierr, QString* told) {
     ierr = 0;
     const bool tell = iact > 0;
-    // Records a fault; with messages on, shows it and ends the checks.
+    // Records a fault; with messages on, keeps it to be told and ends the
+    // checks.
     auto fault = [&](const QString& text) {
         ierr = -1;
-        if (tell) outside::message_box(text, outside::vbOKOnly);
+        if (tell && told) *told = text;
         return tell;
     };
     const auto& h = current_file_header;
@@ -184,7 +182,7 @@ void decode_file_format(int iact, int& ierr) {
                 return;
             continue;
         }
-        const QString value = frame::trim_blanks(rule.specified_value);
+        const QString value = base::trim_blanks(rule.specified_value);
         if (value.isEmpty()) {
             if (fault(QStringLiteral("The specified value for ") + caption +
                       QStringLiteral(" is invalid")))
@@ -194,30 +192,30 @@ void decode_file_format(int iact, int& ierr) {
         int e = 0;
         switch (row) {
             case row_line:
-                decode_line(iact, value, e);
+                decode_line(iact, value, e, told);
                 if (e < 0) {
                     ierr = -1;
                     if (tell) return;
                 }
                 break;
             case row_station:
-                decode_station(iact, value, e);
+                decode_station(iact, value, e, told);
                 if (e < 0) {
                     ierr = -1;
                     if (tell) return;
                 }
                 break;
             case row_event:
-                if ((!frame::is_numeric(value) || frame::locale_number(value) < 0) &&
+                if ((!base::is_numeric(value) || base::locale_number(value) < 0) &&
                     fault(QStringLiteral("The specified event value is invalid")))
                     return;
                 break;
             case row_sample_rate:
-                if (!frame::is_numeric(value)) {
+                if (!base::is_numeric(value)) {
                     if (fault(QStringLiteral("The specified Sample Rate is invalid"))) return;
-                } else if (frame::locale_number(value) < 0) {
+                } else if (base::locale_number(value) < 0) {
                     if (fault(QStringLiteral("The Sample Rate cannot be negative"))) return;
-                } else if (frame::locale_number(value) == 0 && h.ReductionType < 2) {
+                } else if (base::locale_number(value) == 0 && h.ReductionType < 2) {
                     if (fault(QStringLiteral("The Sample Rate cannot be zero for non-merged data")))
                         return;
                 }
@@ -240,28 +238,28 @@ std::optional<QString> name_cut(const FileNameDecodeRule& rule, const QString& n
 FileHead display_file_format() {
     auto& h = current_file_header;
     auto& box = scanned_values;
-    const QString name = frame::trim_blanks(box.sample_file);
+    const QString name = base::trim_blanks(box.sample_file);
     box.station.clear();
     box.date.clear();
 
     const auto& line_rule = file_name_decode_rules[row_line];
     box.line = line_rule.use_file_name
-                   ? frame::trim_blanks(name_cut(line_rule, name).value_or(QString()))
+                   ? base::trim_blanks(name_cut(line_rule, name).value_or(QString()))
                    : line_rule.specified_value;
     h.LineNumber = box.line;
 
     const auto& station_rule = file_name_decode_rules[row_station];
     if (const auto cut = name_cut(station_rule, name)) {
         box.station = *cut;
-        if (frame::is_numeric(box.station)) h.Station = frame::locale_number(box.station);
+        if (base::is_numeric(box.station)) h.Station = base::locale_number(box.station);
     }
     const auto& event_rule = file_name_decode_rules[row_event];
     box.event = name_cut(event_rule, name).value_or(event_rule.specified_value);
-    if (frame::is_numeric(box.event)) h.EventNumber = frame::clng(frame::locale_number(box.event));
+    if (base::is_numeric(box.event)) h.EventNumber = base::clng(base::locale_number(box.event));
     const auto& rate_rule = file_name_decode_rules[row_sample_rate];
     box.sample_rate = name_cut(rate_rule, name).value_or(rate_rule.specified_value);
-    if (frame::is_numeric(box.sample_rate))
-        h.SampleRate = static_cast<float>(frame::locale_number(box.sample_rate));
+    if (base::is_numeric(box.sample_rate))
+        h.SampleRate = static_cast<float>(base::locale_number(box.sample_rate));
 
     FileHead head;
     if (current_sample_file < 1 || current_sample_file > static_cast<int>(listed_files.size()))
@@ -284,18 +282,18 @@ FileHead display_file_format() {
     box.date = date_box_text(h.DateCollected);
     if (head.has_station && !station_rule.use_file_name) {
         box.station = head.station_text;
-        h.Station = frame::val(head.station_text);
+        h.Station = base::val(head.station_text);
     }
     return head;
 }
 
-void display_file_decode(int iact, int& ierr, FileHead* head) {
+void display_file_decode(int iact, int& ierr, FileHead* head, QString* told) {
     if (current_sample_file >= 1 && current_sample_file <= static_cast<int>(listed_files.size())) {
         scanned_values.sample_file =
             listed_files[static_cast<size_t>(current_sample_file - 1)].name;
         current_file_header.SurveyFile = scanned_values.sample_file;
     }
-    decode_file_format(iact, ierr);
+    decode_file_format(iact, ierr, told);
     if (ierr != 0) return;
     const FileHead h = display_file_format();
     if (head) *head = h;

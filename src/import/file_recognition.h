@@ -43,14 +43,15 @@ QDate date_from_parts(int year, int month, int day);
 QString date_box_text(const QDate& date);
 
 // Checks of a line number or station number the user specified. `ierr` 0
-// valid, -1 invalid; with `iact` above 0 the fault is shown.
-void decode_line(int iact, const QString& chstr, int& ierr);
-void decode_station(int iact, const QString& chstr, int& ierr);
+// valid, -1 invalid; with `iact` above 0 the fault is put in `told` (when
+// given) for the window to show.
+void decode_line(int iact, const QString& chstr, int& ierr, QString* told = nullptr);
+void decode_station(int iact, const QString& chstr, int& ierr, QString* told = nullptr);
 
 // Checks the data type and data reduction choices and the four decode rows.
-// With `iact` above 0 the first fault is shown and ends the checks; silent,
-// every check runs.
-void decode_file_format(int iact, int& ierr);
+// With `iact` above 0 the first fault ends the checks and is put in `told`
+// (when given) for the window to show; silent, every check runs.
+void decode_file_format(int iact, int& ierr, QString* told = nullptr);
 
 // Fills `scanned_values` and `current_file_header` from the rules, the name
 // in `scanned_values.sample_file` and the head of listed file
@@ -61,6 +62,6 @@ FileHead display_file_format();
 // Puts listed file `current_sample_file` into the "Sample File" box and
 // `SurveyFile`, validates (decode_file_format) and, when valid, runs
 // display_file_format. `head` (when given) receives its result.
-void display_file_decode(int iact, int& ierr, FileHead* head = nullptr);
+void display_file_decode(int iact, int& ierr, FileHead* head = nullptr, QString* told = nullptr);
 
 }  // namespace importer

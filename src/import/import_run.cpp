@@ -4,14 +4,12 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "base/number_format.h"
+#include "base/text_helpers.h"
 #include "coordsys/state.h"
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
 #include "import/edi_mt.h"
 #include "import/file_recognition.h"
 #include "import/state.h"
-#include "outside/dialogs.h"
-#include "outside/services.h"
 #include "outside/settings_store.h"
 #include "reduction/reduced_records.h"
 #include "survey_db/record_helpers.h"
@@ -21,7 +19,6 @@ namespace importer {
 
 ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file, import_edi_mt_file,
                                            nullptr, nullptr};
-void (*refresh_after_import)() = nullptr;
 
 namespace {
 
@@ -53,9 +50,9 @@ void show_percent(int done, int total, int& last) {
 
 // Stops a run before any file was read.
 ImportRunResult refuse(const QString& message) {
-    outside::message_box(message, outside::vbOKOnly);
     ImportRunResult r;
     r.refused = true;
+    r.refusal = message;
     return r;
 }
 
@@ -63,7 +60,7 @@ ImportRunResult refuse(const QString& message) {
 void reduce_groups(ImportRunResult& result) {
     int last = -1;
     const int groups = static_cast<int>(imported_reading_groups.size());
-    auto& loc = survey_db::current_station_location;
+    survey_db::StationLocation loc;
     for (int j = 0; j < groups; ++j) {
         const auto& g = imported_reading_groups[static_cast<size_t>(j)];
         survey_db::find_or_add_station(0, line_is_local_east, g.LineNumber, g.Station, loc);
@@ -72,14 +69,10 @@ void reduce_groups(ImportRunResult& result) {
                 if (!(g.components & (1u << c))) continue;
                 const QString type = QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
                                                          : survey_db::data_type_QP);
-                int id = 0;
-                bool use_reading = false, use_res = false, use_phase = false;
-                float res_offset = 1.0f, phase_offset = 0.0f;
-                reduction::calculate_average_data(g.LineNumber, g.Station, g.ReferenceType,
-                                                  g.SampleRate, type, g.DipoleLength, id,
-                                                  survey_db::current_reading, use_reading, use_res,
-                                                  use_phase, res_offset, phase_offset);
-                if (id > 0) ++result.averaged;
+                const reduction::ReducedRecord rec = reduction::calculate_average_data(
+                    {g.LineNumber, g.Station, g.ReferenceType, g.SampleRate, type, g.DipoleLength});
+                if (!rec.failure.isEmpty()) result.messages << rec.failure;
+                if (rec.record_id > 0) ++result.averaged;
             }
         }
         yield();
@@ -95,18 +88,15 @@ void reduce_groups(ImportRunResult& result) {
     };
     std::vector<MergeRow> rows;
     try {
-        survey_db::sql_text =
+        auto st = survey_db::survey_database.prepare(
             "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, "
-            "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1";
-        auto st = survey_db::survey_database.prepare(survey_db::sql_text);
+            "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1");
         while (st.step())
             rows.push_back({st.get_text(0), st.get_double(1), st.get_int(2), st.get_text(3),
                             static_cast<float>(st.get_double(4))});
     } catch (const survey_db::DbError& e) {
-        outside::message_box(
-            QStringLiteral("An error occurred while calculating the merged data: ") +
-                e.description(),
-            outside::vbOKOnly);
+        result.messages << QStringLiteral("An error occurred while calculating the merged data: ") +
+                               e.description();
         return;
     }
     last = -1;
@@ -121,14 +111,10 @@ void reduce_groups(ImportRunResult& result) {
                 break;
             }
         if (listed) {
-            int id = 0;
-            bool use_reading = false, use_res = false, use_phase = false;
-            float res_offset = 1.0f, phase_offset = 0.0f;
-            reduction::calculate_merged_data(row.line, row.station, row.reference_type,
-                                             row.data_type, row.dipole, id,
-                                             survey_db::current_reading, use_reading, use_res,
-                                             use_phase, res_offset, phase_offset);
-            if (id > 0) ++result.merged;
+            const reduction::ReducedRecord rec = reduction::calculate_merged_data(
+                {row.line, row.station, row.reference_type, 0.0f, row.data_type, row.dipole});
+            if (!rec.failure.isEmpty()) result.messages << rec.failure;
+            if (rec.record_id > 0) ++result.merged;
         }
         show_percent(k + 1, count, last);
     }
@@ -160,26 +146,23 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     h.Station = no_station;
     h.StationSpacing = 0.0f;
     if (!file_name_decode_rules[row_station].use_file_name && !settings.use_sectid_as_station) {
-        const QString start = frame::trim_blanks(settings.start_station);
+        const QString start = base::trim_blanks(settings.start_station);
         if (!start.isEmpty()) {
-            if (!frame::is_numeric(start))
+            if (!base::is_numeric(start))
                 return refuse(QStringLiteral("The start station number is invalid"));
-            h.Station = frame::locale_number(start);
+            h.Station = base::locale_number(start);
         }
-        const QString step = frame::trim_blanks(settings.station_step);
-        if (!frame::is_numeric(step) || frame::locale_number(step) == 0)
+        const QString step = base::trim_blanks(settings.station_step);
+        if (!base::is_numeric(step) || base::locale_number(step) == 0)
             return refuse(QStringLiteral("The station spacing is invalid"));
-        h.StationSpacing = static_cast<float>(frame::locale_number(step));
+        h.StationSpacing = static_cast<float>(base::locale_number(step));
     }
 
     current_sample_file = 1;
     int ierr = 0;
-    display_file_decode(1, ierr);
-    if (ierr != 0) {
-        ImportRunResult r;
-        r.refused = true;
-        return r;
-    }
+    QString told;
+    display_file_decode(1, ierr, nullptr, &told);
+    if (ierr != 0) return refuse(told);
     outside::save_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
                           QStringLiteral("ImportDirectory"), settings.import_directory);
 
@@ -187,7 +170,6 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     imported_reading_groups.clear();
     imported_reading_groups.reserve(listed_files.size());
     if (import_progress) import_progress(0);
-    outside::set_busy_pointer(true);
 
     const int count = static_cast<int>(listed_files.size());
     int last = -1;
@@ -200,10 +182,10 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             result.gone << file.name;
         } else {
             FileHead head;
-            display_file_decode(1, ierr, &head);
+            display_file_decode(1, ierr, &head, &told);
             if (ierr != 0) {
-                outside::set_busy_pointer(false);
                 result.refused = true;
+                result.refusal = told;
                 return result;
             }
             ImportReport report;
@@ -220,11 +202,10 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
                                                QStringLiteral(" files");
                 report.add(0, what, QStringLiteral("The file was not imported."));
                 report.failed = true;
-                outside::message_box(report.describe_first(), outside::vbOKOnly);
                 ++result.failed;
             } else {
                 int status = -1;
-                report = importer(mode, file.path(), status);
+                report = importer(mode, file.path(), h, status);
                 if (status == 0 && !report.failed)
                     ++result.imported;
                 else
@@ -238,19 +219,26 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     if (mode > 0) {
         reduce_groups(result);
         if (!imported_reading_groups.empty()) {
-            reduction::create_frequency_lists();
-            yield();
-            if (refresh_after_import) refresh_after_import();
+            const QString failure = reduction::create_frequency_lists();
+            if (!failure.isEmpty()) result.messages << failure;
             yield();
         }
     }
 
-    outside::set_busy_pointer(false);
     result.closing_message =
         (mode > 0 ? QStringLiteral("Data import complete") : QStringLiteral("Data scan complete")) +
         QStringLiteral("\n\n") + counts_text(mode, result);
-    outside::message_box(result.closing_message, outside::vbOKOnly);
     return result;
+}
+
+QStringList ImportRunResult::messages_for_user() const {
+    if (refused) return refusal.isEmpty() ? QStringList() : QStringList{refusal};
+    QStringList texts;
+    for (const ImportReport& report : reports)
+        if (report.failed && !report.problems.empty()) texts << report.describe_first();
+    texts << messages;
+    if (!closing_message.isEmpty()) texts << closing_message;
+    return texts;
 }
 
 }  // namespace importer

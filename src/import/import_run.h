@@ -5,6 +5,7 @@
 // sample rates of the stations concerned and rebuilds the master frequency
 // list. The run reads the decode rules, the data type and data reduction
 // choices (current_file_header) and the listed files from the import state.
+// It shows nothing itself: its result says what the window is to tell.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "import/import_report.h"
+#include "survey_db/file_header.h"
 
 namespace importer {
 
@@ -26,6 +28,7 @@ struct ImportRunSettings {
 
 struct ImportRunResult {
     bool refused = false;               // a check failed: no file was read
+    QString refusal;                    // what the check found (to be shown)
     int imported = 0;                   // files read (and stored) whole
     int failed = 0;                     // files with a fault: nothing of them stored
     int skipped = 0;                    // listed files that were no longer there
@@ -33,18 +36,22 @@ struct ImportRunResult {
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
     int averaged = 0;                   // averaged records stored
     int merged = 0;                     // merged records stored
+    QStringList messages;               // failures of the averaging and merging, to be shown
     QString closing_message;            // shown at the end ("Data import complete" ...)
+
+    // What the window tells the user, in order: the refusal of a refused
+    // run; else the first problem of each failed file, the failures of the
+    // averaging and merging, and the closing message.
+    QStringList messages_for_user() const;
 };
 
-// An importer: mode, full path, status out; returns its report.
-using ImporterFunction = ImportReport (*)(int mode, const QString& path, int& ierr);
+// An importer: mode, full path, the header the run prepared for the file
+// (completed by the importer), status out; returns its report.
+using ImporterFunction = ImportReport (*)(int mode, const QString& path,
+                                          survey_db::FileHeader& header, int& ierr);
 // The importer of each format code (0 to 5); empty for a format this
 // program does not import. Importers of further formats register here.
 extern ImporterFunction importer_for_format[6];
-
-// Runs after an import that listed at least one group, once the frequency
-// list is rebuilt: the displays reload their lists and redraw the site map.
-extern void (*refresh_after_import)();
 
 // The run. `mode` 0 scans, 1 imports.
 ImportRunResult run_import(int mode, const ImportRunSettings& settings);

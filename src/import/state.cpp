@@ -41,13 +41,13 @@ bool ReadingGroup::same_group(const ReadingGroup& o) const {
            SampleRate == o.SampleRate && DipoleLength == o.DipoleLength;
 }
 
-void add_reading_group(unsigned components) {
+void add_reading_group(const FileHeader& header, unsigned components) {
     ReadingGroup g;
-    g.LineNumber = current_file_header.LineNumber;
-    g.Station = current_file_header.Station;
-    g.ReferenceType = current_file_header.ReferenceType;
-    g.SampleRate = current_file_header.SampleRate;
-    g.DipoleLength = current_file_header.DipoleLength;
+    g.LineNumber = header.LineNumber;
+    g.Station = header.Station;
+    g.ReferenceType = header.ReferenceType;
+    g.SampleRate = header.SampleRate;
+    g.DipoleLength = header.DipoleLength;
     g.components = components;
     for (auto& listed : imported_reading_groups)
         if (listed.same_group(g)) {

@@ -5,7 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "import/file_header.h"
+#include "survey_db/file_header.h"
+
+namespace importer {
+using survey_db::FileHeader;
+using survey_db::no_station;
+}  // namespace importer
 
 namespace importer {
 
@@ -105,7 +110,7 @@ extern std::vector<ReadingGroup> imported_reading_groups;
 // Lists the group of the header's line, station, reference type, sample
 // rate and dipole length with the given components; an equal group already
 // listed only takes the components.
-void add_reading_group(unsigned components);
+void add_reading_group(const FileHeader& header, unsigned components);
 
 // Told the percentage of the file or run done, when it changes (the import
 // dialog's progress bar; empty when nothing shows it).

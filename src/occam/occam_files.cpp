@@ -3,14 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "frame/text_helpers.h"
+#include "base/text_helpers.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/model_file.h"
 #include "occam/formats/occam_text.h"
 #include "occam/formats/response_file.h"
 #include "occam/formats/run_files.h"
 #include "occam/state.h"
-#include "outside/dialogs.h"
 #include "outside/file_utility.h"
 
 namespace occam {
@@ -27,18 +26,19 @@ QString from_path(const std::string& path) {
 // A relative name is taken in the current folder.
 QString full_path(const QString& path) { return outside::resolve_in_current_folder(path); }
 
-// One message: the fault, then where it is.
-void show_report(const f::Report& report, const QString& path) {
+// The one message of a fault: the fault, then where it is.
+void show_report(QString& message, const f::Report& report, const QString& path) {
     QString where = path;
     if (report.line > 0) where += QStringLiteral(", line %1").arg(report.line);
-    outside::message_box(text_from_file_bytes(report.message) + "\n" + where, outside::vbOKOnly);
+    message = text_from_file_bytes(report.message) + "\n" + where;
 }
 
-// Reads the file's bytes; on failure shows "<sentence><description>".
-bool read_bytes(const QString& path, const QString& sentence, std::string& bytes) {
+// Reads the file's bytes; on failure the message is "<sentence><description>".
+bool read_bytes(QString& message, const QString& path, const QString& sentence,
+                std::string& bytes) {
     std::string error;
     if (f::read_file_bytes(to_path(path), bytes, error)) return true;
-    outside::message_box(sentence + QString::fromStdString(error) + ": " + path, outside::vbOKOnly);
+    message = sentence + QString::fromStdString(error) + ": " + path;
     return false;
 }
 
@@ -51,25 +51,25 @@ bool write_bytes(const QString& path, const std::string& bytes, QString& error) 
 
 // The resolved path of a name read from a file of the run folder; refused
 // names are reported.
-bool resolve_named_file(const QString& folder, const std::string& name, QString& resolved,
-                        const QString& named_in) {
+bool resolve_named_file(QString& message, const QString& folder, const std::string& name,
+                        QString& resolved, const QString& named_in) {
     std::string path;
     f::Report report;
     if (!f::resolve_run_file(to_path(folder), name, path, report)) {
-        show_report(report, named_in);
+        show_report(message, report, named_in);
         return false;
     }
     resolved = from_path(path);
     return true;
 }
 
-bool read_data_file_at(const QString& path, f::DataReadLevel level, f::DataFile& data,
-                       const QString& sentence) {
+bool read_data_file_at(QString& message, const QString& path, f::DataReadLevel level,
+                       f::DataFile& data, const QString& sentence) {
     std::string bytes;
-    if (!read_bytes(path, sentence, bytes)) return false;
+    if (!read_bytes(message, path, sentence, bytes)) return false;
     f::Report report;
     if (!f::parse_data_file(bytes, to_path(path), level, data, report)) {
-        show_report(report, path);
+        show_report(message, report, path);
         return false;
     }
     return true;
@@ -78,27 +78,27 @@ bool read_data_file_at(const QString& path, f::DataReadLevel level, f::DataFile&
 }  // namespace
 
 QString text_from_file_bytes(const std::string& bytes) {
-    return frame::decode_text_bytes(QByteArray::fromStdString(bytes));
+    return base::decode_text_bytes(QByteArray::fromStdString(bytes));
 }
 
 void read_occam_startup_file(const QString& path, QString& model_file, QString& data_file,
-                             int& status) {
+                             int& status, QString& message) {
     status = -1;
     const QString file = full_path(path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the control file: "),
-                    bytes))
+    if (!read_bytes(message, file,
+                    QStringLiteral("An error occurred while reading the control file: "), bytes))
         return;
     std::string model, data;
     f::Report report;
     if (!f::parse_startup_file(bytes, to_path(file), model, data, report)) {
-        show_report(report, file);
+        show_report(message, report, file);
         return;
     }
     const QString folder = QFileInfo(file).absolutePath();
     QString model_path, data_path;
-    if (!resolve_named_file(folder, model, model_path, file) ||
-        !resolve_named_file(folder, data, data_path, file))
+    if (!resolve_named_file(message, folder, model, model_path, file) ||
+        !resolve_named_file(message, folder, data, data_path, file))
         return;
     model_file = text_from_file_bytes(model);
     data_file = text_from_file_bytes(data);
@@ -109,17 +109,17 @@ void read_occam_startup_file(const QString& path, QString& model_file, QString& 
 
 void read_occam_iteration_file(int mode, const QString& path, int& iteration, float& lagrange,
                                float& roughness, float& misfit, int& parameter_count,
-                               std::vector<double>& values, int& status) {
+                               std::vector<double>& values, int& status, QString& message) {
     status = -1;
     const QString file = full_path(path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the iteration file: "),
-                    bytes))
+    if (!read_bytes(message, file,
+                    QStringLiteral("An error occurred while reading the iteration file: "), bytes))
         return;
     f::IterationFile it;
     f::Report report;
     if (!f::parse_iteration_file(bytes, to_path(file), mode == 1, it, report)) {
-        show_report(report, file);
+        show_report(message, report, file);
         return;
     }
     iteration = it.iteration;
@@ -131,11 +131,11 @@ void read_occam_iteration_file(int mode, const QString& path, int& iteration, fl
     status = 0;
 }
 
-void read_occam_data_header(const QString& path, QString& title, int& status) {
+void read_occam_data_header(const QString& path, QString& title, int& status, QString& message) {
     status = -1;
     const QString file = full_path(path);
     f::DataFile data;
-    if (!read_data_file_at(file, f::DataReadLevel::Sites, data,
+    if (!read_data_file_at(message, file, f::DataReadLevel::Sites, data,
                            QStringLiteral("An error occurred while reading the data file: ")))
         return;
     OccamSites sites;
@@ -150,41 +150,40 @@ void read_occam_data_header(const QString& path, QString& title, int& status) {
     status = 0;
 }
 
-void read_occam_model_and_mesh(const QString& model_path, int& status) {
+void read_occam_model_and_mesh(const QString& model_path, int& status, QString& message) {
     status = -1;
     const QString file = full_path(model_path);
     std::string bytes;
-    if (!read_bytes(file, QStringLiteral("An error occurred while reading the model file: "),
-                    bytes))
+    if (!read_bytes(message, file,
+                    QStringLiteral("An error occurred while reading the model file: "), bytes))
         return;
     f::ModelFile model;
     f::Report report;
     if (!f::parse_model_file(bytes, to_path(file), model, report)) {
-        show_report(report, file);
+        show_report(message, report, file);
         return;
     }
     QString mesh_path;
-    if (!resolve_named_file(QFileInfo(file).absolutePath(), model.mesh_file, mesh_path, file))
+    if (!resolve_named_file(message, QFileInfo(file).absolutePath(), model.mesh_file, mesh_path,
+                            file))
         return;
     if (!outside::file_exists(mesh_path)) {
-        outside::message_box(
-            QStringLiteral("The specified mesh file does not exist") + "\n" + mesh_path,
-            outside::vbOKOnly);
+        message = QStringLiteral("The specified mesh file does not exist") + "\n" + mesh_path;
         return;
     }
     std::string mesh_bytes;
-    if (!read_bytes(mesh_path, QStringLiteral("An error occurred while reading the mesh file: "),
-                    mesh_bytes))
+    if (!read_bytes(message, mesh_path,
+                    QStringLiteral("An error occurred while reading the mesh file: "), mesh_bytes))
         return;
     f::MeshFile mesh;
     if (!f::parse_mesh_file(mesh_bytes, to_path(mesh_path), mesh, report)) {
-        show_report(report, mesh_path);
+        show_report(message, report, mesh_path);
         return;
     }
     std::vector<double> offsets(occam_sites.site_offsets.begin(), occam_sites.site_offsets.end());
     f::ModelGeometry geometry;
     if (!f::build_model_geometry(model, mesh, offsets, to_path(file), geometry, report)) {
-        show_report(report, file);
+        show_report(message, report, file);
         return;
     }
     occam_sites.site_nodes = geometry.site_nodes;
@@ -194,12 +193,12 @@ void read_occam_model_and_mesh(const QString& model_path, int& status) {
     status = 0;
 }
 
-void read_occam_response_file(const QString& path, int& status) {
+void read_occam_response_file(const QString& path, int& status, QString& message) {
     status = -1;
     const QString file = full_path(path);
     const QString sentence = QStringLiteral("An error occurred while reading the response file: ");
     std::string bytes;
-    if (!read_bytes(file, sentence, bytes)) return;
+    if (!read_bytes(message, file, sentence, bytes)) return;
     f::DataFile header;
     const f::DataFile* header_ptr = nullptr;
     if (!f::response_has_own_header(bytes)) {
@@ -213,24 +212,24 @@ void read_occam_response_file(const QString& path, int& status) {
             QString model, data;
             int st = -1;
             if (!outside::file_exists(from_path(startup))) {
-                outside::message_box(sentence +
-                                         "The response file has no header, and no run "
-                                         "data file is known: " +
-                                         file,
-                                     outside::vbOKOnly);
+                message = sentence +
+                          "The response file has no header, and no run "
+                          "data file is known: " +
+                          file;
                 return;
             }
-            read_occam_startup_file(from_path(startup), model, data, st);
+            read_occam_startup_file(from_path(startup), model, data, st, message);
             if (st < 0) return;
             data_path = occam_data_file;
         }
-        if (!read_data_file_at(data_path, f::DataReadLevel::Header, header, sentence)) return;
+        if (!read_data_file_at(message, data_path, f::DataReadLevel::Header, header, sentence))
+            return;
         header_ptr = &header;
     }
     f::ResponseFile response;
     f::Report report;
     if (!f::parse_response_file(bytes, to_path(file), header_ptr, response, report)) {
-        show_report(report, file);
+        show_report(message, report, file);
         return;
     }
     occam_response = std::move(response);
@@ -240,7 +239,8 @@ void read_occam_response_file(const QString& path, int& status) {
 void write_occam_mesh_file(int mode, const QString& path, int column_count, int row_count,
                            const std::vector<double>& column_widths,
                            const std::vector<double>& row_heights,
-                           const std::vector<std::array<std::string, 4>>& code_rows, int& status) {
+                           const std::vector<std::array<std::string, 4>>& code_rows, int& status,
+                           QString& message) {
     status = -1;
     const std::vector<double> widths(
         column_widths.begin(),
@@ -252,9 +252,7 @@ void write_occam_mesh_file(int mode, const QString& path, int column_count, int 
     QString error;
     if (!write_bytes(full_path(path), f::format_mesh_file(mode == 0, widths, heights, code_rows),
                      error)) {
-        outside::message_box(
-            QStringLiteral("An error occurred while creating the Occam mesh file: ") + error,
-            outside::vbOKOnly);
+        message = QStringLiteral("An error occurred while creating the Occam mesh file: ") + error;
         return;
     }
     status = 0;
@@ -265,7 +263,7 @@ void write_occam_model_file(const QString& path, const QString& model_name,
                             int block_count, const std::vector<double>& layer_thicknesses,
                             const std::vector<int>& layer_rows, int layer_count,
                             double binding_offset, double doubling_threshold, int& parameter_count,
-                            int& status) {
+                            int& status, QString& message) {
     status = -1;
     const std::size_t blocks = static_cast<std::size_t>(std::max(block_count, 0));
     block_widths.resize(std::min(block_widths.size(), blocks));
@@ -282,9 +280,7 @@ void write_occam_model_file(const QString& path, const QString& model_name,
                              binding_offset, doubling_threshold, count);
     QString error;
     if (!write_bytes(full_path(path), text, error)) {
-        outside::message_box(
-            QStringLiteral("An error occurred while creating the Occam model file: ") + error,
-            outside::vbOKOnly);
+        message = QStringLiteral("An error occurred while creating the Occam model file: ") + error;
         return;
     }
     parameter_count = static_cast<int>(count);

@@ -200,4 +200,8 @@ std::optional<QString> input_box(const QString& prompt, const QString& title,
     return text;
 }
 
+void show_messages(const QStringList& texts) {
+    for (const QString& text : texts) message_box(text, vbOKOnly);
+}
+
 }  // namespace outside

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -44,6 +45,10 @@ enum MsgAnswer : int {
 // Shows a modal message box; returns the button pressed. The title
 // defaults to the program's name.
 int message_box(const QString& text, int style = vbOKOnly, const QString& title = QString());
+
+// Shows each of the texts a routine without a window returned, in order,
+// one message box (OK only) each.
+void show_messages(const QStringList& texts);
 
 // Open-file dialog. On entry `file_name` proposes a name (its folder is the
 // starting folder); on return it holds the full chosen path, or is empty.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "outside/units.h"
+#include "outside/colors.h"
 
 namespace outside {
 

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "outside/units.h"
+#include "outside/colors.h"
 
 namespace outside {
 

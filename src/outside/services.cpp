@@ -5,9 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -256,15 +254,6 @@ void pause_with_events(int ms) {
 void process_events() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void set_busy_pointer(bool busy) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (busy) {
-        if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    }
 }
 
 // ---- memory and modules -------------------------------------------------------

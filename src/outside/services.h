@@ -42,9 +42,6 @@ void pause_with_events(int ms);
 // Lets the window system process pending events, user input excluded.
 void process_events();
 
-// Busy (hourglass) pointer over the whole application, and back.
-void set_busy_pointer(bool busy);
-
 struct MemoryStatus {
     std::uint64_t total_physical = 0;
     std::uint64_t available_physical = 0;

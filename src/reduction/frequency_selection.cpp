@@ -10,10 +10,9 @@ namespace reduction {
 using survey_db::DbError;
 
 std::optional<FrequencySelection> read_frequency_selection(int reference_type) {
-    survey_db::sql_text =
+    survey_db::Statement q = survey_db::survey_database.prepare(
         "SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
-        "WHERE ReferenceType = ? ORDER BY ID LIMIT 1";
-    survey_db::Statement q = survey_db::survey_database.prepare(survey_db::sql_text);
+        "WHERE ReferenceType = ? ORDER BY ID LIMIT 1");
     q.bind_all(reference_type);
     if (!q.step()) return std::nullopt;
     FrequencySelection s;
@@ -41,9 +40,8 @@ void write_frequency_selection(const FrequencySelection& s) {
     // The blobs were checked to hold 4n bytes when they were read.
     std::copy_n(new_freq.constData(), 4 * n, freq.data());
     std::copy_n(new_mask.constData(), 4 * n, mask.data());
-    survey_db::sql_text =
-        "UPDATE ReadingsFrequencyTable SET FreqBinary = ?, MaskBinary = ? WHERE ID = ?";
-    survey_db::Statement u = survey_db::survey_database.prepare(survey_db::sql_text);
+    survey_db::Statement u = survey_db::survey_database.prepare(
+        "UPDATE ReadingsFrequencyTable SET FreqBinary = ?, MaskBinary = ? WHERE ID = ?");
     u.bind_all(freq, mask, s.row_id);
     u.run();
 }

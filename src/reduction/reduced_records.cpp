@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "outside/dialogs.h"
-#include "reduction/frequency_match.h"
 #include "reduction/frequency_selection.h"
 #include "reduction/reduction_math.h"
 #include "reduction/state.h"
+#include "survey_db/frequency_match.h"
 #include "survey_db/reading_group_index.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/reading_store.h"
@@ -53,7 +52,6 @@ RunCache* active_run = nullptr;
 class Query {
   public:
     explicit Query(const std::string& sql) {
-        survey_db::sql_text = sql;
         if (active_run != nullptr) {
             auto it = active_run->statements.find(sql);
             if (it == active_run->statements.end())
@@ -151,20 +149,15 @@ bool same_frequencies(const ReadingValues& a, const ReadingValues& b) {
 
 // What a calculating routine hands back besides its identifier.
 struct RecordOut {
-    ReadingValues& values;
-    bool& use_reading;
-    bool& use_resistivity;
-    bool& use_phase;
-    float& res_offset;
-    float& phase_offset;
+    ReducedRecord& rec;
 
     void take(const ReadingRow& row) {
-        values = row.values;
-        use_reading = row.UseReading;
-        use_resistivity = row.UseResistivity;
-        use_phase = row.UsePhase;
-        res_offset = row.ResOffset;
-        phase_offset = row.PhaseOffset;
+        rec.values = row.values;
+        rec.use_reading = row.UseReading;
+        rec.use_resistivity = row.UseResistivity;
+        rec.use_phase = row.UsePhase;
+        rec.res_offset = row.ResOffset;
+        rec.phase_offset = row.PhaseOffset;
     }
 };
 
@@ -219,17 +212,17 @@ ReadingRow computed_row(int reduction_type, const QString& line, double station,
     return r;
 }
 
-void add_merged_frequencies(int reference_type, const ReadingValues& v) {
-    if (active_run == nullptr) {
-        survey_db::add_frequency_list(reference_type, 0.0f, v.count, v.frequencies.data());
-        return;
-    }
+// Returns the frequency table's failure message, or an empty text.
+QString add_merged_frequencies(int reference_type, const ReadingValues& v) {
+    if (active_run == nullptr)
+        return survey_db::add_frequency_list(reference_type, 0.0f, v.count, v.frequencies.data());
     std::vector<float>& list = active_run->new_frequencies[reference_type];
     std::vector<float> joined;
     joined.reserve(list.size() + v.count);
     std::set_union(list.begin(), list.end(), v.frequencies.begin(), v.frequencies.begin() + v.count,
                    std::back_inserter(joined));
     list.swap(joined);
+    return {};
 }
 
 int average_group(const QString& line, double station, int reference_type, float sample_rate,
@@ -292,12 +285,18 @@ int merge_station(const QString& line, double station, int reference_type, const
     std::vector<ReadingValues> averages(rates.size());
     std::vector<RateInput> inputs;
     for (size_t i = 0; i < rates.size(); ++i) {
-        int id = 0, file_id = 0;
+        ReducedRecord avg = get_reduced_data(
+            1, 1, ReductionKey{line, station, reference_type, rates[i], data_type, dipole_length});
+        // A failed average is told and leaves its sample rate out.
+        if (!avg.failure.isEmpty() && out.rec.failure.isEmpty()) out.rec.failure = avg.failure;
+        if (avg.record_id < 1) continue;
         RateInput in;
-        get_reduced_data(1, 1, line, station, reference_type, rates[i], data_type, dipole_length,
-                         id, file_id, averages[i], in.use_reading, in.use_resistivity, in.use_phase,
-                         in.res_offset, in.phase_offset);
-        if (id < 1) continue;
+        in.use_reading = avg.use_reading;
+        in.use_resistivity = avg.use_resistivity;
+        in.use_phase = avg.use_phase;
+        in.res_offset = avg.res_offset;
+        in.phase_offset = avg.phase_offset;
+        averages[i] = std::move(avg.values);
         in.values = &averages[i];
         inputs.push_back(in);
     }
@@ -316,19 +315,22 @@ int merge_station(const QString& line, double station, int reference_type, const
                                 computed_row(2, line, station, reference_type, 0.0f, data_type,
                                              dipole_length, std::move(merged)),
                                 out);
-    if (frequencies_moved) add_merged_frequencies(reference_type, out.values);
+    if (frequencies_moved) {
+        const QString failure = add_merged_frequencies(reference_type, out.rec.values);
+        if (!failure.isEmpty() && out.rec.failure.isEmpty()) out.rec.failure = failure;
+    }
     return id;
 }
 
 }  // namespace
 
-void create_frequency_lists() {
+QString create_frequency_lists() {
     try {
         std::vector<float> freqs;
         std::vector<int32_t> flags;
         if (!read_frequency_row(shown_reference_type(), freqs, flags)) {
             master_frequencies.count = 0;
-            return;
+            return {};
         }
         master_frequencies.frequencies = std::move(freqs);
         master_frequencies.use_flags = std::move(flags);
@@ -336,88 +338,80 @@ void create_frequency_lists() {
     } catch (const DbError& e) {
         // Readers go by the count: never leave one the arrays do not hold.
         master_frequencies.count = 0;
-        outside::message_box(kListFailure + e.description());
+        return kListFailure + e.description();
     }
+    return {};
 }
 
-void calculate_average_data(const QString& line, double station, int reference_type,
-                            float sample_rate, const QString& data_type, float dipole_length,
-                            int& record_id, ReadingValues& values, bool& use_reading,
-                            bool& use_resistivity, bool& use_phase, float& res_offset,
-                            float& phase_offset) {
-    record_id = 0;
+ReducedRecord calculate_average_data(const ReductionKey& key) {
+    ReducedRecord rec;
     ensure_group_index();
-    create_frequency_lists();
-    RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
+    rec.failure = create_frequency_lists();
+    if (!rec.failure.isEmpty()) return rec;
+    RecordOut out{rec};
     try {
-        record_id = average_group(line, station, reference_type, sample_rate, data_type,
-                                  dipole_length, out);
+        rec.record_id = average_group(key.line, key.station, key.reference_type, key.sample_rate,
+                                      key.data_type, key.dipole_length, out);
     } catch (const DbError& e) {
-        record_id = 0;
-        outside::message_box(kAverageFailure + e.description());
+        rec.record_id = 0;
+        rec.failure = kAverageFailure + e.description();
     }
+    return rec;
 }
 
-void calculate_merged_data(const QString& line, double station, int reference_type,
-                           const QString& data_type, float dipole_length, int& record_id,
-                           ReadingValues& values, bool& use_reading, bool& use_resistivity,
-                           bool& use_phase, float& res_offset, float& phase_offset) {
-    record_id = 0;
+ReducedRecord calculate_merged_data(const ReductionKey& key) {
+    ReducedRecord rec;
     ensure_group_index();
-    RecordOut out{values, use_reading, use_resistivity, use_phase, res_offset, phase_offset};
+    RecordOut out{rec};
     try {
-        record_id = merge_station(line, station, reference_type, data_type, dipole_length, out);
+        rec.record_id = merge_station(key.line, key.station, key.reference_type, key.data_type,
+                                      key.dipole_length, out);
     } catch (const DbError& e) {
-        record_id = 0;
-        outside::message_box(kMergeFailure + e.description());
+        rec.record_id = 0;
+        rec.failure = kMergeFailure + e.description();
     }
+    return rec;
 }
 
-void get_reduced_data(int reduction_type, int fallback, const QString& line, double station,
-                      int reference_type, float sample_rate, const QString& data_type,
-                      float dipole_length, int& record_id, int& file_id, ReadingValues& values,
-                      bool& use_reading, bool& use_resistivity, bool& use_phase, float& res_offset,
-                      float& phase_offset) {
-    record_id = 0;
-    file_id = 0;
+ReducedRecord get_reduced_data(int reduction_type, int fallback, const ReductionKey& key) {
+    ReducedRecord out;
     const QString& failure = reduction_type == 1 ? kAverageFailure : kMergeFailure;
     ensure_group_index();
     try {
-        const int station_id = look_up_station(line, station);
-        std::optional<ReadingRow> rec = find_reduced(-1, station_id, reduction_type, reference_type,
-                                                     sample_rate, data_type, dipole_length);
+        const int station_id = look_up_station(key.line, key.station);
+        std::optional<ReadingRow> rec =
+            find_reduced(-1, station_id, reduction_type, key.reference_type, key.sample_rate,
+                         key.data_type, key.dipole_length);
         if (!rec) {
-            int computed = 0;
-            if (reduction_type == 1)
-                calculate_average_data(line, station, reference_type, sample_rate, data_type,
-                                       dipole_length, computed, values, use_reading,
-                                       use_resistivity, use_phase, res_offset, phase_offset);
-            else
-                calculate_merged_data(line, station, reference_type, data_type, dipole_length,
-                                      computed, values, use_reading, use_resistivity, use_phase,
-                                      res_offset, phase_offset);
-            if (computed >= 1)
-                rec = find_reduced(-1, station_id, reduction_type, reference_type, sample_rate,
-                                   data_type, dipole_length);
+            const ReducedRecord computed =
+                reduction_type == 1 ? calculate_average_data(key) : calculate_merged_data(key);
+            if (!computed.failure.isEmpty()) {
+                out.failure = computed.failure;
+                return out;
+            }
+            if (computed.record_id >= 1)
+                rec = find_reduced(-1, station_id, reduction_type, key.reference_type,
+                                   key.sample_rate, key.data_type, key.dipole_length);
             else if (fallback == 1)
-                rec = find_reduced(1, station_id, reduction_type, reference_type, sample_rate,
-                                   data_type, dipole_length);
+                rec = find_reduced(1, station_id, reduction_type, key.reference_type,
+                                   key.sample_rate, key.data_type, key.dipole_length);
             else
-                return;
+                return out;
         }
-        if (!rec || rec->values.count < 1) return;
-        values = std::move(rec->values);
-        res_offset = rec->ResOffset > 0.0f ? rec->ResOffset : 1.0f;
-        phase_offset = rec->PhaseOffset;
-        use_reading = rec->UseReading;
-        use_resistivity = rec->UseResistivity;
-        use_phase = rec->UsePhase;
-        record_id = rec->ID;
-        file_id = rec->FileID;
+        if (!rec || rec->values.count < 1) return out;
+        out.values = std::move(rec->values);
+        out.res_offset = rec->ResOffset > 0.0f ? rec->ResOffset : 1.0f;
+        out.phase_offset = rec->PhaseOffset;
+        out.use_reading = rec->UseReading;
+        out.use_resistivity = rec->UseResistivity;
+        out.use_phase = rec->UsePhase;
+        out.record_id = rec->ID;
+        out.file_id = rec->FileID;
     } catch (const DbError& e) {
-        record_id = 0;
-        outside::message_box(failure + e.description());
+        out = ReducedRecord{};
+        out.failure = failure + e.description();
     }
+    return out;
 }
 
 RecalculationReport recalculate_all(const std::function<void(int, int)>& progress) {
@@ -429,14 +423,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         return report;
     }
     survey_db::ensure_reading_group_index();
-    struct Group {
-        QString line;
-        double station;
-        int reference_type;
-        float sample_rate;
-        QString data_type;
-        float dipole_length;
-    };
+    using Group = ReductionKey;
     RunCache cache;
     struct EndRun {
         ~EndRun() { active_run = nullptr; }
@@ -461,14 +448,10 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         // the first averaged records of some.
         int total = report.groups;
         int done = 0;
-        ReadingValues& current = survey_db::current_reading;
-        bool ur = true, ures = true, uph = true;
-        float ro = 1.0f, po = 0.0f;
         for (const Group& g : groups) {
-            int id = 0;
-            calculate_average_data(g.line, g.station, g.reference_type, g.sample_rate, g.data_type,
-                                   g.dipole_length, id, current, ur, ures, uph, ro, po);
-            if (id >= 1) ++report.averaged;
+            const ReducedRecord rec = calculate_average_data(g);
+            if (!rec.failure.isEmpty()) report.messages << rec.failure;
+            if (rec.record_id >= 1) ++report.averaged;
             if (progress) progress(++done, total);
         }
         {
@@ -482,10 +465,9 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         report.stations = static_cast<int>(stations.size());
         total += report.stations;
         for (const Group& g : stations) {
-            int id = 0;
-            calculate_merged_data(g.line, g.station, g.reference_type, g.data_type, g.dipole_length,
-                                  id, current, ur, ures, uph, ro, po);
-            if (id >= 1) ++report.merged;
+            const ReducedRecord rec = calculate_merged_data(g);
+            if (!rec.failure.isEmpty()) report.messages << rec.failure;
+            if (rec.record_id >= 1) ++report.merged;
             if (progress) progress(++done, total);
         }
         active_run = nullptr;
@@ -506,9 +488,11 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
     // list per reference type.
     const auto new_frequencies = std::move(cache.new_frequencies);
     cache = RunCache{};  // the statements go before anything else runs
-    for (const auto& [reference_type, list] : new_frequencies)
-        survey_db::add_frequency_list(reference_type, 0.0f, static_cast<int>(list.size()),
-                                      list.data());
+    for (const auto& [reference_type, list] : new_frequencies) {
+        const QString failure = survey_db::add_frequency_list(
+            reference_type, 0.0f, static_cast<int>(list.size()), list.data());
+        if (!failure.isEmpty()) report.messages << failure;
+    }
     return report;
 }
 

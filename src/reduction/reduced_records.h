@@ -13,60 +13,76 @@
 // merge, the displays and the output files; switching an input on again
 // brings the record back.
 //
-// Failures are shown in one message box by the routine that meets them, as
-// the documented sentence followed by the engine's description; the record
-// identifier then stays below 1 and nothing stored is changed.
+// A failure is returned to the caller as the documented sentence followed by
+// the engine's description; the record identifier then stays below 1 and
+// nothing stored is changed.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "survey_db/reading_values.h"
 
 namespace reduction {
 
+// One group of readings: line, station, reference type, sample rate, data
+// type and dipole length (a merged record has sample rate 0).
+struct ReductionKey {
+    QString line;
+    double station = 0.0;
+    int reference_type = 0;
+    float sample_rate = 0.0f;
+    QString data_type;
+    float dipole_length = 0.0f;
+};
+
+// A reduced record as stored, or why none could be had.
+struct ReducedRecord {
+    int record_id = 0;  // below 1 when none is returned
+    int file_id = 0;
+    survey_db::ReadingValues values;
+    bool use_reading = false;
+    bool use_resistivity = false;
+    bool use_phase = false;
+    float res_offset = 1.0f;
+    float phase_offset = 0.0f;
+    // The documented sentence and the engine's description when a step
+    // failed, for the window to show; empty otherwise.
+    QString failure;
+};
+
 // Reloads `master_frequencies` from the frequency table row of the reference
 // type that the main window shows (`displays::current_selection`). No row
-// (or reference type -1): count 0, the arrays as they were.
-void create_frequency_lists();
+// (or reference type -1): count 0, the arrays as they were. Returns the
+// failure message, or an empty text.
+QString create_frequency_lists();
 
 // Averages the used raw readings of one group onto the frequency list of the
-// group's own reference type and stores the group's averaged record.
-// record_id is the record's ID (0 when nothing was averaged or stored); the
-// other outputs hold the record as stored.
-void calculate_average_data(const QString& line, double station, int reference_type,
-                            float sample_rate, const QString& data_type, float dipole_length,
-                            int& record_id, survey_db::ReadingValues& values, bool& use_reading,
-                            bool& use_resistivity, bool& use_phase, float& res_offset,
-                            float& phase_offset);
+// group's own reference type and stores the group's averaged record
+// (record_id 0 when nothing was averaged or stored).
+ReducedRecord calculate_average_data(const ReductionKey& key);
 
 // Merges the averaged records of every sample rate of one station and
 // stores the station's merged record; adds new frequencies to the
-// frequency table of the reference type.
-void calculate_merged_data(const QString& line, double station, int reference_type,
-                           const QString& data_type, float dipole_length, int& record_id,
-                           survey_db::ReadingValues& values, bool& use_reading,
-                           bool& use_resistivity, bool& use_phase, float& res_offset,
-                           float& phase_offset);
+// frequency table of the reference type. The key's sample rate is not used.
+ReducedRecord calculate_merged_data(const ReductionKey& key);
 
 // The computed reduced record of the given type (1 averaged, 2 merged with
 // sample rate 0), computed first when none is stored; with fallback 1 an
-// imported reduced record when none can be computed. record_id below 1 when
-// none is returned. A stored ResOffset not above 0 is returned as 1.
-void get_reduced_data(int reduction_type, int fallback, const QString& line, double station,
-                      int reference_type, float sample_rate, const QString& data_type,
-                      float dipole_length, int& record_id, int& file_id,
-                      survey_db::ReadingValues& values, bool& use_reading, bool& use_resistivity,
-                      bool& use_phase, float& res_offset, float& phase_offset);
+// imported reduced record when none can be computed. A stored ResOffset not
+// above 0 is returned as 1.
+ReducedRecord get_reduced_data(int reduction_type, int fallback, const ReductionKey& key);
 
 // Counts of one recalculation run.
 struct RecalculationReport {
-    int groups = 0;       // groups of raw readings listed
-    int averaged = 0;     // averaged records stored
-    int stations = 0;     // station rows listed for merging
-    int merged = 0;       // merged records stored
-    bool failed = false;  // the run was stopped and rolled back
-    QString failure;      // what stopped it
+    int groups = 0;        // groups of raw readings listed
+    int averaged = 0;      // averaged records stored
+    int stations = 0;      // station rows listed for merging
+    int merged = 0;        // merged records stored
+    bool failed = false;   // the run was stopped and rolled back
+    QString failure;       // what stopped it
+    QStringList messages;  // failures of single records, the run went on
 };
 
 // Recalculates every averaged record from its raw readings, then every

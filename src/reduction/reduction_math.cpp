@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reduction/frequency_match.h"
+#include "survey_db/frequency_match.h"
 
 namespace reduction {
 

@@ -9,14 +9,6 @@
 #include <set>
 #include <system_error>
 
-#include "coordsys/survey_definition.h"
-#include "displays/site_map.h"
-#include "frame/form_main.h"
-#include "frame/preferences.h"
-#include "main_window/survey_state.h"
-#include "outside/dialogs.h"
-#include "outside/file_utility.h"
-#include "outside/services.h"
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
@@ -60,8 +52,7 @@ void replace_file(const QString& source, const QString& target) {
 // Names of the tables of an open file.
 std::set<std::string> table_names(Database& db) {
     std::set<std::string> names;
-    sql_text = "SELECT name FROM sqlite_master WHERE type = 'table'";
-    Statement st = db.prepare(sql_text);
+    Statement st = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
     while (st.step()) names.insert(st.get_text(0).trimmed().toStdString());
     return names;
 }
@@ -77,18 +68,17 @@ QString backup_path_for(const QString& path) {
     return (folder.isEmpty() ? QString() : folder + '/') + base + QStringLiteral(".bak");
 }
 
-void create_database(int& status) {
-    const QString path = database_path;
+QString create_database(const QString& path, int& status) {
     if (path.isEmpty() || QFileInfo::exists(path)) {
         status = -1;
-        return;
+        return {};
     }
     // The file itself: a temporary beside the target. When the folder cannot
     // take it, creation failed before any table, and no message is shown.
     const QString temp = reserve_temp_beside(path, QStringLiteral("new"));
     if (temp.isEmpty()) {
         status = -1;
-        return;
+        return {};
     }
     try {
         Database db;
@@ -96,10 +86,9 @@ void create_database(int& status) {
         {
             Transaction tr(db);
             for (const auto& table : survey_tables()) {
-                sql_text = create_table_sql(table);
-                db.exec(sql_text);
-                sql_text = create_index_sql(table);
-                if (!sql_text.empty()) db.exec(sql_text);
+                db.exec(create_table_sql(table));
+                const std::string index = create_index_sql(table);
+                if (!index.empty()) db.exec(index);
             }
             tr.commit();
         }
@@ -111,13 +100,13 @@ void create_database(int& status) {
                           0);
     } catch (const DbError& e) {
         remove_temp(temp);
-        outside::set_busy_pointer(false);
-        outside::message_box(kCreateFailed + e.description());
         status = -1;
+        return kCreateFailed + e.description();
     }
+    return {};
 }
 
-QString open_survey_file(const QString& path) {
+QString open_database(const QString& path) {
     close_survey_connection();
     database_open = false;
     if (!QFileInfo(path).isFile())
@@ -145,8 +134,7 @@ QString open_survey_file(const QString& path) {
             // cache roughly halves the time a large survey takes to copy.
             src.exec("PRAGMA mmap_size = 2147483647");
             src.exec("PRAGMA cache_size = -65536");
-            sql_text = "VACUUM INTO ?";
-            Statement vac = src.prepare(sql_text);
+            Statement vac = src.prepare("VACUUM INTO ?");
             vac.bind_all(compact);
             vac.run();
         }
@@ -161,15 +149,13 @@ QString open_survey_file(const QString& path) {
             // Old surveys named two components "Ex" and "Ey": one pass over
             // the readings renames both.
             db.exec("PRAGMA mmap_size = 2147483647");
-            sql_text =
+            db.exec(
                 "UPDATE ReadingsDataTable SET DataType = CASE DataType "
-                "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')";
-            db.exec(sql_text);
+                "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')");
             if (!names.count(kProjectionTable)) create_table(db, *find_table(kProjectionTable));
             tr.commit();
             for (const auto& table : survey_tables()) {
-                sql_text = std::string("SELECT * FROM ") + table.name + " LIMIT 0";
-                db.prepare(sql_text).run();
+                db.prepare(std::string("SELECT * FROM ") + table.name + " LIMIT 0").run();
             }
             db.close();
         }
@@ -210,37 +196,14 @@ QString open_survey_file(const QString& path) {
     return {};
 }
 
-void open_database(int& status) {
-    // Never carry the previous survey's coordinate system into this one.
-    coordsys::reset_survey_coord_system();
-    outside::set_busy_pointer(true);
-    const QString error = open_survey_file(database_path);
-    outside::set_busy_pointer(false);
-    if (!error.isEmpty()) {
-        outside::message_box(error);
-        status = -1;
-        return;
-    }
-    // Names the program resolves relative to the survey's folder (the
-    // process's own current folder is never changed).
-    main_window::show_database_menus(true);
-    outside::set_current_folder(QFileInfo(database_path).absolutePath());
-    if (auto* form = frame::main_form())
-        form->setWindowTitle(QStringLiteral("PLN DATABASE ") + database_path);
-    coordsys::open_survey_coord_system(status);
-    frame::add_recent_file(database_path);
-    displays::display_site_map();
-}
-
 void close_database(int& status) {
     status = 0;
-    coordsys::reset_survey_coord_system();
     if (!database_open) return;
     close_survey_connection();
 }
 
-void close_survey_connection() {
-    detail::settle_file_store();
+QString close_survey_connection() {
+    const QString failure = detail::settle_file_store();
     if (survey_database.is_open()) {
         try {
             survey_database.exec("PRAGMA journal_mode = DELETE");
@@ -249,6 +212,7 @@ void close_survey_connection() {
         }
     }
     survey_database.close();
+    return failure;
 }
 
 }  // namespace survey_db

@@ -36,8 +36,8 @@ void reading_row_from(const Statement& st, ReadingRow& row) {
 }
 
 bool read_reading_row(int id, ReadingRow& row) {
-    sql_text = std::string("SELECT ") + kReadingRowColumns + " FROM ReadingsDataTable WHERE ID = ?";
-    Statement st = survey_database.prepare(sql_text);
+    Statement st = survey_database.prepare(std::string("SELECT ") + kReadingRowColumns +
+                                           " FROM ReadingsDataTable WHERE ID = ?");
     st.bind_all(id);
     if (!st.step()) return false;
     reading_row_from(st, row);
@@ -55,38 +55,35 @@ void bind_row(Statement& st, const ReadingRow& r) {
 }  // namespace
 
 void insert_reading_row(ReadingRow& row) {
-    sql_text =
+    Statement st = survey_database.prepare(
         "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
         "EventNumber, ReferenceType, ReductionType, DataType, DipoleLength, SampleRate, "
         "ResOffset, PhaseOffset, MergeFrequency, UseReading, UseResistivity, UsePhase, "
         "NumFrequencies, NumFields, FreqBinary, DataBinary, MaskBinary) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    Statement st = survey_database.prepare(sql_text);
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     bind_row(st, row);
     st.run();
     row.ID = static_cast<int>(survey_database.last_insert_rowid());
 }
 
 void update_reading_row(const ReadingRow& row) {
-    sql_text =
+    Statement st = survey_database.prepare(
         "UPDATE ReadingsDataTable SET FileID = ?, StationID = ?, LocationID = ?, "
         "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, ReductionType = ?, "
         "DataType = ?, DipoleLength = ?, SampleRate = ?, ResOffset = ?, PhaseOffset = ?, "
         "MergeFrequency = ?, UseReading = ?, UseResistivity = ?, UsePhase = ?, "
         "NumFrequencies = ?, NumFields = ?, FreqBinary = ?, DataBinary = ?, MaskBinary = ? "
-        "WHERE ID = ?";
-    Statement st = survey_database.prepare(sql_text);
+        "WHERE ID = ?");
     bind_row(st, row);
     st.bind(23, row.ID);
     st.run();
 }
 
-bool read_file_header(int id, importer::FileHeader& h) {
-    sql_text =
+bool read_file_header(int id, survey_db::FileHeader& h) {
+    Statement st = survey_database.prepare(
         "SELECT SurveyFile, DateCollected, DateAnalysed, LineNumber, Station, EventNumber, "
         "ReferenceType, ReductionType, SampleRate, DipoleLength, StationSpacing, "
-        "Orientation, Filter FROM FileTable WHERE ID = ?";
-    Statement st = survey_database.prepare(sql_text);
+        "Orientation, Filter FROM FileTable WHERE ID = ?");
     st.bind_all(id);
     if (!st.step()) return false;
     h.SurveyFile = st.get_text(0);

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "import/file_header.h"
+#include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace survey_db {
@@ -53,7 +53,7 @@ void insert_reading_row(ReadingRow& row);
 void update_reading_row(const ReadingRow& row);
 
 // FileTable row `id` into a header; false when there is none. Throws DbError.
-bool read_file_header(int id, importer::FileHeader& header);
+bool read_file_header(int id, survey_db::FileHeader& header);
 
 // DATETIME columns hold ISO text; an invalid date is NULL.
 std::optional<QString> date_to_sql(const QDate& date);           // "yyyy-MM-dd"

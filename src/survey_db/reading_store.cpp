@@ -6,10 +6,8 @@
 #include <memory>
 #include <tuple>
 
-#include "frame/text_helpers.h"
-#include "import/state.h"
-#include "outside/dialogs.h"
-#include "reduction/frequency_match.h"
+#include "base/text_helpers.h"
+#include "survey_db/frequency_match.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
@@ -25,7 +23,7 @@ const QString kFrequencyFailed =
 struct FileStore {
     std::unique_ptr<Transaction> transaction;
     bool failed = false;
-    QString file;
+    QString failure;  // the first failure of the file, as the user is told it
     // The header row of the file and the readings stored under it so far.
     // Its header step left no other reading under that ID (a new ID, or the
     // earlier readings deleted), so the key look-up needs no table scan.
@@ -33,12 +31,14 @@ struct FileStore {
     std::map<std::tuple<double, int, QString>, int> readings;
 };
 FileStore g_store;
+// The file of the header stored last, named in its failure message.
+QString g_file_name;
 
+// Keeps the first failure of the file for the importer's report.
 void report_store_failure(const QString& what) {
-    const QString file = importer::current_file_header.SurveyFile;
-    outside::message_box(
-        kStoreFailed + (file.isEmpty() ? what : file + QStringLiteral(": ") + what),
-        outside::vbOKOnly);
+    if (!g_store.failure.isEmpty()) return;
+    const QString& file = g_file_name;
+    g_store.failure = kStoreFailed + (file.isEmpty() ? what : file + QStringLiteral(": ") + what);
 }
 
 // The order in which the reading's frequencies are stored: position k takes
@@ -92,18 +92,16 @@ std::vector<int> storage_order(const float* f, int n, bool& was_sorted) {
 // The master list of a reference type: see add_frequency_list. Throws DbError.
 void merge_frequency_list(int reference_type, int n, const float* frequencies) {
     if (n < 1) return;
-    sql_text =
+    Statement st = survey_database.prepare(
         "SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
-        "WHERE ReferenceType = ? ORDER BY ID LIMIT 1";
-    Statement st = survey_database.prepare(sql_text);
+        "WHERE ReferenceType = ? ORDER BY ID LIMIT 1");
     st.bind_all(reference_type);
     if (!st.step()) {
         st = Statement();
         const std::vector<std::int32_t> flags(static_cast<size_t>(n), 1);
-        sql_text =
+        Statement ins = survey_database.prepare(
             "INSERT INTO ReadingsFrequencyTable (ReferenceType, NumFrequencies, FreqBinary, "
-            "MaskBinary) VALUES (?, ?, ?, ?)";
-        Statement ins = survey_database.prepare(sql_text);
+            "MaskBinary) VALUES (?, ?, ?, ?)");
         ins.bind_all(reference_type, n, pack_floats(frequencies, n), pack_int32s(flags.data(), n));
         ins.run();
         return;
@@ -134,40 +132,39 @@ void merge_frequency_list(int reference_type, int n, const float* frequencies) {
     }
     if (!changed) return;
     const int count = static_cast<int>(list.size());
-    sql_text =
+    Statement up = survey_database.prepare(
         "UPDATE ReadingsFrequencyTable SET NumFrequencies = ?, FreqBinary = ?, MaskBinary = ? "
-        "WHERE ID = ?";
-    Statement up = survey_database.prepare(sql_text);
+        "WHERE ID = ?");
     up.bind_all(count, pack_floats(list.data(), count), pack_int32s(flags.data(), count), id);
     up.run();
 }
 
-void store_header_steps() {
-    const auto& h = importer::current_file_header;
-    sql_text =
+void store_header_steps(const FileHeader& h) {
+    Statement find = survey_database.prepare(
         "SELECT ID FROM FileTable WHERE SurveyFile = ? AND DateCollected IS ? "
-        "AND EventNumber = ? ORDER BY ID LIMIT 1";
-    Statement find = survey_database.prepare(sql_text);
+        "AND EventNumber = ? ORDER BY ID LIMIT 1");
     find.bind_all(h.SurveyFile, date_to_sql(h.DateCollected), h.EventNumber);
     const int found = find.step() ? find.get_int(0) : 0;
     find = Statement();
 
+    std::string sql;
     if (found > 0) {
-        sql_text = "DELETE FROM ReadingsDataTable WHERE FileID = ?";
-        survey_database.prepare(sql_text).bind_all(found).run();
-        sql_text =
+        survey_database.prepare("DELETE FROM ReadingsDataTable WHERE FileID = ?")
+            .bind_all(found)
+            .run();
+        sql =
             "UPDATE FileTable SET SurveyFile = ?, DateCollected = ?, DateAnalysed = ?, "
             "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, "
             "ReductionType = ?, SampleRate = ?, DipoleLength = ?, StationSpacing = ?, "
             "Orientation = ?, Filter = ? WHERE ID = ?";
     } else {
-        sql_text =
+        sql =
             "INSERT INTO FileTable (SurveyFile, DateCollected, DateAnalysed, LineNumber, "
             "Station, EventNumber, ReferenceType, ReductionType, SampleRate, DipoleLength, "
             "StationSpacing, Orientation, Filter) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     }
-    Statement write = survey_database.prepare(sql_text);
+    Statement write = survey_database.prepare(sql);
     write.bind_all(h.SurveyFile, date_to_sql(h.DateCollected), datetime_to_sql(h.DateAnalysed),
                    h.LineNumber, h.Station, h.EventNumber, h.ReferenceType, h.ReductionType,
                    h.SampleRate, h.DipoleLength, h.StationSpacing, h.Orientation, h.Filter);
@@ -178,9 +175,8 @@ void store_header_steps() {
     g_store.readings.clear();
 }
 
-void store_reading_steps(const QString& data_type, bool& was_sorted) {
-    const auto& h = importer::current_file_header;
-    const ReadingValues& in = current_reading;
+void store_reading_steps(const FileHeader& h, const ReadingValues& in, const QString& data_type,
+                         const StationLocation& location, bool& was_sorted) {
     const int n = in.count;
     if (n < 1) throw DbError("the reading holds no frequency", 0);
     if (in.frequencies.size() < static_cast<size_t>(n) ||
@@ -207,10 +203,9 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
         const auto it = g_store.readings.find(key);
         if (it != g_store.readings.end()) found = it->second;
     } else {
-        sql_text =
+        Statement find = survey_database.prepare(
             "SELECT ID FROM ReadingsDataTable WHERE FileID = ? AND SampleRate = ? "
-            "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1";
-        Statement find = survey_database.prepare(sql_text);
+            "AND EventNumber = ? AND DataType = ? ORDER BY ID LIMIT 1");
         find.bind_all(current_file_id, h.SampleRate, h.EventNumber, data_type);
         found = find.step() ? find.get_int(0) : 0;
     }
@@ -218,8 +213,8 @@ void store_reading_steps(const QString& data_type, bool& was_sorted) {
     ReadingRow row;
     row.ID = found;
     row.FileID = current_file_id;
-    row.StationID = current_station_location.StationID;
-    row.LocationID = current_station_location.LocationID;
+    row.StationID = location.StationID;
+    row.LocationID = location.LocationID;
     row.LineNumber = h.LineNumber;
     row.Station = h.Station;
     row.EventNumber = h.EventNumber;
@@ -254,15 +249,18 @@ void fail_file_store() {
     g_store.failed = true;
 }
 
-void settle_file_store() {
+QString settle_file_store() {
+    QString failure;
     if (g_store.transaction) {
         try {
             g_store.transaction->commit();
         } catch (const DbError& e) {
             report_store_failure(e.description());
+            failure = g_store.failure;
         }
     }
     g_store = FileStore{};
+    return failure;
 }
 
 void reset_file_store() {
@@ -275,13 +273,15 @@ void reset_file_store() {
 
 bool file_store_active() { return detail::file_store_pending(); }
 
-void store_header_block(int& ierr) {
+QString file_store_failure() { return g_store.failure; }
+
+void store_header_block(const FileHeader& header, int& ierr) {
     ierr = 0;
     detail::settle_file_store();
-    g_store.file = importer::current_file_header.SurveyFile;
+    g_file_name = header.SurveyFile;
     try {
         g_store.transaction = std::make_unique<Transaction>(survey_database);
-        store_header_steps();
+        store_header_steps(header);
     } catch (const DbError& e) {
         detail::fail_file_store();
         current_file_id = 0;
@@ -290,22 +290,24 @@ void store_header_block(int& ierr) {
     }
 }
 
-void store_readings_data(const QString& data_type, int& ierr, bool* was_sorted) {
+void store_readings_data(const FileHeader& header, const ReadingValues& reading,
+                         const QString& data_type, const StationLocation& location, int& ierr,
+                         bool* was_sorted) {
     ierr = 0;
     if (was_sorted) *was_sorted = false;
     if (detail::file_store_failed()) {
         ierr = -1;
         return;
     }
-    const QString type = frame::trim_blanks(data_type);
+    const QString type = base::trim_blanks(data_type);
     bool sorted = false;
     const bool in_file = detail::file_store_pending();
     try {
         if (in_file) {
-            store_reading_steps(type, sorted);
+            store_reading_steps(header, reading, type, location, sorted);
         } else {
             Transaction tr(survey_database);
-            store_reading_steps(type, sorted);
+            store_reading_steps(header, reading, type, location, sorted);
             tr.commit();
         }
     } catch (const DbError& e) {
@@ -328,7 +330,9 @@ void finish_file_store(int& ierr) {
             ierr = -1;
         }
     }
+    const QString failure = g_store.failure;
     g_store = FileStore{};
+    g_store.failure = failure;
 }
 
 void abandon_file_store() {
@@ -336,8 +340,8 @@ void abandon_file_store() {
     g_store = FileStore{};
 }
 
-void add_frequency_list(int reference_type, float /*sample_rate*/, int n,
-                        const float* frequencies) {
+QString add_frequency_list(int reference_type, float /*sample_rate*/, int n,
+                           const float* frequencies) {
     try {
         if (detail::file_store_pending()) {
             merge_frequency_list(reference_type, n, frequencies);
@@ -347,8 +351,9 @@ void add_frequency_list(int reference_type, float /*sample_rate*/, int n,
             tr.commit();
         }
     } catch (const DbError& e) {
-        outside::message_box(kFrequencyFailed + e.description(), outside::vbOKOnly);
+        return kFrequencyFailed + e.description();
     }
+    return {};
 }
 
 }  // namespace survey_db

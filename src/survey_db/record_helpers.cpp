@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/text_helpers.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/schema.h"
 #include "survey_db/store_internal.h"
@@ -37,10 +37,9 @@ double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
 
 // Finds the station row; fills the identifier and local coordinates.
 bool find_station_row(const QString& line, double station, StationLocation& loc) {
-    sql_text =
+    Statement st = survey_database.prepare(
         "SELECT ID, LocalX, LocalY FROM StationsTable WHERE SurveyLine = ? AND Station = ? "
-        "ORDER BY ID LIMIT 1";
-    Statement st = survey_database.prepare(sql_text);
+        "ORDER BY ID LIMIT 1");
     st.bind_all(line, station);
     if (!st.step()) return false;
     loc.StationID = st.get_int(0);
@@ -53,10 +52,9 @@ bool find_station_row(const QString& line, double station, StationLocation& loc)
 // with its own line and station.
 void lookup_own_location(const QString& line, double station, StationLocation& loc) {
     loc.LocationID = -1;
-    sql_text =
+    Statement st = survey_database.prepare(
         "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
-        "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1";
-    Statement st = survey_database.prepare(sql_text);
+        "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1");
     st.bind_all(line, station);
     if (!st.step()) return;
     loc.LocationID = st.get_int(0);
@@ -67,10 +65,10 @@ void lookup_own_location(const QString& line, double station, StationLocation& l
 
 int insert_station_row(const char* table_sql, const QString& line, double station,
                        const StationLocation& loc) {
-    sql_text = std::string("INSERT INTO ") + table_sql +
-               " (SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?)";
-    Statement st = survey_database.prepare(sql_text);
+    Statement st =
+        survey_database.prepare(std::string("INSERT INTO ") + table_sql +
+                                " (SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?)");
     st.bind_all(line, station, loc.LocalX, loc.LocalY, loc.MapX, loc.MapY, loc.Elevation);
     st.run();
     return static_cast<int>(survey_database.last_insert_rowid());
@@ -122,8 +120,8 @@ int next_id(const QString& table, const QString& column) {
         if (column == QLatin1String(c.name)) col = &c;
     if (!col) return result;
     try {
-        sql_text = std::string("SELECT MAX(") + col->name + ") AS Max FROM " + def->name;
-        Statement st = survey_database.prepare(sql_text);
+        Statement st = survey_database.prepare(std::string("SELECT MAX(") + col->name +
+                                               ") AS Max FROM " + def->name);
         if (st.step() && !st.is_null(0)) result = static_cast<int>(st.get_int64(0)) + 1;
     } catch (const DbError&) {
         // The fallback value stands.
@@ -133,27 +131,26 @@ int next_id(const QString& table, const QString& column) {
 
 float parse_coordinate(const QString& text) {
     if (const auto v = whole_number(text)) return static_cast<float>(*v);
-    const QString t = frame::trim_blanks(text);
+    const QString t = base::trim_blanks(text);
     if (t.isEmpty()) return -99999.0f;
     const QString head = t.left(t.size() - 1);
     const QChar last = t.back().toUpper();
-    const double v = frame::val(head);
+    const double v = base::val(head);
     return static_cast<float>(last == 'W' || last == 'S' ? -v : v);
 }
 
 bool line_has_number(const QString& text) {
     if (whole_number(text)) return true;
-    const QString t = frame::trim_blanks(text);
+    const QString t = base::trim_blanks(text);
     if (t.isEmpty()) return false;
     return starts_with_number(t.left(t.size() - 1));
 }
 
 void lookup_location(double local_x, double local_y, StationLocation& loc) {
     loc.LocationID = -1;
-    sql_text =
+    Statement st = survey_database.prepare(
         "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
-        "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1";
-    Statement st = survey_database.prepare(sql_text);
+        "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1");
     st.bind_all(round_one_decimal(local_x), round_one_decimal(local_y));
     if (!st.step()) return;
     loc.LocationID = st.get_int(0);
@@ -190,10 +187,9 @@ int find_or_add_station(int mode, int line_is_local_east, const QString& line, d
 
 std::vector<StationRow> stations_in_order() {
     std::vector<StationRow> rows;
-    sql_text =
+    Statement st = survey_database.prepare(
         "SELECT ID, SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation "
-        "FROM StationsTable ORDER BY Val(SurveyLine), Station, ID";
-    Statement st = survey_database.prepare(sql_text);
+        "FROM StationsTable ORDER BY Val(SurveyLine), Station, ID");
     while (st.step()) {
         rows.push_back({st.get_int(0), st.get_text(1), st.get_double(2), st.get_double(3),
                         st.get_double(4), st.get_double(5), st.get_double(6), st.get_double(7)});

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/number_format.h"
+#include "base/number_format.h"
 
 namespace survey_db {
 
@@ -35,7 +35,7 @@ void sql_val(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 double leading_number(std::string_view text) {
-    return frame::val(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return base::val(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // ---- Statement ------------------------------------------------------------

@@ -163,7 +163,7 @@ class Transaction {
 };
 
 // The leading number of a text, as the SQL function Val gives it (the
-// program's lenient reading, frame::val).
+// program's lenient reading, base::val).
 double leading_number(std::string_view text);
 
 }  // namespace survey_db

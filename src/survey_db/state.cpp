@@ -8,7 +8,6 @@ namespace survey_db {
 Database survey_database;
 QString database_path;
 bool database_open = false;
-std::string sql_text;
 ReadingValues current_reading;
 StationLocation current_station_location;
 int current_file_id = 0;
@@ -20,7 +19,6 @@ void reset_survey_db_state() {
     close_survey_connection();
     database_path.clear();
     database_open = false;
-    sql_text.clear();
     current_reading = ReadingValues{};
     current_station_location = StationLocation{};
     current_file_id = 0;

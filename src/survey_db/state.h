@@ -45,12 +45,8 @@ extern QString database_path;
 // True while a survey is open. open_database sets it; the file commands
 // clear it after close_database has returned 0.
 extern bool database_open;
-// The statement or criteria text a routine runs last (for diagnostics only;
-// values are bound, never part of it).
-extern std::string sql_text;
-
-// The one shared reading: filled by the importers before the store of
-// readings, handed to and overwritten by the reduction routines.
+// The one shared reading, handed to and overwritten by the reduction
+// routines.
 extern ReadingValues current_reading;
 // Filled by find_or_add_station; the store of readings writes its two
 // identifiers into each reading row.

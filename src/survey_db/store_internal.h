@@ -2,6 +2,8 @@
 // store_header_block begins.
 #pragma once
 
+#include <QString>
+
 namespace survey_db::detail {
 
 // A file's transaction is open.
@@ -12,8 +14,9 @@ bool file_store_failed();
 // Rolls the current file back and marks it failed (no message).
 void fail_file_store();
 // Commits a pending file store that has not failed (before the survey is
-// closed) and forgets the file.
-void settle_file_store();
+// closed) and forgets the file. Returns the failure message when the commit
+// failed, else an empty text.
+QString settle_file_store();
 // Forgets every file store without touching the database (state reset).
 void reset_file_store();
 

@@ -68,12 +68,12 @@ TEST_F(DefinitionStore, AnyNameAndEveryDigitSurviveSaveAndLoad) {
         cs.Origin_Longitude = 147.123456789012;
         cs.scale_factor = 0.99962;
         cs.false_northing = 1e7 + 0.1;
-        add_coord_definitions_to_list(cs);
+        add_coord_definitions_to_list(cs, messages);
     }
     ASSERT_EQ(coord_system_count, 5);
     const QStringList before = list_names();
     reset_coordsys_state();
-    load_coord_system_definitions();
+    load_coord_system_definitions(messages);
     EXPECT_EQ(list_names().size(), 5);
     for (const QString& n : before)
         EXPECT_TRUE(list_names().contains(n.trimmed())) << n.toStdString();
@@ -90,11 +90,10 @@ TEST_F(DefinitionStore, MalformedValuesAreReportedAndKept) {
     store("Good", " 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6; 55");
     store("Short", " 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6");
     store("Empty", "   ");
-    script().message_answers.push_back(outside::vbOK);
-    load_coord_system_definitions();
+    load_coord_system_definitions(messages);
     EXPECT_EQ(list_names(), (QStringList{"Good"}));
-    ASSERT_EQ(script().messages().size(), 1u);  // one report for the lot
-    const QString m = script().messages().front();
+    ASSERT_EQ(messages.size(), 1u);  // one report for the lot
+    const QString m = messages.front();
     EXPECT_TRUE(m.contains("Short (coord_system zone_width invalid)")) << m.toStdString();
     EXPECT_TRUE(m.contains("Empty")) << m.toStdString();
     EXPECT_EQ(stored("Short"), " 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6");
@@ -103,9 +102,8 @@ TEST_F(DefinitionStore, MalformedValuesAreReportedAndKept) {
 
 TEST_F(DefinitionStore, StoredDefinitionThatFailsDecodingIsStillListed) {
     store("Zone zero", " 20; 2; 2;-177; 0; 0; 0; 500000; 10000000; .9996; 6; 0");
-    script().message_answers.push_back(outside::vbOK);
-    load_coord_system_definitions();
-    EXPECT_EQ(script().messages(), (std::vector<QString>{"The zone number is invalid"}));
+    load_coord_system_definitions(messages);
+    EXPECT_EQ(messages, (QStringList{"The zone number is invalid"}));
     EXPECT_EQ(list_names(), (QStringList{"Zone zero"}));
     EXPECT_FALSE(coord_system_entry(1).valid);
 }
@@ -114,14 +112,14 @@ TEST_F(DefinitionStore, EqualValuesUnderTwoStoredNamesAreBothKept) {
     const QString text = coord_system_value_text(lambert("x"));
     store("First", text);
     store("Second", text);
-    load_coord_system_definitions();
+    load_coord_system_definitions(messages);
     EXPECT_EQ(list_names(), (QStringList{"First", "Second"}));
     EXPECT_EQ(stored("First"), text);
 }
 
 TEST_F(DefinitionStore, SavingOneOrAll) {
-    add_coord_definitions_to_list(utm("A", 50));
-    add_coord_definitions_to_list(utm("B", 51));
+    add_coord_definitions_to_list(utm("A", 50), messages);
+    add_coord_definitions_to_list(utm("B", 51), messages);
     outside::delete_setting(kSettingsApp, kSettingsSection);
     coord_system_entry(2).zone_number = 52;
     save_coord_system_definitions(2);

@@ -57,24 +57,23 @@ TEST_F(Definitions, DecodingChecksThenDerives) {
     for (const Case& c : cases) {
         CoordSystem cs = c.cs;
         cs.valid = true;
-        if (c.message) script().message_answers.push_back(outside::vbOK);
-        const size_t before = script().messages().size();
+        const size_t before = messages.size();
         int status = 5;
-        decode_coordinate_system(cs, status);
+        decode_coordinate_system(cs, status, messages);
         EXPECT_EQ(status, c.message ? -1 : 0) << cs.Name.toStdString();
         EXPECT_EQ(cs.valid, c.valid) << cs.projection;
         if (c.message) {
-            ASSERT_EQ(script().messages().size(), before + 1);
-            EXPECT_EQ(script().messages().back(), c.message);
+            ASSERT_EQ(messages.size(), before + 1);
+            EXPECT_EQ(messages.back(), c.message);
         } else {
-            EXPECT_EQ(script().messages().size(), before);
+            EXPECT_EQ(messages.size(), before);
         }
     }
     CoordSystem l = local;
     l.derived_parameters[0] = 5;
     l.derived_parameters[3] = 7;
     int status = 0;
-    decode_coordinate_system(l, status);
+    decode_coordinate_system(l, status, messages);
     EXPECT_EQ(l.derived_parameters[0], 0.0);
     EXPECT_EQ(l.derived_parameters[3], 7.0);
 }
@@ -91,46 +90,45 @@ TEST_F(Definitions, ComparingLooksAtValuesOnly) {
 }
 
 TEST_F(Definitions, InsertionKeepsNameOrderIgnoringCase) {
-    add_coord_definitions_to_list(utm("Alpha", 50));
-    add_coord_definitions_to_list(utm("Gamma", 52));
-    add_coord_definitions_to_list(utm("beta", 51));
+    add_coord_definitions_to_list(utm("Alpha", 50), messages);
+    add_coord_definitions_to_list(utm("Gamma", 52), messages);
+    add_coord_definitions_to_list(utm("beta", 51), messages);
     EXPECT_EQ(list_names(), (QStringList{"Alpha", "beta", "Gamma"}));
-    add_coord_definitions_to_list(utm("alpha2", 53));
+    add_coord_definitions_to_list(utm("alpha2", 53), messages);
     EXPECT_EQ(list_names(), (QStringList{"Alpha", "alpha2", "beta", "Gamma"}));
     EXPECT_EQ(coord_system_capacity, 32);
     EXPECT_EQ(stored_count(), 4);
     EXPECT_TRUE(coord_system_entry(2).valid);
-    add_coord_definitions_to_list(CoordSystem{});  // no name: not added
+    add_coord_definitions_to_list(CoordSystem{}, messages);  // no name: not added
     EXPECT_EQ(coord_system_count, 4);
 }
 
 TEST_F(Definitions, ReplacementByNameAndByValues) {
-    add_coord_definitions_to_list(utm("Alpha", 50));
-    add_coord_definitions_to_list(utm("Zulu", 51));
+    add_coord_definitions_to_list(utm("Alpha", 50), messages);
+    add_coord_definitions_to_list(utm("Zulu", 51), messages);
     // Same name apart from case, same values: nothing changes, nothing written.
     outside::delete_setting(kSettingsApp, kSettingsSection, "Alpha");
-    add_coord_definitions_to_list(utm("ALPHA", 50));
+    add_coord_definitions_to_list(utm("ALPHA", 50), messages);
     EXPECT_EQ(list_names(), (QStringList{"Alpha", "Zulu"}));
     EXPECT_EQ(stored("Alpha"), "<no value>");
     // Same name, other values: replaced in place under the new spelling.
-    add_coord_definitions_to_list(utm("ALPHA", 49));
+    add_coord_definitions_to_list(utm("ALPHA", 49), messages);
     EXPECT_EQ(list_names(), (QStringList{"ALPHA", "Zulu"}));
     EXPECT_EQ(coord_system_entry(1).zone_number, 49);
     // New name, same values as Zulu: Zulu's stored value goes, the entry is
     // replaced in place.
-    add_coord_definitions_to_list(utm("Bravo", 51));
+    add_coord_definitions_to_list(utm("Bravo", 51), messages);
     EXPECT_EQ(list_names(), (QStringList{"ALPHA", "Bravo"}));
     EXPECT_EQ(stored("Zulu"), "<no value>");
     EXPECT_NE(stored("Bravo"), "<no value>");
     // Read back from the store, equal values under two names both stay.
-    add_coord_definitions_to_list(utm("Charlie", 51), AddMode::FromStore);
+    add_coord_definitions_to_list(utm("Charlie", 51), messages, AddMode::FromStore);
     EXPECT_EQ(list_names(), (QStringList{"ALPHA", "Bravo", "Charlie"}));
     EXPECT_NE(stored("Bravo"), "<no value>");
 }
 
 TEST_F(Definitions, FailedDecodingStaysListedButUnsaved) {
-    script().message_answers.push_back(outside::vbOK);
-    add_coord_definitions_to_list(utm("Zone zero", 0));
+    add_coord_definitions_to_list(utm("Zone zero", 0), messages);
     EXPECT_EQ(list_names(), (QStringList{"Zone zero"}));
     EXPECT_FALSE(coord_system_entry(1).valid);
     EXPECT_EQ(stored("Zone zero"), "<no value>");
@@ -141,7 +139,7 @@ TEST_F(Definitions, RoomGrowsInStepsOf32) {
         CoordSystem cs;
         cs.Name = QStringLiteral("grid %1").arg(i, 2, 10, QLatin1Char('0'));
         cs.false_easting = i;  // distinct values
-        add_coord_definitions_to_list(cs);
+        add_coord_definitions_to_list(cs, messages);
         if (i == 31) {
             EXPECT_EQ(coord_system_capacity, 32);
         }

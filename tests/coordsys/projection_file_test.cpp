@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "base/application_files.h"
 #include "coordsys/definitions.h"
 #include "coordsys_fixture.h"
-#include "frame/application_files.h"
 #include "outside/services.h"
 
 using namespace coordsys;
@@ -40,10 +40,10 @@ QString fresh_path(const QString& name) {
 class ProjectionFile : public coordsys_test::CoordsysTest {};
 
 TEST_F(ProjectionFile, WrittenFileHasHeaderCrLfAnd13Or14Fields) {
-    add_coord_definitions_to_list(utm("MGA55|GDA94 MGA 55"));
-    add_coord_definitions_to_list(lambert("Lambert"));
+    add_coord_definitions_to_list(utm("MGA55|GDA94 MGA 55"), messages);
+    add_coord_definitions_to_list(lambert("Lambert"), messages);
     const QString path = fresh_path("projection.csv");
-    ASSERT_TRUE(write_coord_projection_file(path));
+    ASSERT_TRUE(write_coord_projection_file(path, messages));
     // Expected lines by hand from the field order and the short number form.
     EXPECT_EQ(
         bytes_of(path),
@@ -58,17 +58,17 @@ TEST_F(ProjectionFile, WrittenFileHasHeaderCrLfAnd13Or14Fields) {
 TEST_F(ProjectionFile, WrittenFileReadsBackToTheSameList) {
     CoordSystem odd = lambert("Name, with comma", -28.123456789012, -36.5);
     odd.scale_factor = 0.99962;
-    add_coord_definitions_to_list(odd);
-    add_coord_definitions_to_list(utm("Quoted \"grid\"", 54));
-    add_coord_definitions_to_list(utm("MGA55 | GDA94, zone 55", 55));
+    add_coord_definitions_to_list(odd, messages);
+    add_coord_definitions_to_list(utm("Quoted \"grid\"", 54), messages);
+    add_coord_definitions_to_list(utm("MGA55 | GDA94, zone 55", 55), messages);
     const QStringList names = list_names();
     std::vector<CoordSystem> before(coord_system_list.begin(), coord_system_list.begin() + 3);
     const QString path = fresh_path("projection.csv");
-    ASSERT_TRUE(write_coord_projection_file(path));
+    ASSERT_TRUE(write_coord_projection_file(path, messages));
 
     reset_coordsys_state();
     int status = 5;
-    read_coord_projection_file(path, status);
+    read_coord_projection_file(path, status, messages);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(list_names(), names);
     for (int i = 1; i <= 3; ++i)
@@ -85,7 +85,7 @@ TEST_F(ProjectionFile, ReaderAcceptsEveryLineEndAndPassesOverNonDefinitions) {
                               "A, 12.5, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54" + e +
                               "B, 13.5, 2, 1,-177, 0, 0, 0, 500000, 0, .9996, 6, 53,  ERM b " + e);
         int status = 0;
-        read_coord_projection_file(path, status);
+        read_coord_projection_file(path, status, messages);
         ASSERT_EQ(list_names(), (QStringList{"A", "B | ERM b"})) << e.toHex().toStdString();
         EXPECT_EQ(coord_system_entry(1).datum, 12);  // halves to even
         EXPECT_EQ(coord_system_entry(2).datum, 14);
@@ -96,14 +96,13 @@ TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
     const QString path = fresh_path("projection.csv");
     const QByteArray content = "Name,Datum\r\n\r\nNone\r\n";
     write_bytes(path, content);
-    script().message_answers.push_back(outside::vbOK);
     int status = 0;
-    read_coord_projection_file(path, status);
+    read_coord_projection_file(path, status, messages);
     EXPECT_EQ(coord_system_count, 0);
     EXPECT_EQ(bytes_of(path), content);
     EXPECT_FALSE(QFile::exists(path + ".bak"));
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages().front().contains(path));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().contains(path));
 }
 
 TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
@@ -114,13 +113,12 @@ TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
                 "B, 12, 2, 2,-177, 0, 0, 0, 500000, 0, x, 6, 53\n"
                 "C, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 52\n"
                 "D, 12, 2, 2, 0\n");
-    script().message_answers.push_back(outside::vbOK);
     int status = 0;
-    read_coord_projection_file(path, status);
+    read_coord_projection_file(path, status, messages);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(list_names(), (QStringList{"A"}));
-    ASSERT_EQ(script().messages().size(), 1u);
-    const QString m = script().messages().front();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString m = messages.front();
     EXPECT_TRUE(m.startsWith("An error occured while reading the projection definitions: "));
     EXPECT_TRUE(m.contains(path + ", line 3")) << m.toStdString();
 }
@@ -128,15 +126,14 @@ TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
 TEST_F(ProjectionFile, NothingWrittenForAnEmptyListAndFailuresKeepTheOldFile) {
     const QString path = fresh_path("projection.csv");
     write_bytes(path, "old");
-    EXPECT_TRUE(write_coord_projection_file(path));  // empty list
+    EXPECT_TRUE(write_coord_projection_file(path, messages));  // empty list
     EXPECT_EQ(bytes_of(path), "old");
 
-    add_coord_definitions_to_list(utm("A"));
-    script().message_answers.push_back(outside::vbOK);
+    add_coord_definitions_to_list(utm("A"), messages);
     const QString bad = testenv::temp_dir() + "/no such folder/projection.csv";
-    EXPECT_FALSE(write_coord_projection_file(bad));
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages().front().startsWith(
+    EXPECT_FALSE(write_coord_projection_file(bad, messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().startsWith(
         "An error occurred while writing the coordinate projection file " + bad + ": "));
 }
 
@@ -146,13 +143,13 @@ TEST_F(ProjectionFile, DefaultFileIsFetchedFromTheUserFolder) {
     QFile::remove(program);
     const QString user = outside::user_data_folder() + "/projection.csv";
     write_bytes(user, "h\nUser grid, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n");
-    EXPECT_EQ(frame::find_application_file("   "), QString());
+    EXPECT_EQ(base::find_application_file("   "), QString());
     int status = 0;
-    read_coord_projection_file(QString(), status);
+    read_coord_projection_file(QString(), status, messages);
     EXPECT_EQ(list_names(), (QStringList{"User grid"}));
     EXPECT_EQ(bytes_of(program), bytes_of(user));
-    EXPECT_EQ(frame::find_application_file(" " + program + " "), program);  // present: trimmed
+    EXPECT_EQ(base::find_application_file(" " + program + " "), program);  // present: trimmed
     QFile::remove(program);
     QFile::remove(user);
-    EXPECT_EQ(frame::find_application_file(program), QString());
+    EXPECT_EQ(base::find_application_file(program), QString());
 }

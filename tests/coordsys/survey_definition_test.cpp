@@ -18,12 +18,12 @@ using coordsys_test::utm;
 class SurveyDefinition : public coordsys_test::CoordsysTest {
   protected:
     void SetUp() override {
-        CoordsysTest::SetUp();
+        coordsys_test::CoordsysTest::SetUp();
         survey_db::reset_survey_db_state();
     }
     void TearDown() override {
         survey_db::reset_survey_db_state();
-        CoordsysTest::TearDown();
+        coordsys_test::CoordsysTest::TearDown();
     }
     // A new survey file, not open.
     QString make_survey() {
@@ -32,19 +32,23 @@ class SurveyDefinition : public coordsys_test::CoordsysTest {
         QDir().mkpath(dir);
         survey_db::database_path = dir + "/survey.mdb";
         int status = 0;
-        survey_db::create_database(status);
+        survey_db::create_database(survey_db::database_path, status);
         EXPECT_EQ(status, 0);
         return survey_db::database_path;
     }
     void open(const QString& path) {
+        // As the main window opens a survey: the file, then its coordinate
+        // system.
         survey_db::database_path = path;
+        coordsys::reset_survey_coord_system();
+        ASSERT_EQ(survey_db::open_database(path), QString());
         int status = 0;
-        survey_db::open_database(status);
-        ASSERT_EQ(status, 0);
+        coordsys::open_survey_coord_system(status, messages);
         survey_db::database_open = true;
     }
     void close() {
         int status = 0;
+        coordsys::reset_survey_coord_system();
         survey_db::close_database(status);
         survey_db::database_open = false;
     }
@@ -62,7 +66,7 @@ TEST_F(SurveyDefinition, SavedDefinitionReadsBackWithEveryDigit) {
     cs.scale_factor = 0.99962;
     cs.zone_width = 6.5;  // kept, not rounded by the column
     cs.zone_number = 3;
-    ASSERT_TRUE(save_projection_definition(cs));
+    ASSERT_TRUE(save_projection_definition(cs, messages));
     CoordSystem back;
     int status = 0;
     read_projection_definition(back, status);
@@ -73,8 +77,8 @@ TEST_F(SurveyDefinition, SavedDefinitionReadsBackWithEveryDigit) {
 
 TEST_F(SurveyDefinition, TheSurveyHoldsOneDefinition) {
     open(make_survey());
-    ASSERT_TRUE(save_projection_definition(utm("First", 50)));
-    ASSERT_TRUE(save_projection_definition(utm("Second", 51)));
+    ASSERT_TRUE(save_projection_definition(utm("First", 50), messages));
+    ASSERT_TRUE(save_projection_definition(utm("Second", 51), messages));
     EXPECT_EQ(rows(), 1);
     CoordSystem back;
     int status = 0;
@@ -88,7 +92,7 @@ TEST_F(SurveyDefinition, TheSurveyHoldsOneDefinition) {
         return st.get_int(0);
     };
     const int before = id();
-    ASSERT_TRUE(save_projection_definition(utm("Second", 52)));
+    ASSERT_TRUE(save_projection_definition(utm("Second", 52), messages));
     EXPECT_EQ(id(), before);
     EXPECT_EQ(rows(), 1);
     close();
@@ -96,17 +100,16 @@ TEST_F(SurveyDefinition, TheSurveyHoldsOneDefinition) {
 
 TEST_F(SurveyDefinition, NameLongerThanTheColumnIsRefusedWithAMessage) {
     open(make_survey());
-    ASSERT_TRUE(save_projection_definition(utm("Kept", 50)));
-    script().message_answers.push_back(outside::vbOK);
+    ASSERT_TRUE(save_projection_definition(utm("Kept", 50), messages));
     const QString long_name(33, QLatin1Char('x'));
-    EXPECT_FALSE(save_projection_definition(utm(long_name, 51)));
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages().front().contains(long_name));
+    EXPECT_FALSE(save_projection_definition(utm(long_name, 51), messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().contains(long_name));
     CoordSystem back;
     int status = 0;
     read_projection_definition(back, status);
     EXPECT_EQ(back.Name, "Kept");  // what was stored stays
-    EXPECT_TRUE(save_projection_definition(utm(QString(32, QLatin1Char('y')), 52)));
+    EXPECT_TRUE(save_projection_definition(utm(QString(32, QLatin1Char('y')), 52), messages));
     close();
 }
 
@@ -114,7 +117,7 @@ TEST_F(SurveyDefinition, EachSurveyOpensWithItsOwnCoordinateSystem) {
     const QString with = make_survey();
     const QString without = make_survey();
     open(with);
-    ASSERT_TRUE(save_projection_definition(utm("MGA55", 55)));
+    ASSERT_TRUE(save_projection_definition(utm("MGA55", 55), messages));
     close();
     EXPECT_EQ(survey_coord_system.projection, qnd::kLocalGrid);  // reset on close
 

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <map>
 
-#include "../survey_db/survey_fixture.h"
 #include "import/state.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
+#include "survey_store_fixture.h"
 #include "test_env.h"
 
 using namespace importer;
@@ -248,7 +248,7 @@ const char* const kTwoSections =
 class EdiImport : public survey_test::SurveyTest {
   protected:
     void SetUp() override {
-        SurveyTest::SetUp();
+        survey_test::SurveyTest::SetUp();
         make_and_open();
         auto& h = current_file_header;
         h.SurveyFile = QStringLiteral("two.edi");
@@ -283,7 +283,7 @@ class EdiImport : public survey_test::SurveyTest {
 
 TEST_F(EdiImport, TwoSectionsGiveTheDocumentedRows) {
     int ierr = 1;
-    const auto report = import_edi_mt_file(1, write(kTwoSections), ierr);
+    const auto report = import_edi_mt_file(1, write(kTwoSections), current_file_header, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_FALSE(report.failed);
     EXPECT_EQ(report.blocks_stored, 2);
@@ -363,7 +363,7 @@ TEST_F(EdiImport, SectidGivesTheStationAndScanStoresNothing) {
     use_sectid_as_station = 1;
     int ierr = 1;
     const QString path = write(kTwoSections);
-    import_edi_mt_file(0, path, ierr);
+    import_edi_mt_file(0, path, current_file_header, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
@@ -372,7 +372,7 @@ TEST_F(EdiImport, SectidGivesTheStationAndScanStoresNothing) {
     EXPECT_EQ(current_file_header.EventNumber, 0);
 
     current_file_header.Station = 500;
-    import_edi_mt_file(1, path, ierr);
+    import_edi_mt_file(1, path, current_file_header, ierr);
     EXPECT_EQ(ierr, 0);
     const auto rows = readings();
     ASSERT_EQ(rows.size(), 8u);
@@ -383,13 +383,11 @@ TEST_F(EdiImport, SectidGivesTheStationAndScanStoresNothing) {
 TEST_F(EdiImport, AFaultyFileStoresNothingAndSaysWhere) {
     QByteArray cut(kTwoSections);
     cut.truncate(cut.indexOf(">ZXYI //1") + 12);  // the file ends inside the block
-    script().message_answers.push_back(outside::vbOK);
     int ierr = 0;
-    const auto report = import_edi_mt_file(1, write(cut), ierr);
+    const auto report = import_edi_mt_file(1, write(cut), current_file_header, ierr);
     EXPECT_EQ(ierr, -1);
     EXPECT_TRUE(report.failed);
-    const auto shown = script().messages();
-    ASSERT_EQ(shown.size(), 1u);
+    const QStringList shown{report.describe_first()};
     EXPECT_TRUE(
         shown[0].startsWith("An error occurred while importing the data file: two.edi, line "))
         << shown[0].toStdString();
@@ -436,9 +434,9 @@ TEST_F(EdiImport, EveryRealFileImportsWithTheFileOrComputedValues) {
         current_file_header.SurveyFile = name;
         current_file_header.Station = 0;
         int ierr = 1;
-        const auto report = import_edi_mt_file(1, dir.filePath(name), ierr);
+        const auto report = import_edi_mt_file(1, dir.filePath(name), current_file_header, ierr);
         ASSERT_EQ(ierr, 0) << report.describe_first().toStdString();
-        EXPECT_TRUE(script().messages().empty());
+        EXPECT_TRUE(report.problems.empty());
 
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

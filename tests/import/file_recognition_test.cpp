@@ -12,10 +12,9 @@ using namespace importer;
 
 namespace {
 
-class Decode : public testenv::ScriptedDialogs {
+class Decode : public ::testing::Test {
   protected:
     void SetUp() override {
-        ScriptedDialogs::SetUp();
         reset_import_state();
         current_file_header.ReferenceType = 0;
         current_file_header.ReductionType = 0;
@@ -24,20 +23,15 @@ class Decode : public testenv::ScriptedDialogs {
             file_name_decode_rules[size_t(row)].specified_value = QStringLiteral("1");
         }
     }
-    void TearDown() override {
-        reset_import_state();
-        ScriptedDialogs::TearDown();
-    }
-    // The message the checks show, or an empty text when they pass.
+    void TearDown() override { reset_import_state(); }
+    // The message the checks give to be shown, or an empty text when they
+    // pass.
     QString check() {
-        script().message_answers.push_back(outside::vbOK);
         int ierr = 0;
-        decode_file_format(1, ierr);
-        const auto shown = script().messages();
-        script().message_answers.clear();
-        script().shown.clear();
-        EXPECT_EQ(ierr, shown.empty() ? 0 : -1);
-        return shown.empty() ? QString() : shown.front();
+        QString told;
+        decode_file_format(1, ierr, &told);
+        EXPECT_EQ(ierr, told.isEmpty() ? 0 : -1);
+        return told;
     }
 };
 

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "../survey_db/survey_fixture.h"
 #include "import/state.h"
 #include "survey_db/state.h"
+#include "survey_store_fixture.h"
 #include "test_env.h"
 
 using namespace importer;
@@ -27,7 +27,7 @@ const char* const kGood =
 class ImportRun : public survey_test::SurveyTest {
   protected:
     void SetUp() override {
-        SurveyTest::SetUp();
+        survey_test::SurveyTest::SetUp();
         make_and_open();
         auto& h = current_file_header;
         h.ReferenceType = 0;
@@ -68,12 +68,10 @@ TEST_F(ImportRun, RefusalsComeBeforeAnyFile) {
         settings.start_station = c.start;
         settings.station_step = c.step;
         settings.convert_reference_coords = c.convert;
-        script().message_answers = {outside::vbOK};
-        script().shown.clear();
         const auto r = run_import(1, settings);
         EXPECT_TRUE(r.refused);
-        ASSERT_EQ(script().messages().size(), 1u);
-        EXPECT_EQ(script().messages()[0], QLatin1String(c.message));
+        ASSERT_EQ(r.messages_for_user().size(), 1);
+        EXPECT_EQ(r.messages_for_user()[0], QLatin1String(c.message));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
 }
@@ -94,11 +92,9 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
     list("cut.edi", cut);
     list("nfreq0.edi", nfreq0);
     list("huge.edi", nfreq_huge);
-    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK,
-                                outside::vbOK, outside::vbOK, outside::vbOK};
     const auto r = run_import(1, settings);
-    const auto shown = script().messages();
-    ASSERT_EQ(shown.size(), 6u);
+    const auto shown = r.messages_for_user();
+    ASSERT_EQ(shown.size(), 6);
     const char* names[5] = {"empty.edi", "binary.edi", "cut.edi", "nfreq0.edi", "huge.edi"};
     for (int k = 0; k < 5; ++k)
         EXPECT_TRUE(shown[size_t(k)].startsWith(
@@ -131,10 +127,9 @@ TEST_F(ImportRun, EveryRealFileImportsAndIsReduced) {
     const QDir dir(testenv::data_path("edi_mt"));
     for (const auto& name : dir.entryList({"*.edi"}, QDir::Files, QDir::Name))
         listed_files.push_back({dir.path(), name});
-    script().message_answers = {outside::vbOK};
     const auto r = run_import(1, settings);
-    ASSERT_EQ(script().messages().size(), 1u) << script().messages()[0].toStdString();
-    EXPECT_EQ(script().messages()[0],
+    ASSERT_EQ(r.messages_for_user().size(), 1) << r.messages_for_user()[0].toStdString();
+    EXPECT_EQ(r.messages_for_user()[0],
               QStringLiteral("Data import complete\n\n5 files imported, 0 failed, 0 skipped"));
     // Stations 100, 150, ... one section each: every group has its four
     // averaged records and its station its four merged ones.
@@ -146,10 +141,9 @@ TEST_F(ImportRun, EveryRealFileImportsAndIsReduced) {
 
 TEST_F(ImportRun, ScanStoresNothing) {
     list("good.edi", kGood);
-    script().message_answers = {outside::vbOK};
     const auto r = run_import(0, settings);
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_EQ(script().messages()[0],
+    ASSERT_EQ(r.messages_for_user().size(), 1);
+    EXPECT_EQ(r.messages_for_user()[0],
               QStringLiteral("Data scan complete\n\n1 file read, 0 failed, 0 skipped"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);

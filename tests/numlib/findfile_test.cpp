@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "numlib_test_env.h"
 #include "qnd_numlib.h"
-#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ int find(const std::string& name, std::string& buffer) {
 }  // namespace
 
 TEST(FindFileInPath, FirstDirectoryInOrderWins) {
-    const fs::path base = fs::path(testenv::temp_dir().toStdString()) / "find";
+    const fs::path base = fs::path(numtest::temp_dir()) / "find";
     fs::create_directories(base / "a");
     fs::create_directories(base / "b");
     fs::create_directories(base / "b" / "sub.d");

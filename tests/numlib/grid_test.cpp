@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "numlib_test_env.h"
 #include "qnd_numlib.h"
-#include "test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +83,7 @@ bool read_grid(const fs::path& path, GeosoftGrid& g) {
     return true;
 }
 
-fs::path temp_folder() { return fs::path(testenv::temp_dir().toStdString()); }
+fs::path temp_folder() { return fs::path(numtest::temp_dir()); }
 
 int geoouts(const fs::path& path, int nx, int ny, const std::vector<float>& values, float x0 = 100,
             float y0 = -50, float dx = 2.5f, float dy = 2.5f, int grid_type = 0,

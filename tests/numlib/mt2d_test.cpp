@@ -2,7 +2,6 @@
 // written here and on a real run.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -15,13 +14,13 @@
 #include <tuple>
 #include <vector>
 
+#include "numlib_test_env.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/occam_text.h"
 #include "occam/formats/response_file.h"
 #include "occam_run_writer.h"
 #include "qnd_numlib.h"
-#include "test_env.h"
 
 namespace fs = std::filesystem;
 namespace of = occam::formats;
@@ -86,9 +85,7 @@ Modelled read_modelled(const std::string& path) {
     return m;
 }
 
-fs::path scratch(const std::string& name) {
-    return fs::path(testenv::temp_dir().toStdString()) / name;
-}
+fs::path scratch(const std::string& name) { return fs::path(numtest::temp_dir()) / name; }
 
 // A survey-like mesh: eight padding columns each side growing by 1.5 from
 // 300 m, 24 inner columns of uneven widths (100 to 160 m), 44 rows growing
@@ -296,20 +293,19 @@ TEST(Mt2dResponse, RefiningTheMeshConverges) {
 // line left of it (where the viewer shows them) instead of right of it
 // (where Occam2D solves them) made it 0.050.
 TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
-    const std::string iter = testenv::data_path("occam2d_run/ITER17.iter").toStdString();
+    const std::string iter = numtest::data_path("occam2d_run/ITER17.iter");
     const std::string resp = scratch("real.resp").string();
     int info[5];
     ASSERT_EQ(run_response(iter, resp, info), 0);
     const Modelled ours = read_modelled(resp);
-    const Modelled occam =
-        read_modelled(testenv::data_path("occam2d_run/RESP17.resp").toStdString());
+    const Modelled occam = read_modelled(numtest::data_path("occam2d_run/RESP17.resp"));
     ASSERT_EQ(ours.size(), occam.size());
     EXPECT_EQ(info[0], static_cast<int>(occam.size()));
 
     // The program's own reader takes the file with the run's data header.
     std::string bytes, error;
-    ASSERT_TRUE(of::read_file_bytes(
-        testenv::data_path("occam2d_run/OccamDataFile.dat").toStdString(), bytes, error));
+    ASSERT_TRUE(
+        of::read_file_bytes(numtest::data_path("occam2d_run/OccamDataFile.dat"), bytes, error));
     of::DataFile header;
     of::Report report;
     ASSERT_TRUE(of::parse_data_file(bytes, "data", of::DataReadLevel::Header, header, report));

@@ -2,16 +2,18 @@
 // and the library entry RHOPLUS on responses of layered earths.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
-#include "outside/numlib/include/qnd_rhoplus.h"
+#include "numlib_test_env.h"
+#include "qnd_rhoplus.h"
 #include "rhoplus_core.h"
-#include "test_env.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ struct Call {
 
 Call run_rhoplus(std::vector<RhoplusDataRow>& rows, int surface = 1, const std::string& folder = "",
                  const std::string& base = "tmd_1", int source = 0) {
-    const std::string dir = folder.empty() ? testenv::temp_dir().toStdString() + "/" : folder;
+    const std::string dir = folder.empty() ? numtest::temp_dir() + "/" : folder;
     Call c;
     const int count = static_cast<int>(rows.size());
     RHOPLUS(dir.c_str(), static_cast<int>(dir.size()), base.c_str(), static_cast<int>(base.size()),
@@ -111,10 +113,9 @@ void model_buffer_response(const Call& c, double f, double& rho_a, double& phase
     phase = std::arg(zimp) * 180 / kPi;
 }
 
-std::string read_all(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
+std::string read_all(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // ------------------------------------------------------------ statistics
@@ -382,7 +383,7 @@ TEST(Rhoplus, InconsistentDataComeBackWithTheBestFitAndAMissedTarget) {
         EXPECT_GT(r.model_phase, 0);
         EXPECT_LT(r.model_phase, 90);
     }
-    const std::string listing = read_all(testenv::temp_dir() + "/tmd_70.out");
+    const std::string listing = read_all(numtest::temp_dir() + "/tmd_70.out");
     EXPECT_NE(listing.find("The target misfit was not reached"), std::string::npos) << listing;
 }
 
@@ -525,19 +526,19 @@ TEST(Rhoplus, ErrorFlagLeavesEverythingElseAlone) {
             EXPECT_EQ(r.model_resistivity, -1e32f) << cs.what;
             EXPECT_EQ(r.model_phase, -1e32f) << cs.what;
         }
-        EXPECT_FALSE(QFile::exists(testenv::temp_dir() + "/tmd_err.out")) << cs.what;
+        EXPECT_FALSE(std::filesystem::exists(numtest::temp_dir() + "/tmd_err.out")) << cs.what;
     }
 }
 
 TEST(Rhoplus, ListingFileHoldsDataFitAndModel) {
     // The listing appears as "<folder><base>.out" with CR LF line ends; the
     // folder may end in "\" as the program's folder names do.
-    QDir(testenv::temp_dir()).mkpath("NRRef/L10");
-    const std::string folder = testenv::temp_dir().toStdString() + "/NRRef/L10\\";
+    std::filesystem::create_directories(numtest::temp_dir() + "/NRRef/L10");
+    const std::string folder = numtest::temp_dir() + "/NRRef/L10\\";
     auto rows = sounding(kThreeLayers, log_frequencies(1e-3, 1e4, 40));
     const Call c = run_rhoplus(rows, 1, folder, "tmd_12");
     ASSERT_EQ(c.flag, 0);
-    const std::string text = read_all(testenv::temp_dir() + "/NRRef/L10/tmd_12.out");
+    const std::string text = read_all(numtest::temp_dir() + "/NRRef/L10/tmd_12.out");
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("Station: tmd_12\r\n"), std::string::npos);
     EXPECT_NE(text.find("Surface: insulating\r\n"), std::string::npos);
@@ -562,8 +563,10 @@ TEST(Rhoplus, StationDataFileInPlaceOfTheRows) {
     rows[3].phase_used = 0;
     std::string text = "data *\r\ntask *\r\nmodel\r\nsurface ins\r\nroot tmd_5\r\nexecute\r\n\r\n";
     auto field = [](double v, int decimals, int width) {
-        QString s = QString::number(v, 'f', decimals);
-        return s.rightJustified(width, ' ', true).toStdString();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+        std::string s = buf;
+        return s.size() > static_cast<size_t>(width) ? s.substr(0, width) : s;
     };
     for (auto& r : rows) {
         // Round the rows to what the file holds, so both calls see the same data.
@@ -580,10 +583,11 @@ TEST(Rhoplus, StationDataFileInPlaceOfTheRows) {
     text += "    0\r\n\r\n";
     for (auto& r : rows) text += field(r.frequency, 4, 10) + " rho  phi\r\n";
     text += "    0\r\n";
-    QFile f(testenv::temp_dir() + "/tmd_5.dat");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
+    {
+        std::ofstream f(numtest::temp_dir() + "/tmd_5.dat", std::ios::binary);
+        ASSERT_TRUE(f.good());
+        f << text;
+    }
 
     auto direct = rows;
     const Call a = run_rhoplus(direct, 1, "", "tmd_5", 0);

@@ -16,12 +16,16 @@ using namespace occam;
 
 namespace {
 
-class OccamFiles : public testenv::ScriptedDialogs {
+class OccamFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ScriptedDialogs::SetUp();
-        reset_occam_state();
+    // The messages the routines gave, in order, as the window shows them.
+    QStringList shown;
+    QString said;
+    void tell() {
+        if (!said.isEmpty()) shown << said;
+        said.clear();
     }
+    void SetUp() override { reset_occam_state(); }
     // A fresh folder for one test.
     QString folder(const QString& name) {
         const QString dir = testenv::temp_dir() + "/" + name;
@@ -42,19 +46,22 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
     const QString run = testenv::data_path("occam2d_run");
     QString model, data, title;
     int status = -1;
-    read_occam_startup_file(run + "/Startup", model, data, status);
+    read_occam_startup_file(run + "/Startup", model, data, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(model, "Occam2DModel");
     EXPECT_EQ(data, "OccamDataFile.dat");
 
-    read_occam_data_header(run + "/" + data, title, status);
+    read_occam_data_header(run + "/" + data, title, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(title, "MTpy-OccamDatafile, Profile=124.1 deg, Strike=34.0 deg");
     ASSERT_EQ(occam_sites.site_count, 47);
     EXPECT_EQ(occam_sites.site_names[0], "   S00");
     EXPECT_FLOAT_EQ(occam_sites.site_offsets[46], 2312.2f);
 
-    read_occam_model_and_mesh(run + "/" + model, status);
+    read_occam_model_and_mesh(run + "/" + model, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     // 577 node lines across: more than the old fixed tables held.
     EXPECT_EQ(occam_mesh.nodes_across, 577);
@@ -74,7 +81,8 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
     float lagrange = 0, roughness = 0, misfit = 0;
     std::vector<double> values;
     read_occam_iteration_file(1, run + "/ITER17.iter", iteration, lagrange, roughness, misfit,
-                              count, values, status);
+                              count, values, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(iteration, 17);
     EXPECT_FLOAT_EQ(lagrange, 0.5204059f);
@@ -90,7 +98,8 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
 
     // The response has no header: it comes from the data file the startup
     // names (not "occamdat").
-    read_occam_response_file(run + "/RESP17.resp", status);
+    read_occam_response_file(run + "/RESP17.resp", status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(occam_response.site_names.size(), 47u);
     EXPECT_EQ(occam_response.frequencies.size(), 17u);
@@ -119,29 +128,30 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
                     5e-4 + 1e-4 * std::abs(normalised));
         EXPECT_FLOAT_EQ(occam_response.value(r.frequency, r.site, kind, 3), observed - modelled);
     }
-    EXPECT_TRUE(script().shown.empty());
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     const QString run = folder("own_run");
     // Four columns of 10 m between 1000 m padding, two rows.
     int status = -1;
-    script().message_answers.push_back(outside::vbOK);
-    read_occam_model_and_mesh(run + "/none", status);  // a missing model file first
+    read_occam_model_and_mesh(run + "/none", status, said);
+    tell();  // a missing model file first
     EXPECT_EQ(status, -1);
-    ASSERT_EQ(script().shown.size(), 1u);
-    EXPECT_TRUE(
-        script().shown[0].text.startsWith("An error occurred while reading the model file: "));
-    script().shown.clear();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("An error occurred while reading the model file: "));
+    shown.clear();
 
-    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {},
-                          status);
+    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {}, status,
+                          said);
+    tell();
     ASSERT_EQ(status, 0);
     std::vector<double> widths{1000, 20, 20, 1000};
     std::vector<int> columns{1, 2, 2, 1};
     int parameters = 0;
     write_occam_model_file(run + "/inmodel", "Line 7", widths, columns, 4, {5, 0}, {1, 1}, 2, 0.0,
-                           2.0, parameters, status);
+                           2.0, parameters, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parameters, 8);
 
@@ -169,11 +179,14 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     // finds "mesh".
     outside::set_current_folder(testenv::temp_dir());
     QString model, data_name, title;
-    read_occam_startup_file(run + "/startup", model, data_name, status);
+    read_occam_startup_file(run + "/startup", model, data_name, status, said);
+    tell();
     ASSERT_EQ(status, 0);
-    read_occam_data_header(run + "/" + data_name, title, status);
+    read_occam_data_header(run + "/" + data_name, title, status, said);
+    tell();
     ASSERT_EQ(status, 0);
-    read_occam_model_and_mesh(run + "/" + model, status);
+    read_occam_model_and_mesh(run + "/" + model, status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(occam_parameter_count, 8);
     // Node lines at -1000, 0, 10, 20, 30, 40, 1040, block edges at lines 2,
@@ -183,10 +196,11 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     // A header-less response of the numerical library's form.
     write_text(run + "/RESP_ITER1.out", QByteArray::fromStdString(formats::format_response_records(
                                             {{1, 1, 1, 2, 2.1, -1}, {2, 2, 6, 45, 44, 1}})));
-    read_occam_response_file(run + "/RESP_ITER1.out", status);
+    read_occam_response_file(run + "/RESP_ITER1.out", status, said);
+    tell();
     ASSERT_EQ(status, 0);
     EXPECT_FLOAT_EQ(occam_response.value(2, 2, 2, 2), 44.0f);
-    EXPECT_TRUE(script().shown.empty());
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
@@ -200,13 +214,13 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
                                                 "MODEL FILE:       model\r\n"
                                                 "DATA FILE:        ") +
                                          name + "\r\n");
-        script().message_answers.push_back(outside::vbOK);
         QString model, data;
         int status = 0;
-        read_occam_startup_file(run + "/startup", model, data, status);
+        read_occam_startup_file(run + "/startup", model, data, status, said);
+        tell();
         EXPECT_EQ(status, -1) << name;
-        ASSERT_FALSE(script().shown.empty());
-        EXPECT_TRUE(script().shown.back().text.contains(name)) << name;
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown.back().contains(name)) << name;
         EXPECT_TRUE(model.isEmpty());
     }
     // Inside the run folder, "\" separating folders, is accepted.
@@ -215,7 +229,8 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
                "DATA FILE:        ./data\r\n");
     QString model, data;
     int status = -1;
-    read_occam_startup_file(run + "/startup", model, data, status);
+    read_occam_startup_file(run + "/startup", model, data, status, said);
+    tell();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(occam_data_file, run + "/data");
 }
@@ -224,12 +239,11 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     const QString run = folder("faults");
     QString model, data;
     int status = 0;
-    script().message_answers.push_back(outside::vbOK);
-    read_occam_startup_file(run + "/startup", model, data, status);
+    read_occam_startup_file(run + "/startup", model, data, status, said);
+    tell();
     EXPECT_EQ(status, -1);
-    ASSERT_EQ(script().shown.size(), 1u);
-    EXPECT_TRUE(
-        script().shown[0].text.startsWith("An error occurred while reading the control file: "));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("An error occurred while reading the control file: "));
 
     // A truncated iteration file: the values arrive unchanged in header mode,
     // and a values read names the file and its last line.
@@ -239,31 +253,33 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     int iteration = 0, count = 0;
     float l = 0, r = 0, m = 0;
     std::vector<double> values{7, 8};
-    read_occam_iteration_file(0, run + "/ITER03.iter", iteration, l, r, m, count, values, status);
+    read_occam_iteration_file(0, run + "/ITER03.iter", iteration, l, r, m, count, values, status,
+                              said);
+    tell();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(values, (std::vector<double>{7, 8}));
-    script().message_answers.push_back(outside::vbOK);
-    read_occam_iteration_file(1, run + "/ITER03.iter", iteration, l, r, m, count, values, status);
+    read_occam_iteration_file(1, run + "/ITER03.iter", iteration, l, r, m, count, values, status,
+                              said);
+    tell();
     EXPECT_EQ(status, -1);
-    ASSERT_EQ(script().shown.size(), 2u);
-    EXPECT_TRUE(script().shown[1].text.contains(run + "/ITER03.iter, line 7"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(run + "/ITER03.iter, line 7"));
 
     // A model whose mesh is missing.
     write_text(run + "/model",
                "FORMAT: OCCAM2MTMOD_1.0\r\nMESH FILE: mesh\r\nMESH TYPE: PW2D\r\n"
                "BINDING OFFSET: 0\r\nNUM LAYERS: 1\r\n1 1\r\n1\r\nNO. EXCEPTIONS: 0\r\n");
-    script().message_answers.push_back(outside::vbOK);
-    read_occam_model_and_mesh(run + "/model", status);
+    read_occam_model_and_mesh(run + "/model", status, said);
+    tell();
     EXPECT_EQ(status, -1);
-    ASSERT_EQ(script().shown.size(), 3u);
-    EXPECT_TRUE(script().shown[2].text.startsWith("The specified mesh file does not exist"));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].startsWith("The specified mesh file does not exist"));
 
     // A writer that cannot create its file.
-    script().message_answers.push_back(outside::vbOK);
-    write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, status);
+    write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, status, said);
+    tell();
     EXPECT_EQ(status, -1);
-    ASSERT_EQ(script().shown.size(), 4u);
-    EXPECT_TRUE(script().shown[3].text.startsWith(
-        "An error occurred while creating the Occam mesh file: "));
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown[3].startsWith("An error occurred while creating the Occam mesh file: "));
 }

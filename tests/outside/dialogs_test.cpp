@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_env.h"
+#include "gui_test_env.h"
 
 using namespace outside;
 

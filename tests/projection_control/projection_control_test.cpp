@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "coordsys/definitions.h"
-#include "coordsys/projection_loader.h"
+#include "gui/coordsys/projection_loader.h"
+#include "gui_test_env.h"
 #include "qnd_projection/projection_interface.h"
-#include "test_env.h"
 
 using qnd::CoordSystem;
 
@@ -127,7 +127,7 @@ TEST(ProjectionLibrary, LinksNothingOfTheProgram) {
     const QString undefined = QString::fromLocal8Bit(nm.readAllStandardOutput());
     for (const char* ns :
          {"outside::", "frame::", "survey_db::", "coordsys::", "reduction::", "displays::",
-          "importer::", "main_window::", "output_rhoplus::", "occam::", "CRDPRM"})
+          "importer::", "main_window::", "output::", "occam::", "CRDPRM"})
         EXPECT_FALSE(undefined.contains(QLatin1String(ns))) << ns;
 }
 

@@ -9,9 +9,9 @@
 
 #include "reduction/reduction_math.h"
 #include "reduction/state.h"
+#include "reduction_fixture.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
-#include "survey_fixture.h"
 #include "test_env.h"
 
 using namespace reduction;
@@ -21,17 +21,32 @@ using survey_db::ReadingValues;
 
 namespace {
 
-class ReducedRecords : public testenv::ScriptedDialogs {
+// The failures the routines returned, as the window shows them.
+QStringList failures;
+
+// A returned record into the outputs the tests look at.
+void take(const ReducedRecord& rec, int& id, ReadingValues& v, bool& use_reading,
+          bool& use_resistivity, bool& use_phase, float& res_offset, float& phase_offset) {
+    if (!rec.failure.isEmpty()) failures << rec.failure;
+    id = rec.record_id;
+    v = rec.values;
+    use_reading = rec.use_reading;
+    use_resistivity = rec.use_resistivity;
+    use_phase = rec.use_phase;
+    res_offset = rec.res_offset;
+    phase_offset = rec.phase_offset;
+}
+
+class ReducedRecords : public ::testing::Test {
   protected:
     void SetUp() override {
-        ScriptedDialogs::SetUp();
+        failures.clear();
         reset_reduction_state();
         reduction_test::open_new_survey(QStringLiteral("reduced.mdb"));
     }
     void TearDown() override {
         survey_db::reset_survey_db_state();
         reset_reduction_state();
-        ScriptedDialogs::TearDown();
     }
 
     // A reading of the given frequencies, resistivity and phase per
@@ -67,9 +82,11 @@ class ReducedRecords : public testenv::ScriptedDialogs {
     };
     static Got get(int type, int fallback, double station, float rate) {
         Got g;
-        get_reduced_data(type, fallback, "1000N", station, 0, rate, "ExHy", 50.0f, g.id, g.file_id,
-                         g.values, g.use_reading, g.use_res, g.use_phase, g.res_offset,
-                         g.phase_offset);
+        const ReducedRecord rec =
+            get_reduced_data(type, fallback, {"1000N", station, 0, rate, "ExHy", 50.0f});
+        take(rec, g.id, g.values, g.use_reading, g.use_res, g.use_phase, g.res_offset,
+             g.phase_offset);
+        g.file_id = rec.file_id;
         return g;
     }
     static void set_use_reading(int id, bool on) {
@@ -181,7 +198,7 @@ TEST_F(ReducedRecords, SwitchingEveryRepeatOffBlanksTheRecordUntilOneIsBack) {
     ReadingValues v;
     bool ur = true, ures, uph;
     float ro, po;
-    calculate_average_data("1000N", 100, 0, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    take(calculate_average_data({"1000N", 100, 0, 32, "ExHy", 50}), id, v, ur, ures, uph, ro, po);
     EXPECT_EQ(id, avg32);
     EXPECT_FALSE(ur);
     const ReadingRow blank = row(avg32);
@@ -190,7 +207,7 @@ TEST_F(ReducedRecords, SwitchingEveryRepeatOffBlanksTheRecordUntilOneIsBack) {
     EXPECT_TRUE(is_blanked(blank.values));
 
     // The merge no longer takes the 32 Hz rate: only 1024's frequencies.
-    calculate_merged_data("1000N", 100, 0, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    take(calculate_merged_data({"1000N", 100, 0, 0.0f, "ExHy", 50}), id, v, ur, ures, uph, ro, po);
     EXPECT_EQ(id, merged);
     ASSERT_EQ(v.count, 2);
     EXPECT_FLOAT_EQ(v.value(0, 1), 60.0f);
@@ -327,7 +344,7 @@ TEST_F(ReducedRecords, EmptyOrOffFirstEventAndOwnReferenceTypeList) {
     ReadingValues v;
     bool ur, ures, uph;
     float ro, po;
-    calculate_average_data("1000N", 300, 1, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    take(calculate_average_data({"1000N", 300, 1, 32, "ExHy", 50}), id, v, ur, ures, uph, ro, po);
     ASSERT_GT(id, 0);
     ASSERT_EQ(v.count, 2);
     EXPECT_FLOAT_EQ(v.value(1, 1), 20.0f);
@@ -354,16 +371,14 @@ TEST_F(ReducedRecords, DamagedReadingIsReportedAndTheStoredAverageKept) {
         "UPDATE ReadingsDataTable SET DataBinary = ? WHERE ID = ?");
     u.bind_all(QByteArray(100, '\0'), a);
     u.run();
-    script().message_answers.push_back(outside::vbOK);
     int id = 1;
     ReadingValues v;
     bool ur, ures, uph;
     float ro, po;
-    calculate_average_data("1000N", 100, 0, 32, "ExHy", 50, id, v, ur, ures, uph, ro, po);
+    take(calculate_average_data({"1000N", 100, 0, 32, "ExHy", 50}), id, v, ur, ures, uph, ro, po);
     EXPECT_EQ(id, 0);
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages()[0].startsWith(
-        "An error occurred while calculating the average data: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith("An error occurred while calculating the average data: "));
     EXPECT_EQ(row(avg).values.count, 2);
     EXPECT_EQ(reduction_test::table_snapshot()[avg - 1], before[avg - 1]);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "reduction/frequency_match.h"
+#include "survey_db/frequency_match.h"
 
 using namespace reduction;
 

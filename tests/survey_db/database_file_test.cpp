@@ -2,7 +2,7 @@
 // are not surveys left exactly as they were.
 #include "survey_db/schema.h"
 #include "survey_db/sqlite_db.h"
-#include "survey_fixture.h"
+#include "survey_store_fixture.h"
 
 using namespace survey_db;
 
@@ -115,25 +115,24 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
     for (const auto& c : cases) {
         const QString p = path_in(c.name);
         const QByteArray before = bytes_of(p);
-        script().message_answers.push_back(outside::vbOK);
         database_path = p;
         int status = 0;
         open_database(status);
         EXPECT_EQ(status, -1) << c.name.toStdString();
         EXPECT_FALSE(database_open);
         EXPECT_FALSE(survey_database.is_open());
-        ASSERT_FALSE(script().messages().empty());
-        const QString shown = script().messages().back();
-        EXPECT_TRUE(shown.startsWith(c.message_start))
-            << c.name.toStdString() << ": " << shown.toStdString();
+        ASSERT_FALSE(shown.empty());
+        const QString message = shown.back();
+        EXPECT_TRUE(message.startsWith(c.message_start))
+            << c.name.toStdString() << ": " << message.toStdString();
         if (c.message_start == failed)
-            EXPECT_GT(shown.size(), failed.size());  // the engine's text
+            EXPECT_GT(message.size(), failed.size());  // the engine's text
         else
-            EXPECT_EQ(shown, required);
+            EXPECT_EQ(message, required);
         EXPECT_EQ(bytes_of(p), before) << c.name.toStdString();
         EXPECT_EQ(files_in_folder(), files_before) << c.name.toStdString();
     }
-    EXPECT_EQ(script().messages().size(), cases.size());  // one message each
+    EXPECT_EQ(static_cast<size_t>(shown.size()), cases.size());  // one message each
 }
 
 TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {

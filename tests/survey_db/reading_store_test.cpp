@@ -5,7 +5,7 @@
 
 #include "survey_db/reading_rows.h"
 #include "survey_db/record_helpers.h"
-#include "survey_fixture.h"
+#include "survey_store_fixture.h"
 
 using namespace survey_db;
 
@@ -14,7 +14,7 @@ namespace {
 class StoreTest : public survey_test::SurveyTest {
   protected:
     void SetUp() override {
-        SurveyTest::SetUp();
+        survey_test::SurveyTest::SetUp();
         make_and_open();
         auto& h = importer::current_file_header;
         h.SurveyFile = QStringLiteral("L100_S250.edi");
@@ -89,7 +89,7 @@ TEST_F(StoreTest, HeaderAndFourReadingsComeBackBitExact) {
     EXPECT_GT(current_file_id, 0);
     EXPECT_EQ(current_reading.frequencies, sent.frequencies);  // the store leaves it alone
 
-    importer::FileHeader back;
+    survey_db::FileHeader back;
     ASSERT_TRUE(read_file_header(current_file_id, back));
     const auto& h = importer::current_file_header;
     EXPECT_EQ(back.SurveyFile, h.SurveyFile);
@@ -252,7 +252,6 @@ TEST_F(StoreTest, AFailedStepStoresNothingOfTheFile) {
     // Re-import of the same file fails at its second reading (a data type
     // longer than its column): the earlier readings come back, nothing new
     // stays, one message names the file.
-    script().message_answers.push_back(outside::vbOK);
     int ierr = 0;
     store_header_block(ierr);
     ASSERT_EQ(ierr, 0);
@@ -267,14 +266,13 @@ TEST_F(StoreTest, AFailedStepStoresNothingOfTheFile) {
     EXPECT_EQ(find_or_add_station(1, 0, "998N", 5, l), -1);
     finish_file_store(ierr);
     EXPECT_EQ(ierr, -1);
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(script().messages()[0].startsWith(
-        "An error occurred while string the header block: L100_S250.edi: "));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].startsWith("An error occurred while string the header block: L100_S250.edi: "));
     EXPECT_EQ(reading_ids(), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE SurveyLine = '999N'"), 0);
 
     // A header that cannot be stored (line text over 32 characters).
-    script().message_answers.push_back(outside::vbOK);
     importer::current_file_header.SurveyFile = QStringLiteral("other.edi");
     importer::current_file_header.LineNumber = QString(33, 'L');
     store_header_block(ierr);
@@ -282,7 +280,7 @@ TEST_F(StoreTest, AFailedStepStoresNothingOfTheFile) {
     EXPECT_EQ(current_file_id, 0);
     store_readings_data("ExHy", ierr);
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(script().messages().size(), 2u);
+    EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
     EXPECT_EQ(reading_ids(), before);
 }
@@ -324,11 +322,9 @@ TEST_F(StoreTest, MasterFrequencyListMergesWithoutLosingFlags) {
     // A damaged row is reported and left as it was.
     survey_database.exec(
         "UPDATE ReadingsFrequencyTable SET FreqBinary = x'00' WHERE ReferenceType = 2");
-    script().message_answers.push_back(outside::vbOK);
     list({3}, 2);
-    ASSERT_EQ(script().messages().size(), 1u);
-    EXPECT_TRUE(
-        script().messages()[0].startsWith("An error occurred while adding the frequency data: "));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("An error occurred while adding the frequency data: "));
     EXPECT_EQ(scalar("SELECT NumFrequencies FROM ReadingsFrequencyTable WHERE ReferenceType = 2"),
               5);
 }

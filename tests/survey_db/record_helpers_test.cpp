@@ -1,7 +1,7 @@
 // Identifiers, line texts as coordinates, station and location look-ups.
 #include "survey_db/record_helpers.h"
 
-#include "survey_fixture.h"
+#include "survey_store_fixture.h"
 
 using namespace survey_db;
 
@@ -10,7 +10,7 @@ namespace {
 class RecordHelpersTest : public survey_test::SurveyTest {
   protected:
     void SetUp() override {
-        SurveyTest::SetUp();
+        survey_test::SurveyTest::SetUp();
         make_and_open();
     }
     StationLocation at(double map_x, double map_y, double elevation) {

@@ -2,7 +2,7 @@
 #include <map>
 
 #include "survey_db/sqlite_db.h"
-#include "survey_fixture.h"
+#include "survey_store_fixture.h"
 
 using namespace survey_db;
 
@@ -130,7 +130,7 @@ TEST_F(SchemaTest, CreationFailuresLeaveNothingBehind) {
     int status = 0;
     create_database(status);
     EXPECT_EQ(status, -1);
-    EXPECT_TRUE(script().shown.empty());
+    EXPECT_TRUE(shown.empty());
 
     // An existing file is never overwritten.
     const QString existing = path_in("old.mdb");

@@ -1,0 +1,189 @@
+#include "gui/main_window/file_commands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+
+#include "coordsys/survey_definition.h"
+#include "gui/displays/site_map.h"
+#include "gui/frame/file_dialogs.h"
+#include "gui/frame/form_main.h"
+#include "gui/frame/preferences.h"
+#include "gui/frame/state.h"
+#include "gui/main_window/survey_state.h"
+#include "gui/survey_db/view_table.h"
+#include "outside/busy_pointer.h"
+#include "outside/dialogs.h"
+#include "outside/file_utility.h"
+#include "survey_db/database_file.h"
+#include "survey_db/state.h"
+
+namespace main_window {
+
+namespace {
+
+const QString kFilter = QStringLiteral("Pelorin Database Files (*.mdb)|*.mdb|All files (*.*)|*.*");
+const QString kCreateTitle = QStringLiteral("Select the database file to create");
+const QString kOpenTitle = QStringLiteral("Select the database file to open");
+const QString kNoFile = QStringLiteral("The specified file does not exist");
+const QString kOverwrite = QStringLiteral("The specified file already exists. Overwrite?");
+
+// The common beginning of the file commands: closes an open survey.
+// False when the close failed (the command ends).
+bool close_open_survey() {
+    if (!survey_db::database_open) return true;
+    int status = 0;
+    close_database(status);
+    if (status < 0) return false;
+    survey_db::database_open = false;
+    return true;
+}
+
+// Asks before an existing file is replaced and removes it. False when the
+// user said No or the file could not be removed (reported with `failure`).
+bool replace_existing(const QString& path, const QString& failure) {
+    if (!outside::file_exists(path)) return true;
+    if (outside::message_box(kOverwrite, outside::vbYesNo) != outside::vbYes) return false;
+    QFile f(path);
+    if (!f.remove()) {
+        outside::message_box(failure + f.errorString());
+        return false;
+    }
+    return true;
+}
+
+void open_current_path() {
+    int status = 0;
+    open_database(status);
+}
+
+}  // namespace
+
+void create_database(int& status) {
+    const QString message = survey_db::create_database(survey_db::database_path, status);
+    if (!message.isEmpty()) outside::message_box(message);
+}
+
+void open_database(int& status) {
+    // Never carry the previous survey's coordinate system into this one.
+    coordsys::reset_survey_coord_system();
+    outside::set_busy_pointer(true);
+    const QString error = survey_db::open_database(survey_db::database_path);
+    outside::set_busy_pointer(false);
+    if (!error.isEmpty()) {
+        outside::message_box(error);
+        status = -1;
+        return;
+    }
+    // Names the program resolves relative to the survey's folder (the
+    // process's own current folder is never changed).
+    show_database_menus(true);
+    outside::set_current_folder(QFileInfo(survey_db::database_path).absolutePath());
+    if (auto* form = frame::main_form())
+        form->setWindowTitle(QStringLiteral("PLN DATABASE ") + survey_db::database_path);
+    QStringList messages;
+    coordsys::open_survey_coord_system(status, messages);
+    outside::show_messages(messages);
+    frame::add_recent_file(survey_db::database_path);
+    displays::display_site_map();
+}
+
+void close_database(int& status) {
+    coordsys::reset_survey_coord_system();
+    survey_db::close_database(status);
+}
+
+void menu_database_file_Click(int index) {
+    if (!close_open_survey()) return;
+    reset_survey_state();
+    if (index == 0) {
+        int result = 0;
+        frame::select_file_to_save(survey_db::database_path, QStringLiteral("*.mdb"), kFilter,
+                                   kCreateTitle, result);
+        if (survey_db::database_path.isEmpty() || result < 0) return;
+        if (!replace_existing(
+                survey_db::database_path,
+                QStringLiteral("An error occurred while creating the new database: ")))
+            return;
+        int status = 0;
+        create_database(status);
+        if (status < 0) return;
+        open_current_path();
+    } else if (index == 1) {
+        int result = 0;
+        frame::select_file_to_open(survey_db::database_path, kFilter, kOpenTitle, result);
+        if (survey_db::database_path.isEmpty() || result < 0) return;
+        if (!outside::file_exists(survey_db::database_path)) {
+            outside::message_box(kNoFile);
+            return;
+        }
+        open_current_path();
+    }
+}
+
+void menu_file_list_Click(int index) {
+    if (!close_open_survey()) return;
+    reset_survey_state();
+    const int entry = index + 1;
+    if (entry < 1 || entry >= static_cast<int>(frame::user_preferences.recent_files.size())) return;
+    survey_db::database_path = frame::user_preferences.recent_files[static_cast<size_t>(entry)];
+    if (outside::file_exists(survey_db::database_path))
+        open_current_path();
+    else
+        outside::message_box(kNoFile);
+}
+
+void menu_saveas_Click() {
+    QString new_name;
+    int result = 0;
+    frame::select_file_to_save(new_name, QStringLiteral("*.mdb"), kFilter, kCreateTitle, result);
+    if (new_name.isEmpty() || result < 0) return;
+    const QString current = survey_db::database_path;
+    if (outside::file_exists(new_name) &&
+        QFileInfo(new_name).fileName() == QFileInfo(current).fileName()) {
+        outside::message_box(
+            QStringLiteral("You must specify a name different from current database name"));
+        return;
+    }
+    if (!replace_existing(new_name,
+                          QStringLiteral("An error occurred while saving the database as: ")))
+        return;
+    if (!close_open_survey()) return;
+    QFile source(current);
+    if (!source.copy(new_name)) {
+        // Said, not silent: and the survey that was open comes back.
+        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
+                             source.errorString());
+        reset_survey_state();
+        if (outside::file_exists(current)) open_current_path();
+        return;
+    }
+    survey_db::database_path = new_name;
+    reset_survey_state();
+    open_current_path();
+}
+
+void menu_view_table_Click(int index) {
+    static const char* const tables[] = {"SurveyHeader", "FileTable", "ReadingsDataTable"};
+    if (index < 0 || index > 2) return;
+    survey_db::view_table_name = QString::fromLatin1(tables[index]);
+    survey_db::Form_view_table form(frame::main_form());
+    form.exec();
+}
+
+void connect_file_commands(frame::Form_main& form) {
+    for (int i = 0; i < 3; ++i) {
+        if (form.menu_database_file[static_cast<size_t>(i)])
+            QObject::connect(form.menu_database_file[static_cast<size_t>(i)], &QAction::triggered,
+                             &form, [i] { menu_database_file_Click(i); });
+        if (form.menu_view_table[static_cast<size_t>(i)])
+            QObject::connect(form.menu_view_table[static_cast<size_t>(i)], &QAction::triggered,
+                             &form, [i] { menu_view_table_Click(i); });
+    }
+    if (form.menu_saveas)
+        QObject::connect(form.menu_saveas, &QAction::triggered, &form, [] { menu_saveas_Click(); });
+    QObject::connect(&form, &frame::Form_main::menu_file_list_clicked, &form,
+                     [](int index) { menu_file_list_Click(index); });
+}
+
+}  // namespace main_window

@@ -1,0 +1,41 @@
+// The survey file commands of the main window (File: New, Open, Close,
+// Save As and the recent files) and the View Table items.
+#pragma once
+
+namespace frame {
+class Form_main;
+}
+
+namespace main_window {
+
+// The window steps around the survey store's own. Create: the new file at
+// `survey_db::database_path`; a failure is shown (status -1).
+void create_database(int& status);
+// Open the survey at `survey_db::database_path`: on success the survey
+// menus are shown, the survey's folder recorded as the current folder, the
+// caption set to "PLN DATABASE " and the path, the survey's coordinate
+// system read, the path put first in the recent files and the site map
+// drawn; on failure the store's message is shown and status is -1.
+void open_database(int& status);
+// Close the open survey and forget its coordinate system.
+void close_database(int& status);
+
+// File menu item 0 "&New Database", 1 "&Open Database", 2 "&Close Database".
+// Each first closes an open survey and resets the main window; New asks for
+// a file name (and before replacing an existing file), creates the survey
+// and opens it; Open asks for an existing file and opens it.
+void menu_database_file_Click(int index);
+// A recent-file item (0 is the most recent): closes, resets and opens that
+// file, or says "The specified file does not exist".
+void menu_file_list_Click(int index);
+// "Save Database &As": asks for a new name (not that of the open survey),
+// closes the survey, copies its file to the new name and opens the copy.
+void menu_saveas_Click();
+// View Table items 0 "Survey Header", 1 "File Headers", 2 "Data Readings":
+// shows that table in the table viewer, modally.
+void menu_view_table_Click(int index);
+
+// Connects the items above of the form to their handlers.
+void connect_file_commands(frame::Form_main& form);
+
+}  // namespace main_window

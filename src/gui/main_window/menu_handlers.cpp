@@ -1,0 +1,47 @@
+#include "gui/main_window/menu_handlers.h"
+
+#include <QAction>
+
+#include "gui/frame/form_about.h"
+#include "gui/frame/form_find_file.h"
+#include "gui/frame/form_main.h"
+#include "gui/frame/state.h"
+#include "gui/reduction/menu_commands.h"
+#include "survey_db/state.h"
+
+namespace main_window {
+
+void connect_menu_handlers(frame::Form_main& form) {
+    QObject::connect(form.menu_about, &QAction::triggered, &form, [] { menu_about_Click(); });
+    QObject::connect(form.menu_find_file, &QAction::triggered, &form,
+                     [] { menu_find_file_Click(); });
+    QObject::connect(form.menu_Recalculate_merged, &QAction::triggered, &form,
+                     [] { menu_Recalculate_merged_Click(); });
+    QObject::connect(form.menu_thresholds, &QAction::triggered, &form,
+                     [] { menu_thresholds_Click(); });
+}
+
+void menu_about_Click() {
+    frame::frmAbout about(frame::main_form());
+    about.exec();
+}
+
+void menu_find_file_Click() {
+    frame::Form_find_file dialog(frame::main_form());
+    dialog.exec();
+}
+
+void menu_Recalculate_merged_Click() {
+    if (!survey_db::database_open) return;
+    reduction::menu_Recalculate_merged_Click(frame::main_form());
+}
+
+void menu_thresholds_Click() {
+    // Both commands belong to an open survey (their menus are hidden
+    // otherwise). The graphs redraw themselves from the reloaded list once
+    // the displays read it; nothing is drawn here.
+    if (!survey_db::database_open) return;
+    reduction::menu_thresholds_Click(frame::main_form());
+}
+
+}  // namespace main_window

@@ -1,0 +1,17 @@
+#include "gui/main_window/state.h"
+
+namespace main_window {
+
+std::int16_t busy_flag = 0;
+UndoStack undo_stack;
+std::int32_t hide_masked_data = 0;
+PlanCoordinates plan_coordinates;
+
+void reset_main_window_state() {
+    busy_flag = 0;
+    undo_stack = UndoStack{};
+    hide_masked_data = 0;
+    plan_coordinates = PlanCoordinates{};
+}
+
+}  // namespace main_window

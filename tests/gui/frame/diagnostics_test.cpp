@@ -1,0 +1,301 @@
+// Search path, system-files report, about box and memory window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "base/memory_status.h"
+#include "base/search_path.h"
+#include "base/system_report.h"
+#include "gui/frame/form_about.h"
+#include "gui/frame/form_find_file.h"
+#include "gui/frame/form_memmax.h"
+#include "gui_test_env.h"
+#include "outside/numlib_binding.h"
+#include "outside/settings_store.h"
+
+using namespace frame;
+using namespace base;
+
+namespace {
+
+QString make_file(const QString& dir, const QString& name, int bytes = 3) {
+    QDir().mkpath(dir);
+    QFile f(dir + '/' + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(bytes, 'x'));
+    return f.fileName();
+}
+
+class Diagnostics : public testenv::ScriptedDialogs {
+  protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_search_directories();
+    }
+    void TearDown() override {
+        reset_search_directories();
+        ScriptedDialogs::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Diagnostics, PathSplitsAtColonsIntoFoldersEndingInSlash) {
+    struct Case {
+        QString path;
+        QStringList dirs;
+    };
+    const Case cases[] = {
+        {"/a:/b/", {"/a/", "/b/"}},
+        {"/a", {"/a/"}},
+        {"/a:", {"/a/", "/"}},  // an empty entry is the root folder
+        {"/a::/c", {"/a/", "/", "/c/"}},
+    };
+    for (const Case& c : cases) {
+        split_path_value(c.path);
+        EXPECT_EQ(search_directories, c.dirs) << c.path.toStdString();
+        EXPECT_EQ(search_directories_count(), c.dirs.size());
+    }
+    EXPECT_TRUE(script().shown.empty());
+
+    EXPECT_EQ(split_path_value(""), "The path is undefined");
+    EXPECT_EQ(search_directories_count(), 0);
+}
+
+TEST_F(Diagnostics, LookupTakesTheFirstFolderThatHoldsTheFile) {
+    const QString a = testenv::temp_dir() + "/A", b = testenv::temp_dir() + "/B";
+    make_file(a, "both.so");
+    make_file(b, "both.so");
+    make_file(b, "only_b.so");
+    split_path_value(a + ":" + b + "/");
+
+    QString full;
+    EXPECT_EQ(search_path_for_file("both.so", full), (a + "/both.so").size());
+    EXPECT_EQ(full, a + "/both.so");
+    EXPECT_GT(search_path_for_file("only_b.so", full), 0);
+    EXPECT_EQ(full, b + "/only_b.so");
+    EXPECT_EQ(search_path_for_file("nowhere.so", full), 0);
+    EXPECT_TRUE(full.isEmpty());
+
+    // Through the numerical library, which reads PATH itself ...
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", (a + ":" + b).toLocal8Bit());
+    QString name = "only_b.so", buffer(256, ' ');
+    EXPECT_GT(find_file_in_path(name, buffer), 0);
+    EXPECT_EQ(buffer, b + "/only_b.so");
+    qputenv("PATH", saved);
+    // ... and, with the library missing, along the split directories.
+    outside::reset_numlib_binding("/no/such/folder/libQND_missing.so");
+    buffer = QString(256, ' ');
+    EXPECT_GT(find_file_in_path(name, buffer), 0);
+    EXPECT_EQ(buffer, b + "/only_b.so");
+    int major = 9, minor = 9, revision = 9;
+    get_numerical_library_version(major, minor, revision);
+    EXPECT_EQ(major, 0);
+    EXPECT_EQ(system_files_report()[3],
+              "QND DLL version not found. You need to install the latest version.");
+    outside::reset_numlib_binding();
+    get_numerical_library_version(major, minor, revision);
+    EXPECT_GE(major, 1);
+}
+
+TEST_F(Diagnostics, ProgramFolderComesBeforeThePath) {
+    const QString program = qEnvironmentVariable("PELORIN_PROGRAM_FOLDER");
+    const QString other = testenv::temp_dir() + "/other";
+    make_file(program, "twice.so");
+    make_file(other, "twice.so");
+    split_path_value(other);
+    EXPECT_EQ(locate_app_file("twice.so"), program + "/twice.so");
+    EXPECT_EQ(locate_app_file("missing.so"), QString());
+}
+
+TEST(FormatBytes, ThreeSignificantDigitsAndUnits) {
+    const struct {
+        double bytes;
+        bool long_display;
+        const char* text;
+    } cases[] = {
+        {0, false, "0 bytes"},
+        {1, false, "1 byte"},
+        {1000, false, "1,000 bytes"},
+        {1023, false, "1,023 bytes"},
+        {1536, false, "1.50 KB"},
+        {10240, false, "10.0 KB"},
+        {1536, true, "1.50 KB (1,536 bytes)"},
+        {123.0 * 1048576, false, "123 MB"},
+        {1.25 * 1073741824, false, "1.25 GB"},
+        {2.0 * 1099511627776, false, "2.00 TB"},
+        {-1, false, "4.00 GB"},  // a negative 32-bit count is read unsigned
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatBytes(c.bytes, c.long_display), QString(c.text)) << c.bytes;
+}
+
+TEST(MemoryStatus, ChangeHasNoValueBeforeASecondLook) {
+    CMemoryStatus s;
+    EXPECT_FALSE(s.Change(kPhysical).has_value());
+    EXPECT_FALSE(s.Total(7).has_value());
+    outside::MemoryStatus m;
+    m.available_physical = s.Available(kPhysical).value_or(0) + 4096;
+    m.total_physical = s.Total(kPhysical).value_or(0);
+    s.setFigures(m);
+    ASSERT_TRUE(s.Change(kPhysical).has_value());
+    EXPECT_EQ(*s.Change(kPhysical), 4096);
+}
+
+TEST(SystemReport, VersionComesFromTheLibraryFileName) {
+    const QString dir = testenv::temp_dir() + "/ver";
+    const struct {
+        const char* name;
+        const char* version;
+    } cases[] = {
+        {"libfoo.so.6.4.2", "6.4.2.0"},
+        {"libbar.so.25.9.1.1", "25.9.1.1"},
+        {"libbig.so.1.2.3.40000", "1.2.3.40000"},
+        {"libplain.so", ""},
+        {"notes.txt", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_file_version(make_file(dir, c.name)), QString(c.version)) << c.name;
+    // A link is read through to the real file.
+    QFile::link(dir + "/libfoo.so.6.4.2", dir + "/libfoo.so.6");
+    EXPECT_EQ(get_file_version(dir + "/libfoo.so.6"), "6.4.2.0");
+}
+
+TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
+    qputenv("PELORIN_PROGRAM_FOLDER", PELORIN_BIN_DIR);
+    const QStringList without = system_files_report([](int& a, int& b, int& c) { a = b = c = 0; });
+    ASSERT_GE(without.size(), 5);
+    EXPECT_TRUE(without[0].startsWith("System files for ")) << without[0].toStdString();
+    EXPECT_TRUE(without[0].contains(" Version 2.1.")) << without[0].toStdString();
+    EXPECT_EQ(without[1], "");
+    EXPECT_EQ(without[2], QString("App Location ") + PELORIN_BIN_DIR);
+    EXPECT_EQ(without[3], "QND DLL version not found. You need to install the latest version.");
+
+    const QStringList with = system_files_report([](int& a, int& b, int& c) {
+        a = 1;
+        b = 2;
+        c = 7;
+    });
+    EXPECT_EQ(with[3], "QND DLL version 2.7");
+
+    const QString numlib = QString(PELORIN_BIN_DIR) + "/" + PELORIN_NUMLIB_NAME;
+    const QString row = QString(PELORIN_NUMLIB_NAME) + "    Path:  " + numlib;
+    bool numlib_seen = false, qt_seen = false;
+    for (const QString& line : with) {
+        if (line.startsWith(row)) {
+            numlib_seen = true;
+            EXPECT_TRUE(line.contains(" Size:  " + QString::number(QFileInfo(numlib).size())))
+                << line.toStdString();
+            EXPECT_TRUE(line.endsWith(" DLL is not loaded") || line.endsWith(" DLL is loaded"));
+        }
+        if (line.startsWith("libQt6Core.so    Path:  ")) {
+            qt_seen = true;
+            EXPECT_TRUE(line.contains(" Version:  6.")) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(" DLL is loaded")) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(numlib_seen);
+    EXPECT_TRUE(qt_seen);
+    EXPECT_TRUE(
+        with.contains("Program Modules for " +
+                      QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+}
+
+TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
+    const QString dir = testenv::temp_dir() + "/P";
+    make_file(dir, "libthing.so.3.1");
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", dir.toLocal8Bit());
+    Form_find_file f;
+    EXPECT_EQ(f.windowTitle(), "Check File Path");
+
+    f.Text_file_name->setText("   ");
+    f.Command_find_file_in_path[0]->click();
+    EXPECT_TRUE(f.Text_file_path->toPlainText().isEmpty());
+
+    f.Text_file_name->setText("nothing.so");
+    f.Command_find_file_in_path[0]->click();
+    EXPECT_TRUE(f.Text_file_path->toPlainText().isEmpty());
+    EXPECT_TRUE(f.Text_version->text().isEmpty());
+
+    f.Text_file_name->setText(" libthing.so.3.1 ");
+    f.Command_find_file_in_path[0]->click();
+    EXPECT_EQ(f.Text_file_path->toPlainText(), dir + "/libthing.so.3.1");
+    EXPECT_EQ(f.Text_version->text(), "3.1.0.0");
+    qputenv("PATH", saved);
+
+    f.Command_find_file_in_path[1]->click();
+    EXPECT_FALSE(f.RichText_file_path->isHidden());
+    EXPECT_TRUE(f.Text_file_path->isHidden());
+    EXPECT_TRUE(f.RichText_file_path->toPlainText().startsWith("System files for "));
+}
+
+TEST_F(Diagnostics, AboutBoxVersionAndSystemInfoProgram) {
+    EXPECT_EQ(about_version_text(2, 1, 3), "Version 2.1.3");
+    frmAbout about;
+    EXPECT_TRUE(about.lblVersion->text().startsWith("Version 2.1."));
+
+    QStringList started;
+    start_detached_program = [&](const QString& p) {
+        started << p;
+        return true;
+    };
+
+    // Nothing named: the documented message, nothing started.
+    script().message_answers.push_back(outside::vbOK);
+    about.Command_SystemInfo->click();
+    // Named but missing, or not a program: the same.
+    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, "/no/such/program");
+    script().message_answers.push_back(outside::vbOK);
+    about.Command_SystemInfo->click();
+    EXPECT_EQ(script().messages(),
+              (std::vector<QString>{"System Information Is Unavailable At This Time",
+                                    "System Information Is Unavailable At This Time"}));
+    EXPECT_TRUE(started.isEmpty());
+
+    // Named and executable: started, no message.
+    const QString prog = make_file(testenv::temp_dir() + "/bin", "sysinfo");
+    QFile::setPermissions(prog, QFile::ReadOwner | QFile::ExeOwner);
+    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, prog);
+    about.Command_SystemInfo->click();
+    EXPECT_EQ(started, QStringList{prog});
+    EXPECT_EQ(script().messages().size(), 2u);
+
+    about.Command_memory_status->click();  // no action
+    EXPECT_EQ(script().shown.size(), 2u);
+}
+
+TEST(MemoryWindow, TestStopsAtItsBoundAndResetFreesTheBlocks) {
+    Form_MemMax w;
+    w.block_size = 1024;
+    w.allocation_bound = 10 * 1024;
+    EXPECT_EQ(w.cmdAction->text(), "Start");
+    w.cmdAction->click();
+    EXPECT_EQ(w.cmdAction->text(), "Stop");
+    for (int i = 0; i < 20 && !w.stopped; ++i) w.Timer1_Timer();
+    EXPECT_TRUE(w.stopped);
+    EXPECT_EQ(w.step_count, 10);
+    EXPECT_EQ(w.held_bytes(), 10u * 1024);
+    EXPECT_EQ(w.cmdAction->text(), "Reset");
+    w.cmdAction->click();
+    EXPECT_EQ(w.step_count, 0);
+    EXPECT_EQ(w.held_bytes(), 0u);
+    EXPECT_EQ(w.cmdAction->text(), "Start");
+
+    // Single growing block: the size shown is the largest that fitted.
+    w.Check_single->setChecked(false);
+    w.cmdAction->click();
+    for (int i = 0; i < 20 && !w.stopped; ++i) w.Timer1_Timer();
+    EXPECT_EQ(w.step_count, 10);
+    EXPECT_EQ(w.held_bytes(), 0u);  // each block is freed at once
+}

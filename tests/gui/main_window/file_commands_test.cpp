@@ -1,0 +1,146 @@
+// The survey file commands and View Table items from the main window's
+// menus, offscreen, with scripted dialogs.
+#include "gui/main_window/file_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include "gui/frame/form_main.h"
+#include "gui/frame/state.h"
+#include "gui_test_env.h"
+#include "survey_db/database_file.h"
+#include "survey_db/state.h"
+
+using namespace survey_db;
+
+namespace {
+
+class FileCommandsTest : public testenv::ScriptedDialogs {
+  protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_survey_db_state();
+        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(folder_);
+        form_ = std::make_unique<frame::Form_main>();
+        main_window::connect_file_commands(*form_);
+    }
+    void TearDown() override {
+        form_.reset();
+        reset_survey_db_state();
+        ScriptedDialogs::TearDown();
+    }
+    QString path_in(const QString& name) const { return folder_ + '/' + name; }
+    // Chooses New Database with `path` answered in the file dialog.
+    void new_database(const QString& path) {
+        script().file_answers.push_back(path);
+        form_->menu_database_file[0]->trigger();
+    }
+    QString folder_;
+    std::unique_ptr<frame::Form_main> form_;
+};
+
+TEST_F(FileCommandsTest, NewOpenCloseFromTheFileMenu) {
+    const QString path = path_in("Survey.mdb");
+    new_database(path);
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
+    EXPECT_TRUE(QFile::exists(path_in("Survey.bak")));
+    EXPECT_EQ(frame::user_preferences.recent_files[1], path);
+    EXPECT_TRUE(form_->menu_saveas->isVisible());
+    ASSERT_FALSE(script().shown.empty());
+    EXPECT_EQ(script().shown.front().title, "Select the database file to create");
+
+    // Close: nothing open, the caption still names the survey.
+    form_->menu_database_file[2]->trigger();
+    EXPECT_FALSE(database_open);
+    EXPECT_FALSE(survey_database.is_open());
+    EXPECT_FALSE(form_->menu_saveas->isVisible());
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
+
+    // Open a file that is not there, then the survey.
+    script().file_answers.push_back(path_in("missing.mdb"));
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_database_file[1]->trigger();
+    EXPECT_EQ(script().messages().back(), "The specified file does not exist");
+    EXPECT_FALSE(database_open);
+    script().file_answers.push_back(path);
+    form_->menu_database_file[1]->trigger();
+    EXPECT_TRUE(database_open);
+
+    // Cancelling New closes the open survey and leaves none open.
+    script().file_answers.push_back(QString());
+    form_->menu_database_file[0]->trigger();
+    EXPECT_FALSE(database_open);
+
+    // New over an existing file asks first; No keeps it.
+    script().file_answers.push_back(path);
+    script().message_answers.push_back(outside::vbNo);
+    form_->menu_database_file[0]->trigger();
+    EXPECT_EQ(script().messages().back(), "The specified file already exists. Overwrite?");
+    EXPECT_FALSE(database_open);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
+    const QString path = path_in("Survey.mdb");
+    new_database(path);
+    ASSERT_TRUE(database_open);
+
+    // The same file name in another folder is refused.
+    QDir().mkpath(path_in("other"));
+    QFile::copy(path, path_in("other/Survey.mdb"));
+    script().file_answers.push_back(path_in("other/Survey.mdb"));
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_saveas->trigger();
+    EXPECT_EQ(script().messages().back(),
+              "You must specify a name different from current database name");
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, path);
+
+    // A new name: the copy is opened and heads the recent files.
+    const QString copy = path_in("Copy.mdb");
+    script().file_answers.push_back(copy);
+    form_->menu_saveas->trigger();
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, copy);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + copy);
+    EXPECT_EQ(frame::user_preferences.recent_files[1], copy);
+    EXPECT_EQ(frame::user_preferences.recent_files[2], path);
+
+    // Recent file 2 (index 1) opens the first survey; a file that has gone
+    // is said so after the open survey was closed.
+    emit form_->menu_file_list_clicked(1);
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, path);
+    QFile::remove(copy);
+    script().message_answers.push_back(outside::vbOK);
+    emit form_->menu_file_list_clicked(1);
+    EXPECT_EQ(script().messages().back(), "The specified file does not exist");
+    EXPECT_FALSE(database_open);
+}
+
+TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
+    new_database(path_in("Survey.mdb"));
+    ASSERT_TRUE(database_open);
+    const char* const expected[] = {"SurveyHeader", "FileTable", "ReadingsDataTable"};
+    for (int i = 0; i < 3; ++i) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                shown = w->windowTitle();
+                w->close();
+            }
+        });
+        form_->menu_view_table[static_cast<size_t>(i)]->trigger();
+        EXPECT_EQ(shown, QStringLiteral("Database Table : ") + expected[i]);
+        EXPECT_EQ(view_table_name, expected[i]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The two menu commands, offscreen.
+#include "gui/reduction/menu_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "gui/reduction/form_frequency.h"
+#include "gui_test_env.h"
+#include "reduction/reduced_records.h"
+#include "reduction/state.h"
+#include "reduction_fixture.h"
+#include "survey_db/state.h"
+
+using namespace reduction;
+
+namespace {
+
+class MenuCommands : public testenv::ScriptedDialogs {
+  protected:
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        reset_reduction_state();
+        reduction_test::open_new_survey(QStringLiteral("menus.mdb"));
+    }
+    void TearDown() override {
+        survey_db::reset_survey_db_state();
+        reset_reduction_state();
+        ScriptedDialogs::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuCommands, SelectFrequenciesSavesReloadsAndRedraws) {
+    reduction_test::add_frequency_row(0, {1, 10, 100}, {1, 1, 1});
+    create_frequency_lists();
+    int redraws = 0;
+    // The dialog is modal: switch 10 Hz off and save from inside its loop.
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<Form_frequency*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        f->Grid_frequencies_Click(1, 2);
+        f->Command_save_changes_Click();
+        f->Command_done_Click();
+    });
+    menu_thresholds_Click(nullptr, [&] { ++redraws; });
+    EXPECT_TRUE(frequencies_changed);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(master_frequencies.use_flags, (std::vector<int32_t>{1, 0, 1}));
+
+    // No reference type on screen, or none with a list: no dialog at all.
+    for (int type : {-1, 2}) {
+        shown_reference_type = [type] { return type; };
+        menu_thresholds_Click(nullptr, [&] { ++redraws; });
+        EXPECT_EQ(redraws, 1);
+    }
+}
+
+TEST_F(MenuCommands, RecalculateStoresTheReducedRecords) {
+    reduction_test::RawReading r;
+    r.values.resize(2);
+    r.values.frequency(0) = 1;
+    r.values.frequency(1) = 2;
+    reduction_test::store_raw(r);
+    menu_Recalculate_merged_Click(nullptr);
+    EXPECT_GT(reduction_test::row_id(-1, 1, 100, 32), 0);
+    EXPECT_GT(reduction_test::row_id(-1, 2, 100, 0), 0);
+}
