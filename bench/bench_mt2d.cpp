@@ -47,7 +47,7 @@ BENCHMARK(BM_Mt2dResponseRealRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 // frequencies, TE and TM resistivity and phase: a conductive block (1 ohm-m)
 // in a 100 ohm-m host, blocks of 2 x 2 mesh cells.
 std::string write_synthetic_run(const std::filesystem::path& folder) {
-    mt2d_runs::RunSpec s;
+    mt2d_runs::RunSetup s;
     for (int j = 0; j < 82; ++j) {
         const int pad = std::max(0, std::max(10 - j, j - 71));  // 10 padding columns a side
         s.widths.push_back(pad ? 200.0 * std::pow(1.4, pad) : 200.0);

@@ -439,13 +439,13 @@ void drop_close_pairs(std::vector<double>& x, double min_gap) {
 // spectrum. A step that would close a gap or an interval is tried both
 // shortened (the switches stop short of each other) and in full (the pair
 // of switches goes), and the better of the two is taken.
-void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_t_min,
+void refine_steps(StepSpectrum& spectrum, const std::vector<Reduced>& d, double log_t_min,
                   double log_t_max) {
     const double min_gap = 1e-4;
-    Switches sw = to_switches(spec);
+    Switches sw = to_switches(spectrum);
     drop_close_pairs(sw.log_t, min_gap);
-    double gamma = spec.gamma;
-    const double wr = spec.omega_ref;
+    double gamma = spectrum.gamma;
+    const double wr = spectrum.omega_ref;
     StepSpectrum cur = to_spectrum(sw, gamma, wr);
     Eigen::VectorXd r = step_residuals(cur, d);
     double chi2 = r.squaredNorm();
@@ -535,7 +535,7 @@ void refine_steps(StepSpectrum& spec, const std::vector<Reduced>& d, double log_
         }
         if (!improved || quiet >= 2) break;
     }
-    spec = to_spectrum(sw, gamma, wr);
+    spectrum = to_spectrum(sw, gamma, wr);
 }
 
 }  // namespace

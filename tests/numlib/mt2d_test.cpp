@@ -32,7 +32,7 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double mu0 = 4e-7 * pi;
 
 using mt2d_runs::node_positions;
-using mt2d_runs::RunSpec;
+using mt2d_runs::RunSetup;
 using mt2d_runs::write_occam_run;
 
 // The 1-D impedance of layers over a half-space by Wait's recursion,
@@ -57,7 +57,7 @@ void write(const fs::path& p, const std::string& text) {
     ASSERT_TRUE(of::write_file_bytes(p.string(), text, error)) << error;
 }
 
-std::string write_run(const fs::path& folder, const RunSpec& s) {
+std::string write_run(const fs::path& folder, const RunSetup& s) {
     std::string error;
     const std::string iter = write_occam_run(folder, s, error);
     EXPECT_FALSE(iter.empty()) << error;
@@ -90,8 +90,8 @@ fs::path scratch(const std::string& name) { return fs::path(numtest::temp_dir())
 // A survey-like mesh: eight padding columns each side growing by 1.5 from
 // 300 m, 24 inner columns of uneven widths (100 to 160 m), 44 rows growing
 // by 1.2 from 10 m (about 70 km deep).
-RunSpec realistic_mesh() {
-    RunSpec s;
+RunSetup realistic_mesh() {
+    RunSetup s;
     std::vector<double> pad;
     for (double w = 300; pad.size() < 8; w *= 1.5) pad.push_back(w);
     for (auto it = pad.rbegin(); it != pad.rend(); ++it) s.widths.push_back(*it);
@@ -131,7 +131,7 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunSpec s = realistic_mesh();
+        RunSetup s = realistic_mesh();
         const std::string air(s.widths.size(), '0');
         s.heights.insert(s.heights.begin(), c.air_rows, 5.0);
         s.code_rows.assign(c.air_rows, {air, air, air, air});
@@ -175,7 +175,7 @@ TEST(Mt2dResponse, LaterallyUniformModelsGiveTheOneDimensionalResponse) {
 
 // A missing or unreadable input gives a negative status and no file.
 TEST(Mt2dResponse, MissingInputsGiveANegativeStatusAndNoFile) {
-    RunSpec s = realistic_mesh();
+    RunSetup s = realistic_mesh();
     s.log_rho = [](double, double) { return 2.0; };
     const char* inputs[] = {"iter", "model", "mesh", "data"};
     for (const char* gone : inputs) {
@@ -212,7 +212,7 @@ std::function<double(double, double)> block_model(double centre) {
 // give the same response at mirrored sites (to rounding; the four-triangle
 // cut of every rectangle is itself symmetric).
 TEST(Mt2dResponse, ModelSymmetricAboutASiteGivesMirroredResponses) {
-    RunSpec s = realistic_mesh();
+    RunSetup s = realistic_mesh();
     // Symmetric inner widths: 100 120 140 160 ... mirrored about the middle.
     for (int j = 0; j < 12; ++j) s.widths[8 + j] = s.widths[31 - j] = 100.0 + 20.0 * (j % 4);
     const auto y = node_positions(s.widths);
@@ -239,7 +239,7 @@ TEST(Mt2dResponse, ModelSymmetricAboutASiteGivesMirroredResponses) {
 // with a quarter of the spacing, TE and TM (root-mean-square over sites
 // and frequencies of log10 rho and of phase / 100).
 TEST(Mt2dResponse, RefiningTheMeshConverges) {
-    RunSpec base;
+    RunSetup base;
     for (int j = 0; j < 6; ++j) base.widths.push_back(2000.0 / (j + 1));
     for (int j = 0; j < 12; ++j) base.widths.push_back(125.0);
     for (int j = 6; j-- > 0;) base.widths.push_back(2000.0 / (j + 1));
@@ -249,7 +249,7 @@ TEST(Mt2dResponse, RefiningTheMeshConverges) {
     base.frequencies = {10.0, 1.0};
     std::map<int, Modelled> result;
     for (int r : {1, 2, 4}) {
-        RunSpec s = base;
+        RunSetup s = base;
         s.widths.clear();
         s.heights.clear();
         for (double w : base.widths) s.widths.insert(s.widths.end(), r, w / r);
@@ -337,7 +337,7 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
 // from a run: TM's largest step between neighbouring sites is at least
 // twice TE's.
 TEST(Mt2dResponse, ConductiveBlockShowsChargesInTmAndInductionInTe) {
-    RunSpec s = realistic_mesh();
+    RunSetup s = realistic_mesh();
     for (int j = 0; j < 12; ++j) s.widths[8 + j] = s.widths[31 - j] = 100.0 + 20.0 * (j % 4);
     const auto y = node_positions(s.widths);
     s.log_rho = [c = y[20]](double yy, double z) {

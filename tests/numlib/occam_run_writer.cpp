@@ -15,7 +15,7 @@ std::vector<double> node_positions(const std::vector<double>& widths) {
     return p;
 }
 
-std::string write_occam_run(const fs::path& folder, const RunSpec& s, std::string& error) {
+std::string write_occam_run(const fs::path& folder, const RunSetup& s, std::string& error) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     auto write = [&](const fs::path& p, const std::string& text) {

@@ -14,7 +14,7 @@ namespace mt2d_runs {
 // (block_columns columns, layer_rows rows each), one iteration whose block
 // values come from log_rho at the block centre, and data of the given types
 // at the sites (node lines, 0-based) and frequencies.
-struct RunSpec {
+struct RunSetup {
     std::vector<double> widths, heights;
     int block_columns = 2;
     int layer_rows = 1;
@@ -34,7 +34,7 @@ std::vector<double> node_positions(const std::vector<double>& widths);
 // Writes the run into `folder` (made when missing) and returns the
 // iteration file's path; empty, with `error` set, when a file cannot be
 // written.
-std::string write_occam_run(const std::filesystem::path& folder, const RunSpec& spec,
+std::string write_occam_run(const std::filesystem::path& folder, const RunSetup& run_setup,
                             std::string& error);
 
 }  // namespace mt2d_runs

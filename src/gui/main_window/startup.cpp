@@ -24,7 +24,8 @@ void Form_main_Load(frame::Form_main& form) {
         outside::message_box(line, outside::vbOKOnly);
     };
     form.wdReSizer.CaptureLayout();
-    base::version_text = frame::make_version_text(outside::version_major(), outside::version_minor());
+    base::version_text =
+        frame::make_version_text(outside::version_major(), outside::version_minor());
     form.Label_version->setText(QStringLiteral("Pelorin Version ") + base::version_text);
     std::int32_t status = 0;
     frame::initialise_globals(status);
