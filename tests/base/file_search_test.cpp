@@ -12,12 +12,6 @@
 
 namespace {
 
-void touch(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
 TEST(FileSearch, PatternsMatchAsOnWindows) {
     struct {
         const char* name;
@@ -37,7 +31,7 @@ TEST(FileSearch, SubfoldersFirstAndEachNameOnce) {
     const QString root = testenv::temp_dir() + "/tree";
     for (const char* f : {"a.res", "b.RES", "notes.txt", "sub1/a.res", "sub1/c.res",
                           "sub1/deeper/d.res", "sub2/e.res", ".hidden/h.res"})
-        touch(root + "/" + f);
+        testenv::touch(root + "/" + f);
     // A link back up the tree is not followed.
     ASSERT_TRUE(QFile::link(root, root + "/sub2/loop"));
 
@@ -74,8 +68,8 @@ TEST(FileSearch, SubfoldersFirstAndEachNameOnce) {
 
 TEST(FileSearch, PatternAndFolderAreNormalised) {
     const QString root = testenv::temp_dir() + "/norm";
-    touch(root + "/x.avg");
-    touch(root + "/README");
+    testenv::touch(root + "/x.avg");
+    testenv::touch(root + "/README");
     struct {
         const char* in;
         const char* out;

@@ -7,6 +7,25 @@
 
 namespace testenv {
 
+void use_own_user_folders() {
+    static QTemporaryDir home;
+    const QString base = home.path();
+    QDir().mkpath(base + "/user");
+    QDir().mkpath(base + "/program");
+    qputenv("PELORIN_USER_FOLDER", (base + "/user").toLocal8Bit());
+    qputenv("PELORIN_SETTINGS_FILE", (base + "/settings.ini").toLocal8Bit());
+    if (qgetenv("PELORIN_PROGRAM_FOLDER").isEmpty())
+        qputenv("PELORIN_PROGRAM_FOLDER", (base + "/program").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (base + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (base + "/data").toLocal8Bit());
+}
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+}
+
 namespace {
 QTemporaryDir& process_dir() {
     static QTemporaryDir dir;

@@ -7,6 +7,14 @@
 
 namespace testenv {
 
+// Points the settings file, the per-user and program folders and the XDG
+// folders of this process at a temporary folder of its own (before the
+// application object is made), so no test touches the user's.
+void use_own_user_folders();
+
+// Creates an empty file (and its folder).
+void touch(const QString& path);
+
 // A fresh, empty folder for this test process (removed at exit).
 QString temp_dir();
 // The path of a fixture file under tests/data.

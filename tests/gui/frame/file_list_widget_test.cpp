@@ -13,17 +13,11 @@
 
 namespace {
 
-void touch(const QString& path) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
 TEST(FileListWidget, SearchAddsEachNameOnceWithItsFolderAndTag) {
     const QString root = testenv::temp_dir() + "/tree";
     for (const char* f : {"a.res", "b.RES", "notes.txt", "sub1/a.res", "sub1/c.res",
                           "sub1/deeper/d.res", "sub2/e.res", ".hidden/h.res"})
-        touch(root + "/" + f);
+        testenv::touch(root + "/" + f);
     QString pattern = "*.res";
     QString folder = root;
 
