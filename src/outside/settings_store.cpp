@@ -61,13 +61,14 @@ QString settings_file() {
 
 void set_settings_file(const QString& path) { g_override = path; }
 
-void save_setting(const QString& app, const QString& section, const QString& key,
+bool save_setting(const QString& app, const QString& section, const QString& key,
                   const QString& value) {
     QSettings s = open_store();
     s.beginGroup(group(app, section));
     s.setValue(escape(key), value);
     s.endGroup();
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 QString get_setting(const QString& app, const QString& section, const QString& key,

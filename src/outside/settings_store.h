@@ -12,7 +12,8 @@
 
 namespace outside {
 
-void save_setting(const QString& app, const QString& section, const QString& key,
+// False when the store could not be written (the value is then lost).
+bool save_setting(const QString& app, const QString& section, const QString& key,
                   const QString& value);
 
 // The stored value, or `default_value` when the key is not there.

@@ -1,6 +1,9 @@
 // Loading the rho+ options from the per-user settings.
 #include "output/rhoplus_settings.h"
 
+#include <QFile>
+
+#include "base/state.h"
 #include "output/state.h"
 #include "outside/settings_store.h"
 #include "test_env.h"
@@ -66,6 +69,8 @@ TEST_F(RhoplusSettingsTest, StoredValuesAreTakenWhenTheyPassTheirTest) {
         {"RhoPlusPhaseFloor", "9", 2},  // key case matters
         {"RhoPlusResScale", "1.5000", 1.5},
         {"RhoPlusResScale", "", 1},
+        {"RhoPlusResScale", "1e-50", 1},   // 0 in single precision
+        {"RhoPlusphaseFloor", "1e50", 2},  // infinite in single precision
     };
     for (const Case& c : cases) {
         outside::delete_setting(kApp, kSection);
@@ -93,14 +98,83 @@ TEST_F(RhoplusSettingsTest, StoredValuesAreTakenWhenTheyPassTheirTest) {
     }
 }
 
-TEST_F(RhoplusSettingsTest, RootNameIsTakenUnchangedUnlessBlank) {
-    store("RhoPlusRootName", "line 7_");
+TEST_F(RhoplusSettingsTest, StoredRootNameIsTakenTrimmedOrIgnoredWithANote) {
+    base::debug_level = 1;
+    base::debug_log_path = testenv::temp_dir() + QStringLiteral("/rhoplus_debug.log");
+    QFile::remove(base::debug_log_path);
+    struct Case {
+        const char* stored;
+        const char* root;  // after loading
+        bool noted;
+    } const cases[] = {
+        {"  L7-north_a.1 ", "L7-north_a.1", false},
+        {"line 7", "tmd", true},
+        {"../up", "tmd", true},
+        {"a\\b", "tmd", true},
+        {"t\u00e9", "tmd", true},
+        {"   ", "tmd", true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(base::debug_log_path);
+        store("RhoPlusRootName", c.stored);
+        output::load_rhoplus_settings();
+        EXPECT_EQ(output::rhoplus_settings.root_name, c.root) << c.stored;
+        EXPECT_EQ(QFile::exists(base::debug_log_path), c.noted) << c.stored;
+    }
+    base::debug_level = 0;
+    base::debug_log_path.clear();
+}
+
+TEST_F(RhoplusSettingsTest, SavedSettingsReadBackExactlyUnderTheirKeys) {
+    output::RhoplusSettings s;
+    s.root_name = QStringLiteral("L7-north");
+    s.surface = 0;
+    s.resistivity_error_floor =
+        0.04f;  // "0.0" would have stored 0.0: the default at the next start
+    s.phase_error_floor = 2.26f;
+    s.resistivity_scale = 1.5f;
+    s.exclude_data = 0;
+    s.apply_static = 1;
+    s.exclude_negative_phase = 0;
+    QString error;
+    ASSERT_TRUE(output::save_rhoplus_settings(s, error)) << error.toStdString();
+
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"RhoPlusApplyStatic", "1"},
+        {"RhoPlusExcludeData", "0"},
+        {"RhoPlusExcludeNegativePhase", "0"},
+        {"RhoPlusResFloor", "0.04"},
+        {"RhoPlusResScale", "1.5"},
+        {"RhoPlusRootName", "L7-north"},
+        {"RhoPlusSurface", "0"},
+        {"RhoPlusphaseFloor", "2.26"},
+    };
+    EXPECT_EQ(outside::section_settings(kApp, kSection), expected);
+
     output::load_rhoplus_settings();
-    EXPECT_EQ(output::rhoplus_settings.root_name, "line 7_");
-    // A blank name would give station files without a root; the default stays.
-    store("RhoPlusRootName", "   ");
-    output::load_rhoplus_settings();
-    EXPECT_EQ(output::rhoplus_settings.root_name, "tmd");
+    const auto& r = output::rhoplus_settings;
+    EXPECT_EQ(r.root_name, s.root_name);
+    EXPECT_EQ(r.surface, s.surface);
+    EXPECT_EQ(r.resistivity_error_floor, s.resistivity_error_floor);
+    EXPECT_EQ(r.phase_error_floor, s.phase_error_floor);
+    EXPECT_EQ(r.resistivity_scale, s.resistivity_scale);
+    EXPECT_EQ(r.exclude_data, s.exclude_data);
+    EXPECT_EQ(r.apply_static, s.apply_static);
+    EXPECT_EQ(r.exclude_negative_phase, s.exclude_negative_phase);
+}
+
+TEST_F(RhoplusSettingsTest, ASettingsStoreThatCannotBeWrittenIsReported) {
+    // The store's folder would have to be made inside a plain file.
+    const QString blocker = testenv::temp_dir() + QStringLiteral("/not_a_folder");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString path = blocker + QStringLiteral("/settings.ini");
+    outside::set_settings_file(path);
+    QString error;
+    EXPECT_FALSE(output::save_rhoplus_settings(output::RhoplusSettings{}, error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    outside::set_settings_file(QString());
 }
 
 }  // namespace
