@@ -1,0 +1,242 @@
+#include "output/rhoplus_station_file.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "base/number_format.h"
+#include "base/numeric_helpers.h"
+#include "base/text_helpers.h"
+#include "reduction/state.h"
+#include "survey_db/reading_values.h"
+
+namespace output {
+
+namespace {
+
+constexpr float kPresent = survey_db::present_threshold_displays;  // -1E30
+constexpr float kMissing = survey_db::missing_value;
+constexpr float kResistivityFloor = 0.001f;  // ohm-m
+constexpr float kResistivityErrorMinimum = 0.1f;
+constexpr float kMissingPhase = 0.0f;  // placeholder of a missing phase that is not used
+
+const char* const kEol = "\r\n";
+
+QString pattern(int decimals, bool scientific = false) {
+    QString p = QStringLiteral("0");
+    if (decimals > 0) p += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    if (scientific) p += QStringLiteral("E+00");
+    return p;
+}
+
+QString data_row(const RhoplusDataRow& r) {
+    return rhoplus_field(r.frequency, 4, 10) + rhoplus_field(r.resistivity, 2, 12) +
+           rhoplus_field(r.resistivity_error, 2, 10) + rhoplus_field(r.phase, 2, 10) +
+           rhoplus_field(r.phase_error, 2, 10) +
+           QLatin1String(r.resistivity_used > 0.5f ? " 1" : " 0") +
+           QLatin1String(r.phase_used > 0.5f ? " 1" : " 0");
+}
+
+// The decimal exponent of a single-precision value in its seven-digit
+// decimal form (0.001 -> -3, 0.01 -> -2 although the float lies just below).
+int decimal_exponent(float value) {
+    std::array<char, 32> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                                   std::chars_format::scientific, 6);
+    const std::string_view text(buf.data(), static_cast<size_t>(res.ptr - buf.data()));
+    int exponent = 0;
+    const auto e = text.find('e');
+    if (e != std::string_view::npos) {
+        const char* first = text.data() + e + 1;
+        if (*first == '+') ++first;
+        std::from_chars(first, text.data() + text.size(), exponent);
+    }
+    return exponent;
+}
+
+// The whole station value in its shortest decimal text.
+QString full_station_text(double station) {
+    std::array<char, 32> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), station);
+    return QString::fromLatin1(buf.data(), res.ptr - buf.data());
+}
+
+}  // namespace
+
+RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, bool use_reading,
+                                        bool use_resistivity, bool use_phase, float res_offset,
+                                        const reduction::MasterFrequencyList& master,
+                                        const RhoplusSettings& settings) {
+    RhoplusStationRows out;
+    const int n = std::clamp(
+        record.count, 0,
+        static_cast<int>(std::min({record.frequencies.size(),
+                                   record.data.size() / survey_db::fields_per_frequency,
+                                   record.mask.size() / survey_db::flags_per_frequency})));
+    out.row_of_frequency.assign(static_cast<size_t>(n), 0);
+    if (!use_reading || (!use_resistivity && !use_phase)) return out;
+
+    const float factor = settings.apply_static == 1
+                             ? settings.resistivity_scale * res_offset
+                             : settings.resistivity_scale;
+    const int master_count =
+        std::clamp(master.count, 0,
+                   static_cast<int>(std::min(master.frequencies.size(), master.use_flags.size())));
+    const std::span<const float> master_frequencies(master.frequencies.data(),
+                                                    static_cast<size_t>(master_count));
+    bool resistivity_used = false;
+
+    for (int j = 0; j < n; ++j) {
+        const float frequency = record.frequencies[static_cast<size_t>(j)];
+        const float* d = &record.data[static_cast<size_t>(j) * survey_db::fields_per_frequency];
+        const std::int32_t* mask = &record.mask[static_cast<size_t>(j) * 2];
+        int probe = 0;
+        const int m = base::binary_search(master_frequencies, frequency, probe);
+        if (m < 0) {
+            out = RhoplusStationRows{};
+            out.row_of_frequency.assign(static_cast<size_t>(n), 0);
+            out.error = QStringLiteral("the frequency ") + base::format_number(frequency, "0.0000") +
+                        QStringLiteral(" Hz is not in the frequency list");
+            return out;
+        }
+        if (master.use_flags[static_cast<size_t>(m)] != 1) continue;
+
+        RhoplusDataRow row{};
+        row.frequency = frequency;
+        const bool res_used = d[0] > kPresent && use_resistivity && mask[0] == 1;
+        if (res_used) {
+            row.resistivity = factor * d[0];
+            row.resistivity_error = factor * d[2];
+            resistivity_used = true;
+        } else {
+            row.resistivity = d[4] > kPresent ? factor * d[4] : kResistivityFloor;
+            row.resistivity_error = d[6] > kPresent ? factor * d[6] : kMissing;
+        }
+        if (row.resistivity < kResistivityFloor) row.resistivity = kResistivityFloor;
+        const float percent = std::fabs(row.resistivity) * settings.resistivity_error_floor / 100.0f;
+        if (percent > row.resistivity_error) row.resistivity_error = percent;
+        if (row.resistivity_error < kResistivityErrorMinimum)
+            row.resistivity_error = kResistivityErrorMinimum;
+
+        const bool phase_used = d[1] > kPresent && use_phase && mask[1] == 1 &&
+                                !(settings.exclude_negative_phase == 1 && d[1] <= 0.0f);
+        if (phase_used) {
+            row.phase = d[1];
+            row.phase_error = d[3];
+        } else {
+            row.phase = d[5] > kPresent ? d[5] : kMissingPhase;
+            row.phase_error = d[7];
+        }
+        if (row.phase_error < settings.phase_error_floor) row.phase_error = settings.phase_error_floor;
+
+        row.resistivity_used = res_used ? 1.0f : 0.0f;
+        row.phase_used = phase_used ? 1.0f : 0.0f;
+        row.model_resistivity = kMissing;
+        row.model_phase = kMissing;
+        if (res_used || phase_used || settings.exclude_data == 0) {
+            out.rows.push_back(row);
+            out.master_position.push_back(m);
+            out.row_of_frequency[static_cast<size_t>(j)] = static_cast<std::int32_t>(out.rows.size());
+        }
+        out.task_frequencies.push_back(frequency);
+    }
+
+    if (out.rows.empty() || !resistivity_used) {
+        out.rows.clear();
+        out.master_position.clear();
+        std::fill(out.row_of_frequency.begin(), out.row_of_frequency.end(), 0);
+    }
+    return out;
+}
+
+QString rhoplus_field(float value, int decimals, int width) {
+    if (std::isfinite(value) && value != 0.0f) {
+        // The pattern shows decimals + exponent + 1 significant digits;
+        // below two, take the decimals for three.
+        const int shown = decimals + decimal_exponent(value) + 1;
+        if (shown < 2) decimals += 3 - shown;
+    }
+    QString text = base::format_number(value, pattern(decimals));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype whole = point < 0 ? text.size() : point;
+    if (whole > width) {
+        for (int d = std::max(0, width - 7); d >= 0; --d) {
+            text = base::format_number(value, pattern(d, true));
+            if (text.size() <= width) break;
+        }
+    }
+    return base::pad_to_width(text, width);
+}
+
+QByteArray rhoplus_station_file_text(const QString& base_name, std::int32_t surface,
+                                     const RhoplusStationRows& rows) {
+    QString t;
+    t += QStringLiteral("data *") + kEol;
+    t += QStringLiteral("task *") + kEol;
+    t += QStringLiteral("model") + kEol;
+    t += QLatin1String(surface != 0 ? "surface ins" : "surface con") + kEol;
+    t += QStringLiteral("root ") + base_name + kEol;
+    t += QStringLiteral("execute") + kEol;
+    t += kEol;
+    for (const RhoplusDataRow& r : rows.rows) t += data_row(r) + kEol;
+    t += QStringLiteral("    0") + kEol;
+    t += kEol;
+    for (const float f : rows.task_frequencies)
+        t += rhoplus_field(f, 4, 10) + QStringLiteral(" rho  phi") + kEol;
+    t += QStringLiteral("    0") + kEol;
+    return t.toUtf8();
+}
+
+QString rhoplus_base_name(const QString& root_name, double station,
+                          std::span<const double> line_stations) {
+    const QString rounded = base::format_number(station, "0");
+    const bool shared = std::any_of(line_stations.begin(), line_stations.end(), [&](double other) {
+        return other != station && base::format_number(other, "0") == rounded;
+    });
+    return root_name.trimmed() + QLatin1Char('_') +
+           (shared ? full_station_text(station) : rounded);
+}
+
+RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
+                                             std::int32_t surface, const RhoplusStationRows& rows) {
+    RhoplusFileReport report;
+    report.path = QDir(folder).filePath(base_name + QStringLiteral(".dat"));
+    const QString sentence =
+        QStringLiteral("An error occured while writing the rhoplus station data file ") +
+        report.path + QStringLiteral(": ");
+    if (!rows.error.isEmpty()) {
+        report.status = -1;
+        report.error = sentence + rows.error;
+        return report;
+    }
+    if (rows.rows.empty()) return report;
+    if (base_name.isEmpty() || base_name == QLatin1String(".") ||
+        base_name == QLatin1String("..") || base_name.contains(QLatin1Char('/')) ||
+        base_name.contains(QLatin1Char('\\')) || base_name.contains(QChar(0))) {
+        report.status = -1;
+        report.error = sentence + QStringLiteral("the name is not a plain file name");
+        return report;
+    }
+
+    QSaveFile file(report.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        report.status = -1;
+        report.error = sentence + file.errorString();
+        return report;
+    }
+    const QByteArray bytes = rhoplus_station_file_text(base_name, surface, rows);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        report.status = -1;
+        report.error = sentence + file.errorString();
+        file.cancelWriting();
+        return report;
+    }
+    report.written = true;
+    return report;
+}
+
+}  // namespace output

@@ -1,0 +1,375 @@
+// The rho+ station data file: the rows chosen from a merged record, the file
+// byte for byte, its name, its failures, and RHOPLUS reading it back.
+#include "output/rhoplus_station_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <vector>
+
+#include "output/rhoplus_call.h"
+#include "reduction/state.h"
+#include "survey_db/reading_values.h"
+#include "test_env.h"
+
+namespace {
+
+using output::RhoplusDataRow;
+using output::RhoplusSettings;
+using output::RhoplusStationRows;
+
+constexpr float M = survey_db::missing_value;
+
+// One frequency of a record: fields 1-4 (resistivity, phase, their errors),
+// fields 5-8 the same values, and the two mask flags.
+struct Freq {
+    float f, rho, phase, rho_err, phase_err;
+    int mask_rho = 1, mask_phase = 1;
+};
+
+survey_db::ReadingValues record_of(const std::vector<Freq>& freqs) {
+    survey_db::ReadingValues r;
+    r.resize(static_cast<int>(freqs.size()));
+    for (int i = 0; i < r.count; ++i) {
+        const Freq& q = freqs[static_cast<size_t>(i)];
+        r.frequency(i) = q.f;
+        const float v[4] = {q.rho, q.phase, q.rho_err, q.phase_err};
+        for (int k = 0; k < 4; ++k) r.value(i, k + 1) = r.value(i, k + 5) = v[k];
+        r.flag(i, 1) = q.mask_rho;
+        r.flag(i, 2) = q.mask_phase;
+    }
+    return r;
+}
+
+// Every frequency of the record in use, except those listed as off.
+reduction::MasterFrequencyList master_of(const survey_db::ReadingValues& r,
+                                         const std::vector<float>& off = {}) {
+    reduction::MasterFrequencyList m;
+    m.count = r.count;
+    for (int i = 0; i < r.count; ++i) {
+        m.frequencies.push_back(r.frequency(i));
+        const bool is_off = std::find(off.begin(), off.end(), r.frequency(i)) != off.end();
+        m.use_flags.push_back(is_off ? 0 : 1);
+    }
+    return m;
+}
+
+// The fixture station of tests/data/rhoplus/tmd_12.dat: a 100 ohm-m, 45
+// degree half-space, scale 2 and static-shift factor 1.5 (factor 3); at 1 Hz
+// a used resistivity of 0.0001 (floored to 0.001), at 10 Hz a negative
+// phase, at 100 Hz no phase at all, 300 Hz switched off in the master list,
+// 1000 Hz masked in both, and 100000 Hz too wide for its field.
+struct Fixture {
+    survey_db::ReadingValues record = record_of({
+        {0.1f, 100, 45, 3, 1},
+        {1, 0.0001f, 45, 0.00001f, 1},
+        {10, 100, -5, 3, 1},
+        {100, 100, M, 3, M},
+        {300, 100, 45, 3, 1},
+        {1000, 100, 45, 3, 1, 0, 0},
+        {10000, 100, 45, 3, 1},
+        {100000, 100, 45, 3, 1},
+    });
+    reduction::MasterFrequencyList master = master_of(record, {300});
+    RhoplusSettings settings = [] {
+        RhoplusSettings s;
+        s.resistivity_scale = 2;
+        return s;
+    }();
+    RhoplusStationRows rows() const {
+        return output::rhoplus_station_rows(record, true, true, true, 1.5f, master,
+                                                    settings);
+    }
+};
+
+QString fresh_folder() {
+    const QString f =
+        testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + '/';
+    QDir().mkpath(f);
+    return f;
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(RhoplusStationFile, FixtureStationMatchesTheGoldenFile) {
+    const Fixture fx;
+    const RhoplusStationRows rows = fx.rows();
+    ASSERT_TRUE(rows.error.isEmpty());
+    EXPECT_EQ(rows.row_of_frequency, (std::vector<std::int32_t>{1, 2, 3, 4, 0, 0, 5, 6}));
+    EXPECT_EQ(rows.master_position, (std::vector<std::int32_t>{0, 1, 2, 3, 6, 7}));
+    // The floored resistivity is held as 0.001 in the row handed to RHOPLUS.
+    EXPECT_EQ(rows.rows[1].resistivity, 0.001f);
+    EXPECT_EQ(rows.rows[1].resistivity_error, 0.1f);
+
+    const QString folder = fresh_folder();
+    const QString base = output::rhoplus_base_name(QStringLiteral("tmd"), 12.4);
+    const auto report = output::write_rhoplus_station_file(folder, base, 1, rows);
+    ASSERT_EQ(report.status, 0) << report.error.toStdString();
+    ASSERT_TRUE(report.written);
+    EXPECT_EQ(report.path, folder + QStringLiteral("tmd_12.dat"));
+    EXPECT_EQ(bytes_of(report.path), bytes_of(testenv::data_path("rhoplus/tmd_12.dat")));
+}
+
+TEST(RhoplusStationFile, RhoplusReadsTheFileAndFitsIt) {
+    // RHOPLUS told to read "<folder>tmd_12.dat" (source 1) takes the rows of
+    // the golden file, fits them and hands them back with the model; they
+    // are the rows held in memory to the file's two decimals, and the fit
+    // is the one of the rows handed over directly (source 0).
+    const Fixture fx;
+    const RhoplusStationRows expected = fx.rows();
+    const QString folder = fresh_folder();
+    ASSERT_TRUE(QFile::copy(testenv::data_path("rhoplus/tmd_12.dat"), folder + "tmd_12.dat"));
+
+    int source = 1, count = int(expected.rows.size()), surface = 1, extra = 0, flag = -1;
+    float model[128]{};
+    float target = 0, achieved = 0;
+    std::vector<RhoplusDataRow> from_file(expected.rows.size());
+    auto call = output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source, count,
+                                             from_file.data(), surface, extra, model, target,
+                                             achieved, flag);
+    ASSERT_TRUE(call) << call.error.toStdString();
+    ASSERT_EQ(flag, 0);
+    EXPECT_TRUE(QFile::exists(folder + "tmd_12.out"));
+
+    std::vector<RhoplusDataRow> direct = expected.rows;
+    int source0 = 0, flag0 = -1;
+    float target0 = 0, achieved0 = 0;
+    call = output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source0, count,
+                                        direct.data(), surface, extra, model, target0, achieved0,
+                                        flag0);
+    ASSERT_TRUE(call);
+    ASSERT_EQ(flag0, 0);
+    EXPECT_NEAR(target, target0, 1e-4);
+    EXPECT_NEAR(achieved, achieved0, 1e-3 * std::max(1.0f, achieved0));
+    // 6 resistivities and 4 phases used: the target is the chi-squared 95 %
+    // point for 10 data, 18.307 (A&S Table 26.8); a half-space fits within
+    // its errors (the floored 0.001 carries an error of 100 times itself).
+    EXPECT_NEAR(target, 18.307, 1e-3);
+    EXPECT_LE(achieved, target);
+
+    for (size_t i = 0; i < direct.size(); ++i) {
+        const RhoplusDataRow& a = from_file[i];
+        const RhoplusDataRow& b = expected.rows[i];
+        EXPECT_NEAR(a.frequency, b.frequency, 1e-3 * b.frequency) << i;
+        EXPECT_NEAR(a.resistivity, b.resistivity, 5e-3) << i;
+        EXPECT_NEAR(a.resistivity_error, b.resistivity_error, 5e-3) << i;
+        EXPECT_NEAR(a.phase, b.phase, 5e-3) << i;
+        EXPECT_NEAR(a.phase_error, b.phase_error, 5e-3) << i;
+        EXPECT_EQ(a.resistivity_used, b.resistivity_used) << i;
+        EXPECT_EQ(a.phase_used, b.phase_used) << i;
+        EXPECT_NEAR(a.model_resistivity, direct[i].model_resistivity,
+                    1e-3 * direct[i].model_resistivity)
+            << i;
+        EXPECT_NEAR(a.model_phase, direct[i].model_phase, 1e-2) << i;
+        // Every datum used in the fit lies within three of its errors
+        // (the floored resistivity's error spans it many times over).
+        if (b.resistivity_used > 0 && b.resistivity > 1) {
+            EXPECT_NEAR(a.model_resistivity, b.resistivity, 3 * b.resistivity_error) << i;
+        }
+        if (b.phase_used > 0) {
+            EXPECT_NEAR(a.model_phase, b.phase, 3 * b.phase_error) << i;
+        }
+    }
+}
+
+TEST(RhoplusStationFile, RowsFollowTheOptions) {
+    // One frequency of interest at 10 Hz; a used resistivity at 1 Hz keeps
+    // the station writable. Expected values worked out by hand from the
+    // rules: factor = scale x static shift when applied; resistivity floor
+    // 0.001; error at least floor % of the resistivity and at least 0.1;
+    // phase error at least the phase floor.
+    struct Case {
+        const char* what;
+        Freq at10;
+        int apply_static, exclude_data, exclude_negative_phase;
+        bool has_row;
+        RhoplusDataRow row;  // frequency, rho, err, phase, phase err, use rho, use phase
+    };
+    const Case cases[] = {
+        {"static and scale: 9 below the 4 % floor of 300",
+         {10, 100, 40, 3, 3},
+         1,
+         1,
+         1,
+         true,
+         {10, 300, 12, 40, 3, 1, 1, M, M}},
+        {"no static: factor is the scale",
+         {10, 100, 40, 10, 3},
+         0,
+         1,
+         1,
+         true,
+         {10, 200, 20, 40, 3, 1, 1, M, M}},
+        {"a phase of exactly 0 is left out",
+         {10, 100, 0, 3, 0.5f},
+         0,
+         1,
+         1,
+         true,
+         {10, 200, 8, 0, 2, 1, 0, M, M}},
+        {"negative phases kept when asked",
+         {10, 100, -5, 3, 4},
+         0,
+         1,
+         0,
+         true,
+         {10, 200, 8, -5, 4, 1, 1, M, M}},
+        {"masked in both: no row",
+         {10, 100, 40, 3, 3, 0, 0},
+         0,
+         1,
+         1,
+         false,
+         {}},
+        {"masked in both but exclude data off: a row of placeholders",
+         {10, M, M, M, M, 0, 0},
+         0,
+         0,
+         1,
+         true,
+         {10, 0.001f, 0.1f, 0, 2, 0, 0, M, M}},
+    };
+    for (const Case& c : cases) {
+        const auto record = record_of({{1, 50, 45, 2, 1}, c.at10});
+        RhoplusSettings s;
+        s.resistivity_scale = 2;
+        s.apply_static = c.apply_static;
+        s.exclude_data = c.exclude_data;
+        s.exclude_negative_phase = c.exclude_negative_phase;
+        const auto rows = output::rhoplus_station_rows(record, true, true, true, 1.5f,
+                                                               master_of(record), s);
+        ASSERT_TRUE(rows.error.isEmpty()) << c.what;
+        ASSERT_EQ(rows.rows.size(), c.has_row ? 2u : 1u) << c.what;
+        EXPECT_EQ(rows.task_frequencies.size(), 2u) << c.what;
+        EXPECT_EQ(rows.row_of_frequency[1], c.has_row ? 2 : 0) << c.what;
+        if (!c.has_row) continue;
+        const RhoplusDataRow& r = rows.rows[1];
+        const float got[] = {r.frequency, r.resistivity, r.resistivity_error, r.phase,
+                             r.phase_error, r.resistivity_used, r.phase_used, r.model_resistivity,
+                             r.model_phase};
+        const float want[] = {c.row.frequency, c.row.resistivity, c.row.resistivity_error,
+                              c.row.phase, c.row.phase_error, c.row.resistivity_used,
+                              c.row.phase_used, c.row.model_resistivity, c.row.model_phase};
+        for (int k = 0; k < 9; ++k)
+            EXPECT_FLOAT_EQ(got[k], want[k]) << c.what << ", field " << k + 1;
+    }
+}
+
+TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
+    // The record switched off, or no used resistivity anywhere (phases
+    // only): no rows, no file, status 0; an older file stays as it was.
+    const auto record = record_of({{1, 50, 45, 2, 1, 0, 1}, {10, 60, 40, 2, 1, 0, 1}});
+    const auto master = master_of(record);
+    const QString folder = fresh_folder();
+    QFile old(folder + "tmd_3.dat");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    struct Case {
+        bool use_reading, use_resistivity, use_phase;
+    } const cases[] = {{false, true, true}, {true, false, false}, {true, true, true}};
+    for (const Case& c : cases) {
+        const auto rows = output::rhoplus_station_rows(
+            record, c.use_reading, c.use_resistivity, c.use_phase, 1, master, RhoplusSettings{});
+        EXPECT_TRUE(rows.rows.empty());
+        EXPECT_EQ(rows.row_of_frequency, (std::vector<std::int32_t>{0, 0}));
+        const auto report =
+            output::write_rhoplus_station_file(folder, QStringLiteral("tmd_3"), 1, rows);
+        EXPECT_EQ(report.status, 0);
+        EXPECT_FALSE(report.written);
+    }
+    EXPECT_EQ(bytes_of(folder + "tmd_3.dat"), "older");
+}
+
+TEST(RhoplusStationFile, FailuresNameTheFileAndLeaveNothingHalfWritten) {
+    const Fixture fx;
+    const RhoplusStationRows good = fx.rows();
+    RhoplusStationRows unknown_frequency = fx.rows();
+    {
+        Fixture other;
+        other.master.frequencies[2] = 11;  // 10 Hz no longer in the list
+        unknown_frequency = other.rows();
+        EXPECT_TRUE(unknown_frequency.rows.empty());
+        EXPECT_TRUE(unknown_frequency.error.contains("10.0000 Hz"));
+    }
+    const QString folder = fresh_folder();
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(folder + "blocked.dat"));
+    struct Case {
+        const char* what;
+        QString folder, base;
+        const RhoplusStationRows* rows;
+        QString path;
+    } const cases[] = {
+        {"no such folder", folder + "missing/", "tmd_1", &good, folder + "missing/tmd_1.dat"},
+        {"a folder in the way", folder, "blocked", &good, folder + "blocked.dat"},
+        {"a frequency missing from the list", folder, "tmd_2", &unknown_frequency,
+         folder + "tmd_2.dat"},
+        {"a name that climbs out", folder + "sub", "../tmd_4", &good, folder + "tmd_4.dat"},
+    };
+    ASSERT_TRUE(QDir().mkpath(folder + "sub"));
+    for (const Case& c : cases) {
+        const auto report = output::write_rhoplus_station_file(c.folder, c.base, 1, *c.rows);
+        EXPECT_EQ(report.status, -1) << c.what;
+        EXPECT_FALSE(report.written) << c.what;
+        EXPECT_TRUE(report.error.startsWith(
+            "An error occured while writing the rhoplus station data file "))
+            << c.what;
+        EXPECT_TRUE(report.error.contains(c.base + ".dat")) << c.what;
+        EXPECT_FALSE(QFileInfo(c.path).isFile()) << c.what;
+    }
+    // Nothing but the blocking folder and the sub-folder was left behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"blocked.dat", "sub"}));
+}
+
+TEST(RhoplusStationFile, FieldsReadBackAsTheirValues) {
+    struct Case {
+        float value;
+        int decimals, width;
+        const char* text;
+    } const cases[] = {
+        {100000, 4, 10, "100000.000"},      // cut to the field: decimals lost only
+        {10000, 4, 10, "10000.0000"},       // just fits
+        {0.1f, 4, 10, "    0.1000"},        //
+        {0.00015f, 4, 10, "  0.000150"},    // one digit under the pattern: three digits
+        {0.001f, 2, 12, "     0.00100"},    // the resistivity floor
+        {0.1f, 2, 10, "      0.10"},        // two digits under the pattern: as it is
+        {-5, 2, 10, "     -5.00"},          //
+        {0, 2, 10, "      0.00"},           //
+        {1.5e10f, 2, 10, " 1.500E+10"},     // whole part too wide: scientific
+        {-2.5e11f, 2, 12, "-2.50000E+11"},  //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output::rhoplus_field(c.value, c.decimals, c.width), c.text)
+            << c.value;
+}
+
+TEST(RhoplusStationFile, StationsOfALineGetDistinctBaseNames) {
+    const std::vector<double> line = {-0.4, 0.3, 11.6, 12.2, 12.4, 14, 100};
+    struct Case {
+        double station;
+        const char* name;
+    } const cases[] = {
+        {-0.4, "tmd_-0.4"}, {0.3, "tmd_0.3"},   {11.6, "tmd_11.6"}, {12.2, "tmd_12.2"},
+        {12.4, "tmd_12.4"}, {14, "tmd_14"},     {100, "tmd_100"},
+    };
+    QStringList names;
+    for (const Case& c : cases) {
+        const QString name =
+            output::rhoplus_base_name(QStringLiteral(" tmd "), c.station, line);
+        EXPECT_EQ(name, c.name);
+        names << name;
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), int(line.size()));
+    // Alone on its line a station keeps the rounded name.
+    EXPECT_EQ(output::rhoplus_base_name(QStringLiteral("tmd"), 12.4), "tmd_12");
+}
+
+}  // namespace
