@@ -100,8 +100,8 @@ void load_rhoplus_settings() {
             s.root_name = root.trimmed();
         else
             base::debug_log(1, QStringLiteral("Stored rho+ root name \"") + root +
-                                    QStringLiteral("\" ignored: it may hold only letters, digits, "
-                                                   "\"_\", \"-\" and \".\""));
+                                   QStringLiteral("\" ignored: it may hold only letters, digits, "
+                                                  "\"_\", \"-\" and \".\""));
     }
     take_switch(kSurface, s.surface);
     take_positive(kResFloor, s.resistivity_error_floor);

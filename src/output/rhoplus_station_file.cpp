@@ -11,6 +11,7 @@
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
 #include "base/text_helpers.h"
+#include "reduction/reduced_records.h"
 #include "reduction/state.h"
 #include "survey_db/reading_values.h"
 
@@ -45,8 +46,8 @@ QString data_row(const RhoplusDataRow& r) {
 // decimal form (0.001 -> -3, 0.01 -> -2 although the float lies just below).
 int decimal_exponent(float value) {
     std::array<char, 32> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::scientific, 6);
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 6);
     const std::string_view text(buf.data(), static_cast<size_t>(res.ptr - buf.data()));
     int exponent = 0;
     const auto e = text.find('e');
@@ -80,9 +81,8 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
     out.row_of_frequency.assign(static_cast<size_t>(n), 0);
     if (!use_reading || (!use_resistivity && !use_phase)) return out;
 
-    const float factor = settings.apply_static == 1
-                             ? settings.resistivity_scale * res_offset
-                             : settings.resistivity_scale;
+    const float factor = settings.apply_static == 1 ? settings.resistivity_scale * res_offset
+                                                    : settings.resistivity_scale;
     const int master_count =
         std::clamp(master.count, 0,
                    static_cast<int>(std::min(master.frequencies.size(), master.use_flags.size())));
@@ -99,7 +99,8 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
         if (m < 0) {
             out = RhoplusStationRows{};
             out.row_of_frequency.assign(static_cast<size_t>(n), 0);
-            out.error = QStringLiteral("the frequency ") + base::format_number(frequency, "0.0000") +
+            out.error = QStringLiteral("the frequency ") +
+                        base::format_number(frequency, "0.0000") +
                         QStringLiteral(" Hz is not in the frequency list");
             return out;
         }
@@ -117,7 +118,8 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
             row.resistivity_error = d[6] > kPresent ? factor * d[6] : kMissing;
         }
         if (row.resistivity < kResistivityFloor) row.resistivity = kResistivityFloor;
-        const float percent = std::fabs(row.resistivity) * settings.resistivity_error_floor / 100.0f;
+        const float percent =
+            std::fabs(row.resistivity) * settings.resistivity_error_floor / 100.0f;
         if (percent > row.resistivity_error) row.resistivity_error = percent;
         if (row.resistivity_error < kResistivityErrorMinimum)
             row.resistivity_error = kResistivityErrorMinimum;
@@ -131,7 +133,8 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
             row.phase = d[5] > kPresent ? d[5] : kMissingPhase;
             row.phase_error = d[7];
         }
-        if (row.phase_error < settings.phase_error_floor) row.phase_error = settings.phase_error_floor;
+        if (row.phase_error < settings.phase_error_floor)
+            row.phase_error = settings.phase_error_floor;
 
         row.resistivity_used = res_used ? 1.0f : 0.0f;
         row.phase_used = phase_used ? 1.0f : 0.0f;
@@ -140,7 +143,8 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
         if (res_used || phase_used || settings.exclude_data == 0) {
             out.rows.push_back(row);
             out.master_position.push_back(m);
-            out.row_of_frequency[static_cast<size_t>(j)] = static_cast<std::int32_t>(out.rows.size());
+            out.row_of_frequency[static_cast<size_t>(j)] =
+                static_cast<std::int32_t>(out.rows.size());
         }
         out.task_frequencies.push_back(frequency);
     }
@@ -197,11 +201,10 @@ QString rhoplus_base_name(const QString& root_name, double station,
     const bool shared = std::any_of(line_stations.begin(), line_stations.end(), [&](double other) {
         return other != station && base::format_number(other, "0") == rounded;
     });
-    return root_name.trimmed() + QLatin1Char('_') +
-           (shared ? full_station_text(station) : rounded);
+    return root_name.trimmed() + QLatin1Char('_') + (shared ? full_station_text(station) : rounded);
 }
 
-RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
+RhoplusFileReport write_rhoplus_station_rows(const QString& folder, const QString& base_name,
                                              std::int32_t surface, const RhoplusStationRows& rows) {
     RhoplusFileReport report;
     report.path = QDir(folder).filePath(base_name + QStringLiteral(".dat"));
@@ -236,6 +239,44 @@ RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QStrin
         return report;
     }
     report.written = true;
+    return report;
+}
+
+RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
+                                             const reduction::ReductionKey& key,
+                                             const RhoplusSettings& settings,
+                                             const reduction::MasterFrequencyList& master,
+                                             RhoplusExchange& exchange,
+                                             reduction::ReducedRecord* record) {
+    exchange.row_count = 0;
+    reduction::ReductionKey merged_key = key;
+    merged_key.sample_rate = 0.0f;
+    reduction::ReducedRecord merged =
+        reduction::get_reduced_data(survey_db::reduction_merged, 1, merged_key);
+    RhoplusFileReport report;
+    report.path = QDir(folder).filePath(base_name + QStringLiteral(".dat"));
+    if (!merged.failure.isEmpty()) {
+        report.status = -1;
+        report.error = merged.failure;
+    } else if (merged.record_id >= 1) {
+        const int n = merged.values.count;
+        if (static_cast<int>(exchange.rows.size()) < n) {
+            exchange.rows.resize(static_cast<size_t>(n));
+            exchange.row_index.resize(static_cast<size_t>(n));
+        }
+        const RhoplusStationRows rows =
+            rhoplus_station_rows(merged.values, merged.use_reading, merged.use_resistivity,
+                                 merged.use_phase, merged.res_offset, master, settings);
+        for (size_t j = 0; j < rows.row_of_frequency.size(); ++j)
+            exchange.row_index[j][0] = rows.row_of_frequency[j];
+        for (size_t r = 0; r < rows.rows.size(); ++r) {
+            exchange.rows[r] = rows.rows[r];
+            exchange.row_index[r][1] = rows.master_position[r];
+        }
+        report = write_rhoplus_station_rows(folder, base_name, settings.surface, rows);
+        if (report.written) exchange.row_count = static_cast<std::int32_t>(rows.rows.size());
+    }
+    if (record) *record = std::move(merged);
     return report;
 }
 

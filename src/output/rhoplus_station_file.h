@@ -35,7 +35,9 @@ struct ReadingValues;
 }
 namespace reduction {
 struct MasterFrequencyList;
-}
+struct ReductionKey;
+struct ReducedRecord;
+}  // namespace reduction
 
 namespace output {
 
@@ -92,10 +94,10 @@ QString rhoplus_base_name(const QString& root_name, double station,
 
 // What writing a station data file came to.
 struct RhoplusFileReport {
-    int status = 0;     // 0 done (also when there was nothing to write), -1 failed
+    int status = 0;  // 0 done (also when there was nothing to write), -1 failed
     bool written = false;
-    QString path;       // the file meant
-    QString error;      // the failure, naming the file
+    QString path;   // the file meant
+    QString error;  // the failure, naming the file
 };
 
 // Writes "<folder>/<base_name>.dat" when `rows` holds rows: the new content
@@ -103,7 +105,23 @@ struct RhoplusFileReport {
 // write fails. Nothing is written without rows. A base name that is not a
 // plain file name (a separator, "." or "..") is refused, so the file never
 // lands outside `folder`.
-RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
+RhoplusFileReport write_rhoplus_station_rows(const QString& folder, const QString& base_name,
                                              std::int32_t surface, const RhoplusStationRows& rows);
+
+// The station data file of one station: fetches the merged record of `key`
+// (sample rate 0; an imported one when none can be computed), chooses its
+// rows under `settings` and `master`, writes "<folder>/<base_name>.dat" and
+// leaves the rows in `exchange`: the row count (0 when no file was
+// written), the rows, and the row index (column 0 per frequency of the
+// record: its row counted from 1, or 0; column 1 per row: its position in
+// the master list). The tables only grow; rows past the count keep what an
+// earlier station left. `record` (when given) receives the merged record.
+// A record that could not be had fails with the store's message.
+RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
+                                             const reduction::ReductionKey& key,
+                                             const RhoplusSettings& settings,
+                                             const reduction::MasterFrequencyList& master,
+                                             RhoplusExchange& exchange,
+                                             reduction::ReducedRecord* record = nullptr);
 
 }  // namespace output

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "output/rhoplus_call.h"
+#include "reduction/reduced_records.h"
 #include "reduction/state.h"
+#include "reduction_fixture.h"
 #include "survey_db/reading_values.h"
+#include "survey_db/state.h"
 #include "test_env.h"
 
 namespace {
@@ -79,8 +82,7 @@ struct Fixture {
         return s;
     }();
     RhoplusStationRows rows() const {
-        return output::rhoplus_station_rows(record, true, true, true, 1.5f, master,
-                                                    settings);
+        return output::rhoplus_station_rows(record, true, true, true, 1.5f, master, settings);
     }
 };
 
@@ -108,7 +110,7 @@ TEST(RhoplusStationFile, FixtureStationMatchesTheGoldenFile) {
 
     const QString folder = fresh_folder();
     const QString base = output::rhoplus_base_name(QStringLiteral("tmd"), 12.4);
-    const auto report = output::write_rhoplus_station_file(folder, base, 1, rows);
+    const auto report = output::write_rhoplus_station_rows(folder, base, 1, rows);
     ASSERT_EQ(report.status, 0) << report.error.toStdString();
     ASSERT_TRUE(report.written);
     EXPECT_EQ(report.path, folder + QStringLiteral("tmd_12.dat"));
@@ -129,9 +131,9 @@ TEST(RhoplusStationFile, RhoplusReadsTheFileAndFitsIt) {
     float model[128]{};
     float target = 0, achieved = 0;
     std::vector<RhoplusDataRow> from_file(expected.rows.size());
-    auto call = output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source, count,
-                                             from_file.data(), surface, extra, model, target,
-                                             achieved, flag);
+    auto call =
+        output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source, count, from_file.data(),
+                             surface, extra, model, target, achieved, flag);
     ASSERT_TRUE(call) << call.error.toStdString();
     ASSERT_EQ(flag, 0);
     EXPECT_TRUE(QFile::exists(folder + "tmd_12.out"));
@@ -139,9 +141,8 @@ TEST(RhoplusStationFile, RhoplusReadsTheFileAndFitsIt) {
     std::vector<RhoplusDataRow> direct = expected.rows;
     int source0 = 0, flag0 = -1;
     float target0 = 0, achieved0 = 0;
-    call = output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source0, count,
-                                        direct.data(), surface, extra, model, target0, achieved0,
-                                        flag0);
+    call = output::call_RHOPLUS(folder, QStringLiteral("tmd_12"), source0, count, direct.data(),
+                                surface, extra, model, target0, achieved0, flag0);
     ASSERT_TRUE(call);
     ASSERT_EQ(flag0, 0);
     EXPECT_NEAR(target, target0, 1e-4);
@@ -219,13 +220,7 @@ TEST(RhoplusStationFile, RowsFollowTheOptions) {
          0,
          true,
          {10, 200, 8, -5, 4, 1, 1, M, M}},
-        {"masked in both: no row",
-         {10, 100, 40, 3, 3, 0, 0},
-         0,
-         1,
-         1,
-         false,
-         {}},
+        {"masked in both: no row", {10, 100, 40, 3, 3, 0, 0}, 0, 1, 1, false, {}},
         {"masked in both but exclude data off: a row of placeholders",
          {10, M, M, M, M, 0, 0},
          0,
@@ -241,19 +236,19 @@ TEST(RhoplusStationFile, RowsFollowTheOptions) {
         s.apply_static = c.apply_static;
         s.exclude_data = c.exclude_data;
         s.exclude_negative_phase = c.exclude_negative_phase;
-        const auto rows = output::rhoplus_station_rows(record, true, true, true, 1.5f,
-                                                               master_of(record), s);
+        const auto rows =
+            output::rhoplus_station_rows(record, true, true, true, 1.5f, master_of(record), s);
         ASSERT_TRUE(rows.error.isEmpty()) << c.what;
         ASSERT_EQ(rows.rows.size(), c.has_row ? 2u : 1u) << c.what;
         EXPECT_EQ(rows.task_frequencies.size(), 2u) << c.what;
         EXPECT_EQ(rows.row_of_frequency[1], c.has_row ? 2 : 0) << c.what;
         if (!c.has_row) continue;
         const RhoplusDataRow& r = rows.rows[1];
-        const float got[] = {r.frequency, r.resistivity, r.resistivity_error, r.phase,
-                             r.phase_error, r.resistivity_used, r.phase_used, r.model_resistivity,
-                             r.model_phase};
-        const float want[] = {c.row.frequency, c.row.resistivity, c.row.resistivity_error,
-                              c.row.phase, c.row.phase_error, c.row.resistivity_used,
+        const float got[] = {r.frequency,  r.resistivity,       r.resistivity_error,
+                             r.phase,      r.phase_error,       r.resistivity_used,
+                             r.phase_used, r.model_resistivity, r.model_phase};
+        const float want[] = {c.row.frequency,  c.row.resistivity,       c.row.resistivity_error,
+                              c.row.phase,      c.row.phase_error,       c.row.resistivity_used,
                               c.row.phase_used, c.row.model_resistivity, c.row.model_phase};
         for (int k = 0; k < 9; ++k)
             EXPECT_FLOAT_EQ(got[k], want[k]) << c.what << ", field " << k + 1;
@@ -274,12 +269,12 @@ TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
         bool use_reading, use_resistivity, use_phase;
     } const cases[] = {{false, true, true}, {true, false, false}, {true, true, true}};
     for (const Case& c : cases) {
-        const auto rows = output::rhoplus_station_rows(
-            record, c.use_reading, c.use_resistivity, c.use_phase, 1, master, RhoplusSettings{});
+        const auto rows = output::rhoplus_station_rows(record, c.use_reading, c.use_resistivity,
+                                                       c.use_phase, 1, master, RhoplusSettings{});
         EXPECT_TRUE(rows.rows.empty());
         EXPECT_EQ(rows.row_of_frequency, (std::vector<std::int32_t>{0, 0}));
         const auto report =
-            output::write_rhoplus_station_file(folder, QStringLiteral("tmd_3"), 1, rows);
+            output::write_rhoplus_station_rows(folder, QStringLiteral("tmd_3"), 1, rows);
         EXPECT_EQ(report.status, 0);
         EXPECT_FALSE(report.written);
     }
@@ -314,7 +309,7 @@ TEST(RhoplusStationFile, FailuresNameTheFileAndLeaveNothingHalfWritten) {
     };
     ASSERT_TRUE(QDir().mkpath(folder + "sub"));
     for (const Case& c : cases) {
-        const auto report = output::write_rhoplus_station_file(c.folder, c.base, 1, *c.rows);
+        const auto report = output::write_rhoplus_station_rows(c.folder, c.base, 1, *c.rows);
         EXPECT_EQ(report.status, -1) << c.what;
         EXPECT_FALSE(report.written) << c.what;
         EXPECT_TRUE(report.error.startsWith(
@@ -346,8 +341,7 @@ TEST(RhoplusStationFile, FieldsReadBackAsTheirValues) {
         {-2.5e11f, 2, 12, "-2.50000E+11"},  //
     };
     for (const Case& c : cases)
-        EXPECT_EQ(output::rhoplus_field(c.value, c.decimals, c.width), c.text)
-            << c.value;
+        EXPECT_EQ(output::rhoplus_field(c.value, c.decimals, c.width), c.text) << c.value;
 }
 
 TEST(RhoplusStationFile, StationsOfALineGetDistinctBaseNames) {
@@ -356,13 +350,12 @@ TEST(RhoplusStationFile, StationsOfALineGetDistinctBaseNames) {
         double station;
         const char* name;
     } const cases[] = {
-        {-0.4, "tmd_-0.4"}, {0.3, "tmd_0.3"},   {11.6, "tmd_11.6"}, {12.2, "tmd_12.2"},
-        {12.4, "tmd_12.4"}, {14, "tmd_14"},     {100, "tmd_100"},
+        {-0.4, "tmd_-0.4"}, {0.3, "tmd_0.3"}, {11.6, "tmd_11.6"}, {12.2, "tmd_12.2"},
+        {12.4, "tmd_12.4"}, {14, "tmd_14"},   {100, "tmd_100"},
     };
     QStringList names;
     for (const Case& c : cases) {
-        const QString name =
-            output::rhoplus_base_name(QStringLiteral(" tmd "), c.station, line);
+        const QString name = output::rhoplus_base_name(QStringLiteral(" tmd "), c.station, line);
         EXPECT_EQ(name, c.name);
         names << name;
     }
@@ -370,6 +363,64 @@ TEST(RhoplusStationFile, StationsOfALineGetDistinctBaseNames) {
     EXPECT_EQ(names.size(), int(line.size()));
     // Alone on its line a station keeps the rounded name.
     EXPECT_EQ(output::rhoplus_base_name(QStringLiteral("tmd"), 12.4), "tmd_12");
+}
+
+TEST(RhoplusStationFile, AStationOfASurveyIsWrittenAndLeftForTheInversion) {
+    // One raw reading of station 12.4 at 1, 10 and 100 Hz (100 ohm-m, 45
+    // degrees), averaged: its merged record is worked out, the file written and the
+    // rows left in the exchange with the index from frequency to row.
+    reduction::reset_reduction_state();
+    reduction_test::open_new_survey(QStringLiteral("rhoplus.mdb"));
+    reduction_test::RawReading raw;
+    raw.station = 12.4;
+    raw.values.resize(3);
+    const float freqs[] = {1, 10, 100};
+    for (int i = 0; i < 3; ++i) {
+        raw.values.frequency(i) = freqs[i];
+        for (int k = 1; k <= 20; ++k) raw.values.value(i, k) = 1;
+        raw.values.value(i, 1) = raw.values.value(i, 5) = 100;
+        raw.values.value(i, 2) = raw.values.value(i, 6) = 45;
+    }
+    reduction_test::store_raw(raw);
+    const reduction::ReductionKey key{"1000N", 12.4, 0, 32, "ExHy", 50};
+    const reduction::ReductionKey none{"1000N", 99, 0, 0, "ExHy", 50};
+    ASSERT_GE(reduction::calculate_average_data(key).record_id, 1);
+    ASSERT_TRUE(reduction::create_frequency_lists().isEmpty());
+    ASSERT_EQ(reduction::master_frequencies.count, 3);
+
+    output::RhoplusExchange exchange;
+    output::empty_rhoplus_exchange();
+    exchange = output::rhoplus_exchange;
+    const QString folder = fresh_folder();
+    reduction::ReducedRecord record;
+    auto report =
+        output::write_rhoplus_station_file(folder, QStringLiteral("tmd_12"), key, RhoplusSettings{},
+                                           reduction::master_frequencies, exchange, &record);
+    ASSERT_EQ(report.status, 0) << report.error.toStdString();
+    EXPECT_TRUE(report.written);
+    EXPECT_GE(record.record_id, 1);
+    ASSERT_EQ(exchange.row_count, 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(exchange.rows[r].frequency, freqs[r]);
+        EXPECT_FLOAT_EQ(exchange.rows[r].resistivity, 100);
+        EXPECT_FLOAT_EQ(exchange.rows[r].phase, 45);
+        EXPECT_EQ(exchange.row_index[r][0], r + 1);
+        EXPECT_EQ(exchange.row_index[r][1], r);
+    }
+    const QByteArray file = bytes_of(report.path);
+    EXPECT_TRUE(file.contains("\r\nroot tmd_12\r\n"));
+    EXPECT_EQ(file.count("rho  phi"), 3);
+
+    // No merged record: nothing written, row count 0, no failure.
+    report = output::write_rhoplus_station_file(folder, QStringLiteral("tmd_99"), none,
+                                                RhoplusSettings{}, reduction::master_frequencies,
+                                                exchange);
+    EXPECT_EQ(report.status, 0);
+    EXPECT_FALSE(report.written);
+    EXPECT_EQ(exchange.row_count, 0);
+    EXPECT_FALSE(QFile::exists(folder + "tmd_99.dat"));
+    survey_db::reset_survey_db_state();
+    reduction::reset_reduction_state();
 }
 
 }  // namespace
