@@ -6,6 +6,7 @@
 #include "gui/frame/form_find_file.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/output/form_rhoplus.h"
 #include "gui/reduction/menu_commands.h"
 #include "survey_db/state.h"
 
@@ -19,6 +20,8 @@ void connect_menu_handlers(frame::Form_main& form) {
                      [] { menu_Recalculate_merged_Click(); });
     QObject::connect(form.menu_thresholds, &QAction::triggered, &form,
                      [] { menu_thresholds_Click(); });
+    QObject::connect(form.menu_rhoplus_options, &QAction::triggered, &form,
+                     [] { menu_rhoplus_options_Click(); });
 }
 
 void menu_about_Click() {
@@ -42,6 +45,11 @@ void menu_thresholds_Click() {
     // the displays read it; nothing is drawn here.
     if (!survey_db::database_open) return;
     reduction::menu_thresholds_Click(frame::main_form());
+}
+
+void menu_rhoplus_options_Click() {
+    output::Form_rhoplus dialog(frame::main_form());
+    dialog.exec();
 }
 
 }  // namespace main_window

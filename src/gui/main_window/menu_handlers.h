@@ -1,5 +1,5 @@
-// Handlers of the Help menu's diagnostics and of the data reduction
-// commands of the Database and Select Frequencies menus.
+// Handlers of the Help menu's diagnostics, of the data reduction commands
+// of the Database and Select Frequencies menus, and of the rho+ options.
 #pragma once
 
 namespace frame {
@@ -18,5 +18,7 @@ void menu_find_file_Click();
 void menu_Recalculate_merged_Click();
 // Select Frequencies.
 void menu_thresholds_Click();
+// Edit > Rhoplus inversion options: the rho+ options dialog, modally.
+void menu_rhoplus_options_Click();
 
 }  // namespace main_window
