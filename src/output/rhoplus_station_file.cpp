@@ -117,11 +117,13 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
             row.resistivity = d[4] > kPresent ? factor * d[4] : kResistivityFloor;
             row.resistivity_error = d[6] > kPresent ? factor * d[6] : kMissing;
         }
-        if (row.resistivity < kResistivityFloor) row.resistivity = kResistivityFloor;
+        // Written as "not below" so that a value that is not a number (a
+        // damaged blob) takes the floor too.
+        if (!(row.resistivity >= kResistivityFloor)) row.resistivity = kResistivityFloor;
         const float percent =
             std::fabs(row.resistivity) * settings.resistivity_error_floor / 100.0f;
-        if (percent > row.resistivity_error) row.resistivity_error = percent;
-        if (row.resistivity_error < kResistivityErrorMinimum)
+        if (!(row.resistivity_error >= percent)) row.resistivity_error = percent;
+        if (!(row.resistivity_error >= kResistivityErrorMinimum))
             row.resistivity_error = kResistivityErrorMinimum;
 
         const bool phase_used = d[1] > kPresent && use_phase && mask[1] == 1 &&
@@ -133,7 +135,7 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
             row.phase = d[5] > kPresent ? d[5] : kMissingPhase;
             row.phase_error = d[7];
         }
-        if (row.phase_error < settings.phase_error_floor)
+        if (!(row.phase_error >= settings.phase_error_floor))
             row.phase_error = settings.phase_error_floor;
 
         row.resistivity_used = res_used ? 1.0f : 0.0f;

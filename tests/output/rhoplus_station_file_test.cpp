@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <limits>
 #include <vector>
 
 #include "output/rhoplus_call.h"
@@ -24,6 +25,7 @@ using output::RhoplusSettings;
 using output::RhoplusStationRows;
 
 constexpr float M = survey_db::missing_value;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // One frequency of a record: fields 1-4 (resistivity, phase, their errors),
 // fields 5-8 the same values, and the two mask flags.
@@ -220,6 +222,13 @@ TEST(RhoplusStationFile, RowsFollowTheOptions) {
          0,
          true,
          {10, 200, 8, -5, 4, 1, 1, M, M}},
+        {"errors that are not numbers take the floors",
+         {10, 100, 40, kNaN, kNaN},
+         0,
+         1,
+         1,
+         true,
+         {10, 200, 8, 40, 2, 1, 1, M, M}},
         {"masked in both: no row", {10, 100, 40, 3, 3, 0, 0}, 0, 1, 1, false, {}},
         {"masked in both but exclude data off: a row of placeholders",
          {10, M, M, M, M, 0, 0},

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "base/number_format.h"
+#include "output/rhoplus_settings.h"
 #include "outside/dialogs.h"
 #include "outside/units.h"
-#include "output/rhoplus_settings.h"
 
 namespace output {
 
@@ -180,8 +180,7 @@ void Form_rhoplus::Command_done_Click() {
         why = QStringLiteral("Enter a root name for the station files");
     } else if (!output::valid_rhoplus_root_name(root)) {
         refused = Text_rhoplus_root_name;
-        why = QStringLiteral(
-            "The root name may hold only letters, digits, \"_\", \"-\" and \".\"");
+        why = QStringLiteral("The root name may hold only letters, digits, \"_\", \"-\" and \".\"");
     } else {
         const std::pair<QLineEdit*, const char*> numbers[] = {
             {Text_rhoplus_res_error_floor, "The resistivity error floor"},
@@ -191,8 +190,8 @@ void Form_rhoplus::Command_done_Click() {
         for (const auto& [box, name] : numbers) {
             if (!typed_positive(box)) {
                 refused = box;
-                why = QString::fromLatin1(name) +
-                      QStringLiteral(" must be a number greater than 0");
+                why =
+                    QString::fromLatin1(name) + QStringLiteral(" must be a number greater than 0");
                 break;
             }
         }

@@ -203,10 +203,14 @@ TEST_F(FormRhoplus, DoneStoresWhatTheBoxesShow) {
     EXPECT_EQ(f.result(), QDialog::Accepted);
 
     const std::vector<std::pair<QString, QString>> stored = {
-        {"RhoPlusApplyStatic", "1"},          {"RhoPlusExcludeData", "1"},
-        {"RhoPlusExcludeNegativePhase", "0"}, {"RhoPlusResFloor", "0.04"},
-        {"RhoPlusResScale", "1.5"},           {"RhoPlusRootName", "north"},
-        {"RhoPlusSurface", "0"},              {"RhoPlusphaseFloor", "2"},
+        {"RhoPlusApplyStatic", "1"},
+        {"RhoPlusExcludeData", "1"},
+        {"RhoPlusExcludeNegativePhase", "0"},
+        {"RhoPlusResFloor", "0.04"},
+        {"RhoPlusResScale", "1.5"},
+        {"RhoPlusRootName", "north"},
+        {"RhoPlusSurface", "0"},
+        {"RhoPlusphaseFloor", "2"},
     };
     EXPECT_EQ(outside::section_settings(kApp, kSection), stored);
 
