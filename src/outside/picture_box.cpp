@@ -84,6 +84,13 @@ void PictureBox::Print(double x, double y, const QString& text, long colour) {
     update();
 }
 
+void PictureBox::PaintPicture(const QImage& image, double x, double y) {
+    ensureSurface();
+    QPainter p(&surface_);
+    p.drawImage(QPointF(px(x), px(y)), image);
+    update();
+}
+
 double PictureBox::ScaleWidth() const { return tw(width()); }
 double PictureBox::ScaleHeight() const { return tw(height()); }
 

@@ -2,6 +2,7 @@
 // stays until cleared, through repaints and resizes), addressed in twips.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,8 @@ class PictureBox : public QWidget {
     void Box(double x1_twips, double y1_twips, double x2_twips, double y2_twips, long colour,
              bool filled);
     void Print(double x_twips, double y_twips, const QString& text, long colour = 0);
+    // Draws an image with its top left corner at the point.
+    void PaintPicture(const QImage& image, double x_twips, double y_twips);
 
     // The drawing area in twips.
     double ScaleWidth() const;
