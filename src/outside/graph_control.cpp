@@ -308,6 +308,15 @@ void GraphControl::Redraw() {
     if (yaxismax != static_cast<float>(kAutoLimit)) yr.upper = yaxismax;
     plot_->xAxis->setRange(xr);
     plot_->yAxis->setRange(yr);
+    // A logarithmic axis over less than two decades has few powers of ten
+    // to label: its ticks show plain numbers instead.
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
+        if (axis->scaleType() != QCPAxis::stLogarithmic) continue;
+        const QCPRange r = axis->range();
+        const bool narrow = r.lower > 0 && r.upper / r.lower < 100;
+        axis->setNumberFormat(narrow ? QStringLiteral("gb") : QStringLiteral("eb"));
+        axis->setNumberPrecision(narrow ? 3 : 0);
+    }
 
     for (const Line& l : lines_) {
         auto* item = new QCPItemLine(plot_);
