@@ -6,6 +6,7 @@
 #include "gui/frame/form_find_file.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
 #include "gui/reduction/menu_commands.h"
 #include "survey_db/state.h"
@@ -22,6 +23,7 @@ void connect_menu_handlers(frame::Form_main& form) {
                      [] { menu_thresholds_Click(); });
     QObject::connect(form.menu_rhoplus_options, &QAction::triggered, &form,
                      [] { menu_rhoplus_options_Click(); });
+    QObject::connect(form.menu_occam2d, &QAction::triggered, &form, [] { menu_occam2d_Click(); });
 }
 
 void menu_about_Click() {
@@ -51,5 +53,7 @@ void menu_rhoplus_options_Click() {
     output::Form_rhoplus dialog(frame::main_form());
     dialog.exec();
 }
+
+void menu_occam2d_Click() { occam::menu_occam2d_Click(frame::main_form()); }
 
 }  // namespace main_window

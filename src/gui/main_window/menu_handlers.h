@@ -1,5 +1,6 @@
 // Handlers of the Help menu's diagnostics, of the data reduction commands
-// of the Database and Select Frequencies menus, and of the rho+ options.
+// of the Database and Select Frequencies menus, of the rho+ options and of
+// the Occam2D results.
 #pragma once
 
 namespace frame {
@@ -20,5 +21,8 @@ void menu_Recalculate_merged_Click();
 void menu_thresholds_Click();
 // Edit > Rhoplus inversion options: the rho+ options dialog, modally.
 void menu_rhoplus_options_Click();
+// Occam Utilities > Occam2D Results: the results viewer of a run, beside
+// the main window.
+void menu_occam2d_Click();
 
 }  // namespace main_window

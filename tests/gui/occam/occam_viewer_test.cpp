@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "gui/frame/form_main.h"
+#include "gui/main_window/form_main_handlers.h"
 #include "gui/occam/form_occam_inversion.h"
 #include "gui/occam/occam_results.h"
 #include "gui/occam/state.h"
@@ -333,4 +335,29 @@ TEST_F(OccamViewer, ProfileGraphsEnlargeAndPickSites) {
     outside::pause_with_events(200);
     EXPECT_GT(f->model_mapping().x(f->model_section().right), right + 250);
     EXPECT_TRUE(f->station_marker_shown());
+}
+
+TEST_F(OccamViewer, MainWindowMenuOpensTheViewerBesideIt) {
+    frame::Form_main form;
+    main_window::connect_form_main_handlers(form);
+    form.show();
+    const QString dir = copy_real_run("menu");
+    script().file_answers.push_back(dir + "/Startup");
+    form.menu_occam2d->trigger();
+    Form_occam_inversion* f = occam::form_occam_inversion.data();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->parentWidget(), &form);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->isModal());
+    ASSERT_EQ(script().shown.size(), 1u);  // the file dialog, nothing else
+    EXPECT_EQ(script().shown[0].kind, outside::ShownPrompt::OpenFile);
+    EXPECT_EQ(script().shown[0].title, "Select the Occam2d control file");
+    EXPECT_EQ(script().shown[0].text, "startup");
+
+    // Cancelling the dialog changes nothing.
+    script().file_answers.push_back(QString());
+    form.menu_occam2d->trigger();
+    EXPECT_EQ(occam::form_occam_inversion.data(), f);
+    EXPECT_EQ(f->windowTitle(), QDir::cleanPath(dir) + "/");
+    occam::reset_occam_gui_state();
 }
