@@ -1,0 +1,28 @@
+// Helpers of the importers of plain-text data files: a file's bytes as
+// lines, and numbers as data files write them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace importer {
+
+// The lines of a text file's bytes (UTF-8 when valid, else Windows-1252).
+// A line ends at LF, CR LF or a lone CR; the end is not part of it, and a
+// line end at the very end of the file gives no further empty line.
+std::vector<QString> text_lines(const QByteArray& bytes);
+
+// A number as a data file writes it, and nothing else: blanks (and tabs)
+// around it, an optional sign, digits with at most one point and at least
+// one digit, optionally an exponent (E or D, either case, an optional sign
+// and digits). The point is the decimal sign. An empty text, letters, two
+// numbers side by side or a field of "*" are not numbers; neither is a
+// value beyond the range of a double. True with `value` set, else false.
+bool file_number(const QString& text, double& value);
+
+// True when `value` is finite and its magnitude fits a single-precision
+// float.
+bool fits_single(double value);
+
+}  // namespace importer
