@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/number_format.h"
-#include "base/text_helpers.h"
+#include "frame/number_format.h"
+#include "frame/text_helpers.h"
 #include "import/text_fields.h"
 
 namespace importer {
@@ -17,8 +17,8 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 // The tokens of a line, token 1 first.
 std::vector<QString> tokens_of(QString line) {
     std::vector<QString> tokens;
-    line = base::trim_blanks(line);
-    while (!line.isEmpty()) tokens.push_back(base::next_token(line));
+    line = frame::trim_blanks(line);
+    while (!line.isEmpty()) tokens.push_back(frame::next_token(line));
     return tokens;
 }
 
@@ -114,7 +114,7 @@ class Reader {
             !number(tokens, 5, no, QStringLiteral("elevation"), block.elevation, true) ||
             !number(tokens, 6, no, QStringLiteral("number of frequency lines"), count))
             return false;
-        count = base::round_half_even(count);
+        count = frame::round_half_even(count);
         // The count is checked against the lines the file holds before any
         // room is made for it.
         const int left = static_cast<int>(lines_.size()) - no;

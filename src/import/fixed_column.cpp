@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/numeric_helpers.h"
+#include "frame/numeric_helpers.h"
 #include "import/text_fields.h"
 
 namespace importer {
@@ -190,8 +190,8 @@ class Reader {
             return false;
         // The angle of an impedance whose real part is exactly 0 is taken
         // with 1E-9 in its place, and that value is stored.
-        phase[0] = static_cast<float>(base::arctan2(im[0], re[0]) * kDegreesPerRadian);
-        phase[3] = static_cast<float>(base::arctan2(im[3], re[3]) * kDegreesPerRadian);
+        phase[0] = static_cast<float>(frame::arctan2(im[0], re[0]) * kDegreesPerRadian);
+        phase[3] = static_cast<float>(frame::arctan2(im[3], re[3]) * kDegreesPerRadian);
         for (float& p : phase)
             if (p < -90.0f) p += 360.0f;
 
