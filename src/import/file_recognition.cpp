@@ -1,6 +1,7 @@
 #include "import/file_recognition.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <optional>
 
@@ -61,7 +62,7 @@ QString date_box_text(const QDate& date) {
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
-FileHead read_file_head(QIODevice& file, const QDate& today) {
+FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modified) {
     FileHead head;
     const QByteArray start = file.peek(8192);
     if (start.contains('\0')) {
@@ -100,7 +101,8 @@ FileHead read_file_head(QIODevice& file, const QDate& today) {
     }
     if (first.contains(QLatin1String("FREQUENCY DOMAIN EM DATA"))) {
         head.format = format_em1dfm;
-        head.date_collected = head.date_analysed = today;
+        head.date_collected = modified.isValid() ? modified : today;
+        head.date_analysed = today;
     } else if (first.size() == 4 && base::is_numeric(first)) {
         head.format = format_zonge_raw;
         QString second;
@@ -270,7 +272,7 @@ FileHead display_file_format() {
         head.status = FileHead::unreadable;
         return head;
     }
-    head = read_file_head(file, QDate::currentDate());
+    head = read_file_head(file, QDate::currentDate(), QFileInfo(file).lastModified().date());
     file.close();
     if (head.status != FileHead::ok) return head;
 

@@ -26,9 +26,12 @@ struct FileHead {
 
 // Reads the head of an open file from its start: the first non-empty line
 // decides the format (">HEAD" EDI, "FREQUENCY DOMAIN EM DATA" EM1DFM, four
-// digits Zonge raw, else fixed-column) and gives the dates. `today` stands in
-// for the date of formats without one.
-FileHead read_file_head(QIODevice& file, const QDate& today);
+// digits Zonge raw, else fixed-column) and gives the dates. An EM1DFM file
+// names no date: its collection date is `modified`, the day the file was
+// last written (`today` when that is unknown), so that the same file
+// imported again on another day is known as the same file; its analysis
+// date is `today`.
+FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modified);
 
 // The date of an EDI head line value "mm/dd/yy" or "mm/dd/yyyy" (a year
 // below 50 is 2000 plus it, 50 to 1899 counts from 1900); invalid without

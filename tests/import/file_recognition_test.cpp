@@ -39,7 +39,7 @@ FileHead head_of(const QByteArray& bytes) {
     QBuffer b;
     b.setData(bytes);
     b.open(QIODevice::ReadOnly);
-    return read_file_head(b, QDate(2026, 1, 2));
+    return read_file_head(b, QDate(2026, 1, 2), QDate(2025, 11, 30));
 }
 
 }  // namespace
@@ -143,7 +143,8 @@ TEST(FileHead, FormatsDatesAndFaults) {
         {"zonge", "\n  1234  \nZONGE GDP2011-03-15\n", FileHead::ok, 5, QDate(2011, 3, 15), "100"},
         {"five digits", "12345\n", FileHead::ok, 0, QDate(), ""},
         {"four letters", "ABCD\n", FileHead::ok, 0, QDate(), ""},
-        {"em1dfm", "x Frequency Domain EM Data\n", FileHead::ok, 4, QDate(2026, 1, 2), "100"},
+        // EM1DFM: the day the file was last written, not the day of the import.
+        {"em1dfm", "x Frequency Domain EM Data\n", FileHead::ok, 4, QDate(2025, 11, 30), "100"},
         {"fixed DC", "DC20100115   20100116       001200\n", FileHead::ok, 0, QDate(2010, 1, 15),
          "001200"},
         {"edi spectra", ">HEAD\nFILEDATE=03/15/2005\n>=SPECTRASECT\n", FileHead::ok, 1,
