@@ -1,10 +1,14 @@
 #include "import/em1dfm.h"
 
+#include <QFile>
 #include <cmath>
 
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/text_helpers.h"
+#include "import/state.h"
 #include "import/text_fields.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
 
 namespace importer {
 
@@ -17,8 +21,8 @@ QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Ch
 // The tokens of a line, token 1 first.
 std::vector<QString> tokens_of(QString line) {
     std::vector<QString> tokens;
-    line = frame::trim_blanks(line);
-    while (!line.isEmpty()) tokens.push_back(frame::next_token(line));
+    line = base::trim_blanks(line);
+    while (!line.isEmpty()) tokens.push_back(base::next_token(line));
     return tokens;
 }
 
@@ -114,7 +118,7 @@ class Reader {
             !number(tokens, 5, no, QStringLiteral("elevation"), block.elevation, true) ||
             !number(tokens, 6, no, QStringLiteral("number of frequency lines"), count))
             return false;
-        count = frame::round_half_even(count);
+        count = base::round_half_even(count);
         // The count is checked against the lines the file holds before any
         // room is made for it.
         const int left = static_cast<int>(lines_.size()) - no;
@@ -139,17 +143,19 @@ class Reader {
     bool read_frequency(int station_no, int j, int n, survey_db::ReadingValues& r) {
         const int no = station_no + j + 1;
         const QString upper = lines_[static_cast<size_t>(no - 1)].toUpper();
-        const QString expected = QStringLiteral(
-                                     " where frequency line %1 of the %2 that the "
-                                     "station line %3 announces should be")
-                                     .arg(j + 1)
-                                     .arg(n)
-                                     .arg(station_no);
         const QString key = keyword_text(upper);
-        if (key.isEmpty()) return fail(no, QStringLiteral("the line is empty") + expected);
+        auto expected = [&] {
+            return QStringLiteral(
+                       " where frequency line %1 of the %2 that the station line %3 "
+                       "announces should be")
+                .arg(j + 1)
+                .arg(n)
+                .arg(station_no);
+        };
+        if (key.isEmpty()) return fail(no, QStringLiteral("the line is empty") + expected());
         if (is_keyword(key, "STAT") || is_keyword(key, "LINE"))
-            return fail(
-                no, QStringLiteral("a ") + key.left(4) + QStringLiteral(" line stands") + expected);
+            return fail(no, QStringLiteral("a ") + key.left(4) + QStringLiteral(" line stands") +
+                                expected());
         const auto tokens = tokens_of(upper);
         double f = 0.0;
         if (!number(tokens, 1, no, QStringLiteral("frequency"), f)) return false;
@@ -158,7 +164,8 @@ class Reader {
                                 QStringLiteral(" Hz is not above 0"));
         // Which values the line holds is told by its letter.
         int value_tokens[4] = {0, 0, 0, 0};
-        if (upper.contains('B')) {
+        const bool both = upper.contains('B');
+        if (both) {
             value_tokens[0] = 3;
             value_tokens[1] = 4;
             value_tokens[2] = 6;
@@ -176,6 +183,11 @@ class Reader {
         for (int k = 0; k < 4; ++k) {
             if (value_tokens[k] == 0) continue;
             const QString what = QStringLiteral("value %1").arg(k + 1);
+            if (token(tokens, value_tokens[k]).isEmpty())
+                return fail(no, QStringLiteral("the %1 line has no value %2 (token %3)")
+                                    .arg(both ? QLatin1Char('B') : QLatin1Char('Q'))
+                                    .arg(k + 1)
+                                    .arg(value_tokens[k]));
             double d = 0.0;
             if (!number(tokens, value_tokens[k], no, what, d) || !single(d, no, what, v[k + 1]))
                 return false;
@@ -211,6 +223,90 @@ bool read_em1dfm(const QByteArray& bytes, Em1dfmFile& out, ImportProblem& proble
     if (reader.run()) return true;
     out = Em1dfmFile{};
     return false;
+}
+
+ImportReport import_em1dfm_file(int mode, const QString& path, survey_db::FileHeader& h,
+                                int& ierr) {
+    ierr = -1;
+    ImportReport report;
+    report.file = base::file_name_from_path(path);
+    const QString nothing_stored = QStringLiteral("Nothing of this file was stored.");
+    auto refuse = [&](int line, const QString& what) {
+        report.add(line, what, nothing_stored);
+        report.failed = true;
+        return report;
+    };
+
+    // Header fields of this importer: nothing is carried over from the file
+    // before.
+    h.EventNumber = 0;
+    h.DipoleLength = 100.0f;
+    if (h.Station == survey_db::no_station) {
+        h.Station = 0.0;
+        h.StationSpacing = 100.0f;
+    }
+    h.Filter = QStringLiteral("Em1dfm");
+    h.Orientation = 0.0f;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(0, QStringLiteral("the file cannot be opened: ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    Em1dfmFile em;
+    ImportProblem problem;
+    if (!read_em1dfm(bytes, em, problem)) return refuse(problem.line, problem.what);
+    report.blocks_read = static_cast<int>(em.blocks.size());
+    if (mode < 1) {
+        if (!em.blocks.empty()) {
+            h.LineNumber = em.blocks.back().line_name;
+            h.Station = em.blocks.back().station;
+        }
+        ierr = 0;
+        return report;
+    }
+
+    int status = 0;
+    survey_db::store_header_block(h, status);
+    if (status < 0) return refuse(0, survey_db::file_store_failure());
+    // Each block is stored under its own line and station, as the next
+    // event of the file.
+    survey_db::FileHeader b = h;
+    std::vector<survey_db::FileHeader> stored;
+    for (const auto& block : em.blocks) {
+        b.LineNumber = block.line_name;
+        b.Station = block.station;
+        survey_db::StationLocation loc;
+        loc.MapX = block.map_x;
+        loc.MapY = block.map_y;
+        loc.Elevation = block.elevation;
+        QString error;
+        if (survey_db::find_or_add_station(2, line_is_local_east, b.LineNumber, b.Station, loc,
+                                           &error) < 0) {
+            survey_db::abandon_file_store();
+            return refuse(block.station_line,
+                          QStringLiteral("the station could not be stored: ") + error);
+        }
+        survey_db::store_readings_data(b, block.reading, QLatin1String(survey_db::data_type_QP),
+                                       loc, status);
+        if (status < 0) break;
+        stored.push_back(b);
+        b.EventNumber += 1;
+    }
+    survey_db::finish_file_store(status);
+    if (status < 0) return refuse(0, survey_db::file_store_failure());
+    for (const auto& g : stored) add_reading_group(g, component_QP);
+    report.blocks_stored = static_cast<int>(stored.size());
+    // The header as the last block left it: the next file that steps its
+    // station goes on from there.
+    h.EventNumber = b.EventNumber;
+    if (!stored.empty()) {
+        h.LineNumber = b.LineNumber;
+        h.Station = b.Station + h.DipoleLength;
+    }
+    ierr = 0;
+    return report;
 }
 
 }  // namespace importer

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "import/import_report.h"
+#include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace importer {
@@ -58,5 +59,16 @@ inline constexpr int em1dfm_max_line_name = 32;
 // precision; a "LINE" line without a name or with one longer than
 // em1dfm_max_line_name characters.
 bool read_em1dfm(const QByteArray& bytes, Em1dfmFile& out, ImportProblem& problem);
+
+// The importer (mode 0 scan, 1 import; the file's full path; the header the
+// run prepared for it). The header takes the filter "Em1dfm", dipole length
+// 100, orientation 0 and event 0; a station of -99999 (none given) becomes
+// 0 with a station step of 100. In import mode it stores the header once,
+// then each block as event 0, 1, 2, ... under the line and station of its
+// own lines, with the station's map position from its station line, as one
+// unit, and lists every block's reading group. `ierr` 0 when the file was
+// read (and stored) whole, -1 otherwise; every fault is in the report.
+ImportReport import_em1dfm_file(int mode, const QString& path, survey_db::FileHeader& header,
+                                int& ierr);
 
 }  // namespace importer

@@ -1,9 +1,14 @@
 #include "import/fixed_column.h"
 
+#include <QFile>
 #include <cmath>
 
-#include "frame/numeric_helpers.h"
+#include "base/numeric_helpers.h"
+#include "base/text_helpers.h"
+#include "import/state.h"
 #include "import/text_fields.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
 
 namespace importer {
 
@@ -190,8 +195,8 @@ class Reader {
             return false;
         // The angle of an impedance whose real part is exactly 0 is taken
         // with 1E-9 in its place, and that value is stored.
-        phase[0] = static_cast<float>(frame::arctan2(im[0], re[0]) * kDegreesPerRadian);
-        phase[3] = static_cast<float>(frame::arctan2(im[3], re[3]) * kDegreesPerRadian);
+        phase[0] = static_cast<float>(base::arctan2(im[0], re[0]) * kDegreesPerRadian);
+        phase[3] = static_cast<float>(base::arctan2(im[3], re[3]) * kDegreesPerRadian);
         for (float& p : phase)
             if (p < -90.0f) p += 360.0f;
 
@@ -260,6 +265,74 @@ QString fixed_column_sample_rate_fault(float sample_rate, float last_frequency) 
     return QStringLiteral("the sample rate ") + number_text(sample_rate) +
            QStringLiteral(" is more than four times the frequency of the file's last record (") +
            number_text(last_frequency) + QStringLiteral(" Hz)");
+}
+
+ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::FileHeader& h,
+                                      int& ierr) {
+    ierr = -1;
+    ImportReport report;
+    report.file = base::file_name_from_path(path);
+    const QString nothing_stored = QStringLiteral("Nothing of this file was stored.");
+    auto refuse = [&](int line, const QString& what) {
+        report.add(line, what, nothing_stored);
+        report.failed = true;
+        return report;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(0, QStringLiteral("the file cannot be opened: ") + file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    FixedColumnFile fc;
+    ImportProblem problem;
+    if (!read_fixed_column(bytes, fc, problem)) return refuse(problem.line, problem.what);
+    h.Filter = fc.header.filter;
+    h.DipoleLength = fc.header.dipole_length;
+    h.StationSpacing = fc.header.station_spacing;
+    h.Orientation = fc.header.orientation;
+    if (fc.record_count() == 0)
+        return refuse(fc.header_line,
+                      kNotRecognised + QStringLiteral("the file holds no record after its header "
+                                                      "line"));
+    report.blocks_read = 1;
+    if (h.Station == survey_db::no_station)
+        return refuse(fc.header_line,
+                      QStringLiteral("no station number is known for the file: its header line "
+                                     "gives none (it holds no \"DC\"), and neither its name nor "
+                                     "\"Start Station\" gives one"));
+    const auto& last = fc.components[0];
+    const QString rate_fault =
+        fixed_column_sample_rate_fault(h.SampleRate, last.frequency(last.count - 1));
+    if (!rate_fault.isEmpty()) return refuse(fc.record_lines.back(), rate_fault);
+    if (mode < 1) {
+        ierr = 0;
+        return report;
+    }
+
+    int status = 0;
+    survey_db::store_header_block(h, status);
+    if (status < 0) return refuse(0, survey_db::file_store_failure());
+    // The file gives no map position: a station it adds has none, whatever
+    // the file before gave.
+    survey_db::StationLocation loc;
+    loc.MapX = loc.MapY = loc.Elevation = survey_db::missing_value;
+    QString error;
+    if (survey_db::find_or_add_station(1, line_is_local_east, h.LineNumber, h.Station, loc,
+                                       &error) < 0) {
+        survey_db::abandon_file_store();
+        return refuse(0, QStringLiteral("the station could not be stored: ") + error);
+    }
+    for (int c = 0; c < 4 && status == 0; ++c)
+        survey_db::store_readings_data(h, fc.components[static_cast<size_t>(c)],
+                                       QLatin1String(survey_db::tensor_data_types[c]), loc, status);
+    survey_db::finish_file_store(status);
+    if (status < 0) return refuse(0, survey_db::file_store_failure());
+    report.blocks_stored = 1;
+    add_reading_group(h, component_tensor);
+    ierr = 0;
+    return report;
 }
 
 }  // namespace importer

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "import/import_report.h"
+#include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace importer {
@@ -72,5 +73,16 @@ bool read_fixed_column(const QByteArray& bytes, FixedColumnFile& out, ImportProb
 // under `sample_rate` (the sample rate is at most four times that
 // frequency, give or take 0.1); otherwise why not.
 QString fixed_column_sample_rate_fault(float sample_rate, float last_frequency);
+
+// The importer (mode 0 scan, 1 import; the file's full path; the header the
+// run prepared for it, which takes the filter, dipole length, station
+// spacing and orientation of the header line). The file's station is the
+// header's; a file without a record, a file for which no station is known
+// (-99999), or whose last record does not fit the sample rate, is refused. In import mode it stores
+// the header, the station (with no map position: the file gives none) and the four readings as one
+// unit, and lists the file's reading group. `ierr` 0 when the file was read (and stored) whole, -1
+// otherwise; every fault is in the report.
+ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::FileHeader& header,
+                                      int& ierr);
 
 }  // namespace importer

@@ -8,7 +8,9 @@
 #include "base/text_helpers.h"
 #include "coordsys/state.h"
 #include "import/edi_mt.h"
+#include "import/em1dfm.h"
 #include "import/file_recognition.h"
+#include "import/fixed_column.h"
 #include "import/state.h"
 #include "outside/settings_store.h"
 #include "reduction/reduced_records.h"
@@ -17,8 +19,9 @@
 
 namespace importer {
 
-ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file, import_edi_mt_file,
-                                           nullptr, nullptr};
+ImporterFunction importer_for_format[6] = {import_fixed_column_file, nullptr,
+                                           import_edi_mt_file,       import_edi_mt_file,
+                                           import_em1dfm_file,       nullptr};
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/number_format.h"
-#include "frame/text_helpers.h"
+#include "base/number_format.h"
+#include "base/text_helpers.h"
 
 namespace importer {
 
 std::vector<QString> text_lines(const QByteArray& bytes) {
-    const QString text = frame::decode_text_bytes(bytes);
+    const QString text = base::decode_text_bytes(bytes);
     std::vector<QString> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -48,7 +48,7 @@ bool file_number(const QString& text, double& value) {
     }
     if (i != n) return false;
     bool overflow = false;
-    const double v = frame::val(t, &overflow);
+    const double v = base::val(t, &overflow);
     if (overflow || !std::isfinite(v)) return false;
     value = v;
     return true;
