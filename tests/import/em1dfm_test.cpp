@@ -1,7 +1,12 @@
 // The EM1DFM observation reader on small inline files: blocks, lines and
-// the two kinds of frequency line, letter case, and the faults it refuses.
+// the two kinds of frequency line, letter case, and the faults it refuses;
+// then the importer in import runs into a survey, again and again.
 #include "import/em1dfm.h"
 
+#include <QDateTime>
+#include <QFile>
+
+#include "import_run_fixture.h"
 #include "test_env.h"
 
 using namespace importer;
@@ -150,4 +155,186 @@ TEST(Em1dfmReader, FaultsRefuseTheFileWithTheirLine) {
         EXPECT_TRUE(p.what.contains(QLatin1String(c.contains))) << p.what.toStdString();
         EXPECT_TRUE(f.blocks.empty());  // nothing read is handed on
     }
+}
+
+namespace {
+
+using import_test::ImportRun;
+using Em1dfmImport = ImportRun;
+
+// Sets the day a file was last written.
+void set_written(const QString& path, const QDate& day) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(day, QTime(12, 0)), QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+TEST_F(Em1dfmImport, BlocksBecomeQPReadingsOfTheirOwnStations) {
+    list("line1200.obs", fixture("em1dfm/line1200.obs"));
+    list("line1400_lower.obs", fixture("em1dfm/line1400_lower.obs"));
+    set_written(path_in("line1200.obs"), QDate(2024, 2, 3));
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user(),
+              QStringList{"Data import complete\n\n2 files imported, 0 failed, 0 skipped"});
+
+    // One header row per file, dated the day the file was written.
+    auto ft = survey_db::survey_database.prepare(
+        "SELECT DateCollected, EventNumber, Filter, DipoleLength, Orientation FROM FileTable "
+        "ORDER BY ID");
+    ASSERT_TRUE(ft.step());
+    EXPECT_EQ(ft.get_text(0), QStringLiteral("2024-02-03"));
+    EXPECT_EQ(ft.get_int(1), 0);
+    EXPECT_EQ(ft.get_text(2), QStringLiteral("Em1dfm"));
+    EXPECT_EQ(ft.get_double(3), 100.0);
+    EXPECT_EQ(ft.get_double(4), 0.0);
+    ASSERT_TRUE(ft.step());
+    EXPECT_FALSE(ft.step());
+
+    // Each block one "QP" reading: its line and station, the next event.
+    struct Expected {
+        const char* line;
+        double station;
+        int event;
+        int frequencies;
+    };
+    const Expected expected[] = {
+        {"1200N", 100, 0, 3}, {"1200N", 200, 1, 2}, {"1300N", 100, 2, 2}, {"1400N", 100, 0, 2}};
+    const auto rows = raw_readings();
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].LineNumber, QLatin1String(expected[k].line));
+        EXPECT_EQ(rows[k].Station, expected[k].station);
+        EXPECT_EQ(rows[k].EventNumber, expected[k].event);
+        EXPECT_EQ(rows[k].DataType, QStringLiteral("QP"));
+        EXPECT_EQ(rows[k].DipoleLength, 100.0f);
+        EXPECT_EQ(rows[k].values.count, expected[k].frequencies);
+    }
+    // Station 100 of line 1200N, stored in ascending frequency: 900 Hz is
+    // its quadrature-only line, 56000 Hz a both-parts line.
+    const auto& v = rows[0].values;
+    EXPECT_EQ(v.frequencies, (std::vector<float>{900, 7200, 56000}));
+    const float q[4] = {55.0f, missing_value, 2.5f, missing_value};
+    const float b[4] = {152.4f, -12.7f, 4.1f, 2.2f};
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(v.value(0, m), q[m - 1]);
+        EXPECT_EQ(v.value(2, m), b[m - 1]);
+    }
+    EXPECT_EQ(v.flag(0, 2), 0);
+    EXPECT_EQ(v.flag(2, 1), 1);
+
+    // Positions from the station lines.
+    EXPECT_EQ(station_position("1200N", 200), (std::vector<double>{5112.5, 7340.0, 14.0}));
+    EXPECT_EQ(station_position("1400N", 100), (std::vector<double>{5012.5, 7540.0, 10.0}));
+    // Every block averaged and merged as "QP".
+    EXPECT_EQ(imported_reading_groups.size(), 4u);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND "
+                     "DataType = 'QP'"),
+              4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2 AND "
+                     "DataType = 'QP'"),
+              4);
+}
+
+TEST_F(Em1dfmImport, ImportingTheSameFileAgainAddsNothing) {
+    list("line1200.obs", fixture("em1dfm/line1200.obs"));
+    // Written long before the day of the import: the file's date does not
+    // depend on the day it is imported.
+    set_written(path_in("line1200.obs"), QDate(2019, 7, 1));
+    run_import(1, settings);
+    const auto first = table_counts();
+    EXPECT_EQ(first, (std::vector<int>{1, 3 * 3, 3, 3, 1}));  // raw, averaged, merged
+    run_import(1, settings);
+    EXPECT_EQ(table_counts(), first);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE DateCollected = '2019-07-01'"), 1);
+}
+
+TEST_F(Em1dfmImport, BadFilesGetOneMessageEachAndStoreNothing) {
+    const QByteArray good = fixture("em1dfm/line1200.obs");
+    auto edited = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray b = good;
+        EXPECT_TRUE(b.contains(from));
+        return b.replace(from, to);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut.obs", good.left(good.indexOf("900 Q 55.0")),
+         ", line 4: the station line announces 3 frequency lines, but the file holds only 2 "
+         "more lines"},
+        {"noletter.obs", edited("7200 B 98.2", "7200 98.2"),
+         ", line 6: the frequency line holds neither B"},
+        {"letters.obs", edited("152.4", "15x.4"),
+         ", line 5: the value 1 (token 3, \"15X.4\") is not a number"},
+        {"absurd.obs", edited("12.3 3", "12.3 2000000000"),
+         ", line 4: the station line announces 2000000000 frequency lines"},
+        {"short.obs", edited("56000 B 160.1 -10.2 0 4.4 2.0", "56000 B 160.1 -10.2 0 4.4"),
+         ", line 9: the B line has no value 4 (token 7)"},
+    };
+    for (const auto& c : cases) list(c.name, c.bytes);
+    list("line1400_lower.obs", fixture("em1dfm/line1400_lower.obs"));
+    const auto r = run_import(1, settings);
+    const QStringList shown = r.messages_for_user();
+    const int bad = static_cast<int>(std::size(cases));
+    ASSERT_EQ(shown.size(), bad + 1);
+    for (int k = 0; k < bad; ++k)
+        EXPECT_TRUE(shown[k].startsWith(
+            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name +
+            cases[k].says))
+            << shown[k].toStdString();
+    EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
+                                         "0 skipped")
+                              .arg(bad));
+    // Only line1400_lower.obs is stored: one station, raw, averaged, merged.
+    EXPECT_EQ(table_counts(), (std::vector<int>{1, 3, 1, 1, 1}));
+}
+
+TEST_F(Em1dfmImport, HeaderValuesRepeatedStationAndScan) {
+    auto& h = importer::current_file_header;
+    h.SurveyFile = QStringLiteral("twice.obs");
+    h.DateCollected = QDate(2024, 2, 3);
+    h.SampleRate = 1;
+    // What a file before may have left; none of it is this file's.
+    h.Station = survey_db::no_station;
+    h.StationSpacing = 0;
+    h.Orientation = 33;
+    h.Filter = QStringLiteral("CSAMT");
+    h.EventNumber = 7;
+    const QString path = path_in("twice.obs");
+    write_file(path,
+               "FREQUENCY DOMAIN EM DATA\nLINE 5\nSTAT 10 0 0 0 1\n100 B 1 2 0 3 4\n"
+               "STAT 10 0 0 0 1\n1000 Q 5 0 6\n");
+
+    int ierr = 1;
+    auto report = importer::import_em1dfm_file(0, path, h, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(report.blocks_read, 2);
+    EXPECT_EQ(table_counts(), (std::vector<int>{0, 0, 0, 0, 0}));  // a scan stores nothing
+    EXPECT_TRUE(importer::imported_reading_groups.empty());
+
+    h.Station = survey_db::no_station;
+    report = importer::import_em1dfm_file(1, path, h, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(report.blocks_stored, 2);
+    auto ft = survey_db::survey_database.prepare(
+        "SELECT Station, StationSpacing, Orientation, Filter, EventNumber, DipoleLength "
+        "FROM FileTable");
+    ASSERT_TRUE(ft.step());
+    EXPECT_EQ(ft.get_double(0), 0.0);    // no station given: 0
+    EXPECT_EQ(ft.get_double(1), 100.0);  // and a step of 100
+    EXPECT_EQ(ft.get_double(2), 0.0);
+    EXPECT_EQ(ft.get_text(3), QStringLiteral("Em1dfm"));
+    EXPECT_EQ(ft.get_int(4), 0);
+    EXPECT_EQ(ft.get_double(5), 100.0);
+    // The same line and station twice: two readings, one group.
+    const auto rows = raw_readings();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].EventNumber, 0);
+    EXPECT_EQ(rows[1].EventNumber, 1);
+    EXPECT_EQ(importer::imported_reading_groups.size(), 1u);
 }

@@ -1,11 +1,14 @@
 // The fixed-column impedance reader on small inline files: the values of a
 // record, the header columns, the layout it accepts and the faults it
-// refuses, and the sample-rate check.
+// refuses, and the sample-rate check; then the importer in import runs into
+// a survey.
 #include "import/fixed_column.h"
 
 #include <QStringList>
 #include <cmath>
+#include <functional>
 
+#include "import_run_fixture.h"
 #include "test_env.h"
 
 using namespace importer;
@@ -246,4 +249,126 @@ TEST(FixedColumnReader, SampleRateCheck) {
     EXPECT_EQ(fixed_column_sample_rate_fault(1000, 249),
               QStringLiteral("the sample rate 1000 is more than four times the frequency of the "
                              "file's last record (249 Hz)"));
+}
+
+namespace {
+
+using import_test::ImportRun;
+using FixedColumnImport = ImportRun;
+
+// The lines of the fixture st100.dat (header, three records of three
+// lines, a blank line; CR LF) with `edit` applied, joined again.
+QByteArray st100_edited(const std::function<void(QList<QByteArray>&)>& edit) {
+    QList<QByteArray> lines = ImportRun::fixture("fixed_column/st100.dat").split('\n');
+    edit(lines);
+    return lines.join('\n');
+}
+
+}  // namespace
+
+TEST_F(FixedColumnImport, FileIsStoredWithItsHeaderAndReduced) {
+    specify("100N", "0", "1000");
+    list("st100.dat", fixture("fixed_column/st100.dat"));
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user(),
+              QStringList{"Data import complete\n\n1 file imported, 0 failed, 0 skipped"});
+
+    // The header row: dates and station from the "DC" line, the rest from
+    // the header line's columns.
+    auto ft = survey_db::survey_database.prepare(
+        "SELECT DateCollected, Station, Filter, DipoleLength, StationSpacing, Orientation, "
+        "SampleRate, LineNumber FROM FileTable");
+    ASSERT_TRUE(ft.step());
+    EXPECT_EQ(ft.get_text(0), QStringLiteral("2005-03-15"));
+    EXPECT_EQ(ft.get_double(1), 100.0);
+    EXPECT_EQ(ft.get_text(2), QStringLiteral("CSAMT"));
+    EXPECT_EQ(ft.get_double(3), 50.0);
+    EXPECT_EQ(ft.get_double(4), 25.0);
+    EXPECT_EQ(ft.get_double(5), 0.0);
+    EXPECT_EQ(ft.get_double(6), 1000.0);
+    EXPECT_EQ(ft.get_text(7), QStringLiteral("100N"));
+    EXPECT_FALSE(ft.step());
+
+    const auto rows = raw_readings();
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].DataType, QLatin1String(survey_db::tensor_data_types[k]));
+        EXPECT_EQ(rows[k].values.count, 3);
+        EXPECT_EQ(rows[k].Station, 100.0);
+        EXPECT_EQ(rows[k].DipoleLength, 50.0f);
+        EXPECT_EQ(rows[k].values.frequencies, (std::vector<float>{1, 16, 250}));
+    }
+    // ExHy at 1 Hz: R = 3, I = 4 once scaled, rho 0.2 x 25 / 1 / 4.
+    EXPECT_FLOAT_EQ(rows[1].values.value(0, 1), 1.25f);
+    // The last record's real parts of ExHx and EyHy are 0: stored as 1E-9.
+    EXPECT_EQ(rows[0].values.value(2, 9), 1e-9f);
+    EXPECT_EQ(rows[3].values.value(2, 9), 1e-9f);
+    EXPECT_EQ(rows[2].values.value(0, 2), 225.0f);  // the file's -135 folded
+
+    // The file gives no position: the station it adds has none.
+    const auto pos = station_position("100N", 100);
+    ASSERT_EQ(pos.size(), 3u);
+    for (double v : pos) EXPECT_EQ(v, double(survey_db::missing_value));
+    EXPECT_EQ(r.averaged, 4);
+    EXPECT_EQ(r.merged, 4);
+}
+
+TEST_F(FixedColumnImport, BadFilesGetOneMessageEachAndStoreNothing) {
+    specify("100N", "0", "1000");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"notes.txt", fixture("fixed_column/notes.txt"),
+         ", line 2: not a recognised data file: the line is 41 characters long"},
+        {"cut.dat", st100_edited([](auto& l) { l = l.mid(0, 9); }),
+         ", line 8: the file ends inside the record"},
+        {"letters.dat", st100_edited([](auto& l) { l[2].replace("    0.0004", "       abc"); }),
+         ", line 3: not a recognised data file: column 12 (\"       abc\") is not a number"},
+        {"shifted.dat", st100_edited([](auto& l) { l[5].remove(0, 1); }),
+         ", line 6: not a recognised data file: the line is"},
+        {"header.dat", st100_edited([](auto& l) { l = l.mid(0, 1); }),
+         ", line 1: not a recognised data file: the file holds no record after its header line"},
+        {"rate.dat", st100_edited([](auto& l) { l = l.mid(0, 7); }),
+         ", line 5: the sample rate 1000 is more than four times the frequency of the file's "
+         "last record (16 Hz)"},
+    };
+    for (const auto& c : cases) list(c.name, c.bytes);
+    list("st100.dat", fixture("fixed_column/st100.dat"));
+    const auto r = run_import(1, settings);
+    const QStringList shown = r.messages_for_user();
+    const int bad = static_cast<int>(std::size(cases));
+    ASSERT_EQ(shown.size(), bad + 1);
+    for (int k = 0; k < bad; ++k)
+        EXPECT_TRUE(shown[k].startsWith(
+            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name +
+            cases[k].says))
+            << shown[k].toStdString();
+    EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
+                                         "0 skipped")
+                              .arg(bad));
+    // Only st100.dat is stored.
+    EXPECT_EQ(table_counts(), (std::vector<int>{1, 4 + 4 + 4, 1, 1, 1}));
+}
+
+TEST_F(FixedColumnImport, ScanReportsWhatAnImportWouldRefuse) {
+    specify("100N", "0", "1000");
+    // No start station: the first file has a station only when its head
+    // gives one.
+    settings.start_station = "";
+    list("nodc.dat", st100_edited([](auto& l) { l[0].replace("DC", "  "); }));
+    list("st100.dat", fixture("fixed_column/st100.dat"));
+    list("rate.dat", st100_edited([](auto& l) { l = l.mid(0, 7); }));
+    const auto r = run_import(0, settings);
+    const QStringList shown = r.messages_for_user();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].contains("nodc.dat, line 1: no station number is known"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains("rate.dat, line 5: the sample rate")) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], QStringLiteral("Data scan complete\n\n1 file read, 2 failed, 0 skipped"));
+    EXPECT_EQ(table_counts(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_TRUE(importer::imported_reading_groups.empty());
 }

@@ -1,14 +1,13 @@
 // The import run over a list of files: its refusals, a run of good and bad
-// files, the real EDI files, and a scan.
+// files, the real EDI files, a scan, and files of two formats in one run.
 #include "import/import_run.h"
 
 #include <QDir>
 #include <QFile>
 
 #include "import/state.h"
+#include "import_run_fixture.h"
 #include "survey_db/state.h"
-#include "survey_store_fixture.h"
-#include "test_env.h"
 
 using namespace importer;
 
@@ -24,27 +23,7 @@ const char* const kGood =
     ">=MTSECT\nNFREQ=3\n>FREQ //3\n100 10 1\n"
     ">ZXYR //3\n6 6 6\n>ZXYI //3\n8 8 8\n>END\n";
 
-class ImportRun : public survey_test::SurveyTest {
-  protected:
-    void SetUp() override {
-        survey_test::SurveyTest::SetUp();
-        make_and_open();
-        auto& h = current_file_header;
-        h.ReferenceType = 0;
-        h.ReductionType = 0;
-        const char* values[5] = {"", "100N", "0", "0", "1"};
-        for (int row = 1; row <= 4; ++row)
-            file_name_decode_rules[size_t(row)] = {false, 0, 0, QLatin1String(values[row])};
-        settings.start_station = "100";
-        settings.station_step = "50";
-        settings.import_directory = folder();
-    }
-    void list(const QString& name, const QByteArray& bytes) {
-        if (!bytes.isNull()) write_file(path_in(name), bytes);
-        listed_files.push_back({folder(), name});
-    }
-    ImportRunSettings settings;
-};
+using import_test::ImportRun;
 
 }  // namespace
 
@@ -148,4 +127,25 @@ TEST_F(ImportRun, ScanStoresNothing) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
     EXPECT_TRUE(imported_reading_groups.empty());
+}
+
+TEST_F(ImportRun, MixedFormatsKeepTheirOwnPositionsAndComponents) {
+    // An EM1DFM file with map positions, then a fixed-column file of a new
+    // station: the latter gives no position and must not take the former's.
+    specify("100N", "0", "1000");
+    list("line1200.obs", fixture("em1dfm/line1200.obs"));
+    list("st100.dat", fixture("fixed_column/st100.dat"));
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.imported, 2);
+    const double none = survey_db::missing_value;
+    EXPECT_EQ(station_position("100N", 100), (std::vector<double>{none, none, none}));
+    EXPECT_EQ(station_position("1300N", 100), (std::vector<double>{5012.5, 7440.0, 11.0}));
+    // Each group is averaged for what its file stored: "QP" for the three
+    // EM1DFM stations, the four tensor components for the fixed-column one.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND "
+                     "DataType = 'QP'"),
+              3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND "
+                     "DataType <> 'QP'"),
+              4);
 }
