@@ -1,5 +1,6 @@
-// Import throughput of EDI MT files: reading one realistic file, and whole
-// import runs into a new survey with the averaging and merging that follow.
+// Import throughput: reading one realistic EDI MT, fixed-column or EM1DFM
+// file, and whole import runs of EDI files into a new survey with the
+// averaging and merging that follow.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <cmath>
 
 #include "import/edi_mt.h"
+#include "import/em1dfm.h"
+#include "import/fixed_column.h"
 #include "import/import_run.h"
 #include "import/state.h"
 #include "outside/settings_store.h"
@@ -74,6 +77,62 @@ void BM_read_edi_mt(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_read_edi_mt)->Arg(40)->Arg(60);
+
+// A fixed-column impedance file of `records` frequencies: the header line
+// and three lines of 8, 8 and 4 ten-character columns per record.
+QByteArray fixed_column_file(int records) {
+    QByteArray t = "DC20050315   20050316  CSAMT 100.0              50.0 25.0      0.0\r\n";
+    auto col = [&](double v) { t += QByteArray::number(v, 'G', 4).rightJustified(10); };
+    for (int i = 0; i < records; ++i) {
+        const double f = std::pow(10.0, -3.0 + 6.0 * i / records);
+        const double z = 1e-4 * std::sqrt(f);
+        const double v[20] = {f, 0, 0,  45, 0,       0,       -135,  0.9,   0.1 * z, 0.1 * z,
+                              z, z, -z, -z, 0.1 * z, 0.1 * z, 1e-10, 1e-10, 1e-10,   1e-10};
+        for (int k = 0; k < 20; ++k) {
+            col(v[k]);
+            if (k == 7 || k == 15 || k == 19) t += "\r\n";
+        }
+    }
+    return t;
+}
+
+void BM_read_fixed_column(benchmark::State& state) {
+    const QByteArray bytes = fixed_column_file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        importer::FixedColumnFile f;
+        importer::ImportProblem p;
+        benchmark::DoNotOptimize(importer::read_fixed_column(bytes, f, p));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // records
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_read_fixed_column)->Arg(60)->Arg(2000);
+
+// An EM1DFM observation file of `stations` blocks of ten frequency lines,
+// both parts and quadrature only in turn, 25 stations a line.
+QByteArray em1dfm_file(int stations) {
+    QByteArray t = "FREQUENCY DOMAIN EM DATA\n";
+    for (int s = 0; s < stations; ++s) {
+        if (s % 25 == 0) t += "LINE " + QByteArray::number(1000 + s / 25 * 100) + "N\n";
+        t += "STAT " + QByteArray::number(s % 25 * 50) + " 5012.5 7340.0 12.3 10\n";
+        for (int i = 0; i < 10; ++i)
+            t += QByteArray::number(56000 >> i) +
+                 (i % 2 ? " Q 55.0 0 2.5\n" : " B 152.4 -12.7 0 4.1 2.2\n");
+    }
+    return t;
+}
+
+void BM_read_em1dfm(benchmark::State& state) {
+    const QByteArray bytes = em1dfm_file(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        importer::Em1dfmFile f;
+        importer::ImportProblem p;
+        benchmark::DoNotOptimize(importer::read_em1dfm(bytes, f, p));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // station blocks
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_read_em1dfm)->Arg(10)->Arg(1000);
 
 // A whole import run of `files` files of `nfreq` frequencies into a new
 // survey, averaging and merging included. Each file is one station.
