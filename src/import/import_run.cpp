@@ -10,6 +10,7 @@
 #include "import/edi_mt.h"
 #include "import/file_recognition.h"
 #include "import/state.h"
+#include "import/zonge_raw.h"
 #include "outside/settings_store.h"
 #include "reduction/reduced_records.h"
 #include "survey_db/record_helpers.h"
@@ -17,8 +18,8 @@
 
 namespace importer {
 
-ImporterFunction importer_for_format[6] = {nullptr, nullptr, import_edi_mt_file, import_edi_mt_file,
-                                           nullptr, nullptr};
+ImporterFunction importer_for_format[6] = {
+    nullptr, nullptr, import_edi_mt_file, import_edi_mt_file, nullptr, import_zonge_raw_file};
 
 namespace {
 
@@ -124,10 +125,13 @@ QString counts_text(int mode, const ImportRunResult& r) {
     auto files = [](int n) {
         return QString::number(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
     };
-    QString text = files(r.imported) +
-                   (mode > 0 ? QStringLiteral(" imported, ") : QStringLiteral(" read, ")) +
-                   QString::number(r.failed) + QStringLiteral(" failed, ") +
-                   QString::number(r.skipped) + QStringLiteral(" skipped");
+    QString text =
+        files(r.imported) + (mode > 0 ? QStringLiteral(" imported, ") : QStringLiteral(" read, ")) +
+        QString::number(r.failed) + QStringLiteral(" failed") +
+        (r.stored_in_part > 0 ? QStringLiteral(" (") + QString::number(r.stored_in_part) +
+                                    QStringLiteral(" of them stored up to the fault)")
+                              : QString()) +
+        QStringLiteral(", ") + QString::number(r.skipped) + QStringLiteral(" skipped");
     if (!r.gone.isEmpty())
         text += QStringLiteral(" (no longer there: ") + r.gone.join(QStringLiteral(", ")) +
                 QStringLiteral(")");
@@ -206,10 +210,11 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             } else {
                 int status = -1;
                 report = importer(mode, file.path(), h, status);
-                if (status == 0 && !report.failed)
+                if (status == 0 && !report.failed && !report.partly_stored)
                     ++result.imported;
                 else
                     ++result.failed;
+                if (report.partly_stored) ++result.stored_in_part;
             }
             result.reports.push_back(std::move(report));
         }
@@ -235,7 +240,8 @@ QStringList ImportRunResult::messages_for_user() const {
     if (refused) return refusal.isEmpty() ? QStringList() : QStringList{refusal};
     QStringList texts;
     for (const ImportReport& report : reports)
-        if (report.failed && !report.problems.empty()) texts << report.describe_first();
+        if ((report.failed || report.partly_stored) && !report.problems.empty())
+            texts << report.describe_first();
     texts << messages;
     if (!closing_message.isEmpty()) texts << closing_message;
     return texts;
