@@ -90,6 +90,10 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
     h.Filter = QStringLiteral("ZongeRaw");
 
     auto fault = [&](const QString& action) { report.add(problem.line, problem.what, action); };
+    auto blocks_text = [](int n) {
+        return QString::number(n) +
+               (n == 1 ? QStringLiteral(" data block") : QStringLiteral(" data blocks"));
+    };
 
     int last_percent = -1;
     auto progress = [&](const ZongeDataBlock& b) {
@@ -101,7 +105,10 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
         for (const auto& b : raw.blocks) progress(b);
         if (!whole) {
             report.failed = true;
-            fault(QStringLiteral("The file would not be imported past this line."));
+            fault(raw.blocks.empty() ? QStringLiteral("An import would store nothing of this file.")
+                                     : QStringLiteral("An import would store the ") +
+                                           blocks_text(static_cast<int>(raw.blocks.size())) +
+                                           QStringLiteral(" before it and nothing after it."));
             return report;
         }
         ierr = 0;
@@ -190,9 +197,7 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
     for (const auto& g : groups) add_reading_group(g.header, g.component);
     if (!whole) {
         report.partly_stored = true;
-        fault(QStringLiteral("The readings of the ") + QString::number(report.blocks_stored) +
-              (report.blocks_stored == 1 ? QStringLiteral(" data block")
-                                         : QStringLiteral(" data blocks")) +
+        fault(QStringLiteral("The readings of the ") + blocks_text(report.blocks_stored) +
               QStringLiteral(" before it were stored; nothing after it was."));
         return report;
     }

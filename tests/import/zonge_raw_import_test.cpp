@@ -273,8 +273,16 @@ TEST_F(ZongeImport, BrokenVariantsStoreNothingOfTheBrokenBlock) {
         survey_db::survey_database.exec("DELETE FROM FileTable");
         survey_db::survey_database.exec("DELETE FROM ReadingsDataTable");
         imported_reading_groups.clear();
+        const QString raw = copy("csamt_l100.raw", "L100.raw", c.from, c.to);
+        // A scan finds the same fault and stores nothing.
         int ierr = 0;
-        const auto report = import(1, copy("csamt_l100.raw", "L100.raw", c.from, c.to), ierr);
+        const auto scan = import(0, raw, ierr);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_TRUE(scan.failed);
+        EXPECT_TRUE(scan.describe_first().contains(QLatin1String(c.message)));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+
+        const auto report = import(1, raw, ierr);
         EXPECT_EQ(ierr, -1);
         ASSERT_EQ(report.problems.size(), 1u);
         const QString shown = report.describe_first();
