@@ -436,9 +436,11 @@ TEST(ZongeRawReader, ChannelLineFields) {
          "the station (field 1 of the channel line) 'A100' is not a number"},
         {QStringLiteral("65 Ex 100 1.0 700 85 8I 1.0 0 0"),
          "the channel number '65' of the channel line is outside 0 to 64"},
+        {good + QStringLiteral(" 0").repeated(2553),
+         "the channel line holds 2561 fields; at most 2560 are read"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line.toStdString());
+        SCOPED_TRACE(c.line.left(60).toStdString());
         const QByteArray text = QByteArray(kOperator) + csamt(c.line + '\n' + ch(2, "Hy", 100));
         if (*c.fault == 0) {
             EXPECT_EQ(read_ok(text).blocks[0].readings.size(), 1u);
@@ -521,6 +523,7 @@ TEST(ZongeRawReader, AmtFrequencyLines) {
     EXPECT_EQ(b.readings[1].resistivity, floats({10, 30, 40}));
     EXPECT_EQ(b.readings[1].impedance_phase, floats({missing_value, 720, 730}));
 
+    const QByteArray many_rho_lines = QByteArray("RHO\n").repeated(65) + "512 1 1 10 1 700 1\n";
     struct Case {
         const char* section;
         int line;
@@ -536,6 +539,8 @@ TEST(ZongeRawReader, AmtFrequencyLines) {
         {"RHO\n8 1 1 1 1 1 1\n16 1 1 1 1 1 1\n24 1 1 1 1 1 1\n32 1 1 1 1 1 1\n"
          "40 1 1 1 1 1 1\n48 1 1 1 1 1 1\n56 1 1 1 1 1 1\n64 1 1 1 1 1 1\n72 1 1 1 1 1 1\n",
          21, "the frequency '72' is a 9th frequency of the data block; a block holds at most 8"},
+        {many_rho_lines.constData(), 77,
+         "the frequency line belongs to RHO section 65; a data block holds at most 64"},
         // Channel rows but no frequency: the block has nothing to store.
         {"", 6, "the AMT data block of line 6 has channel lines but no frequency lines"},
     };
