@@ -21,6 +21,11 @@ QString FileHead::problem() const {
             return QStringLiteral("the file cannot be opened");
         case edi_without_section:
             return QStringLiteral("the EDI file has no >=MTSECT or >=SPECTRASECT section");
+        case bad_date:
+            return QStringLiteral("the date ") + QLatin1Char('\'') + date_text +
+                   QStringLiteral(
+                       "' in columns 10 to 19 of the line after the block number is "
+                       "not a date (year-month-day)");
         case ok:
             break;
     }
@@ -107,9 +112,23 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
         head.format = format_zonge_raw;
         QString second;
         if (next_line(second)) {
-            head.date_collected = date_from_parts(leading_int(chars(second, 10, 4)),
-                                                  leading_int(chars(second, 15, 2)),
-                                                  leading_int(chars(second, 18, 2)));
+            // Year, month and day as the receiver writes them: four, two
+            // and two digits of a date of the calendar, never rolled over.
+            const QString year = chars(second, 10, 4), month = chars(second, 15, 2),
+                          day = chars(second, 18, 2);
+            const auto digits = [](const QString& t, int n) {
+                if (t.size() != n) return false;
+                for (const QChar c : t)
+                    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+                return true;
+            };
+            if (!digits(year, 4) || !digits(month, 2) || !digits(day, 2) ||
+                !QDate::isValid(year.toInt(), month.toInt(), day.toInt())) {
+                head.status = FileHead::bad_date;
+                head.date_text = chars(second, 10, 10);
+                return head;
+            }
+            head.date_collected = QDate(year.toInt(), month.toInt(), day.toInt());
             head.date_analysed = head.date_collected;
         }
     } else {

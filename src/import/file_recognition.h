@@ -13,13 +13,14 @@ namespace importer {
 
 // What the head of a file gives.
 struct FileHead {
-    enum Status { ok = 0, empty, binary, unreadable, edi_without_section };
+    enum Status { ok = 0, empty, binary, unreadable, edi_without_section, bad_date };
     Status status = ok;
     int format = 0;        // ImportFileFormat
     QDate date_collected;  // invalid when the head gives none
     QDate date_analysed;
     bool has_station = false;  // a fixed-column head's station, or 100
     QString station_text;
+    QString date_text;  // a date the head gives that is not a date of the calendar
     // What was wrong, for a status other than ok.
     QString problem() const;
 };

@@ -16,9 +16,10 @@ struct ImportProblem {
 struct ImportReport {
     QString file;  // the file's name without its folder
     std::vector<ImportProblem> problems;
-    bool failed = false;    // nothing of the file was stored (or could be read)
-    int blocks_read = 0;    // sections (or blocks) read through
-    int blocks_stored = 0;  // of them, stored as readings
+    bool failed = false;         // nothing of the file was stored (or could be read)
+    bool partly_stored = false;  // a fault ended the file after some of its blocks were stored
+    int blocks_read = 0;         // sections (or blocks) read through
+    int blocks_stored = 0;       // of them, stored as readings
 
     void add(int line, const QString& what, const QString& action) {
         problems.push_back({line, what, action});

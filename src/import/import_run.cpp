@@ -12,6 +12,7 @@
 #include "import/file_recognition.h"
 #include "import/fixed_column.h"
 #include "import/state.h"
+#include "import/zonge_raw.h"
 #include "outside/settings_store.h"
 #include "reduction/reduced_records.h"
 #include "survey_db/record_helpers.h"
@@ -21,7 +22,7 @@ namespace importer {
 
 ImporterFunction importer_for_format[6] = {import_fixed_column_file, nullptr,
                                            import_edi_mt_file,       import_edi_mt_file,
-                                           import_em1dfm_file,       nullptr};
+                                           import_em1dfm_file,       import_zonge_raw_file};
 
 namespace {
 
@@ -127,10 +128,13 @@ QString counts_text(int mode, const ImportRunResult& r) {
     auto files = [](int n) {
         return QString::number(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
     };
-    QString text = files(r.imported) +
-                   (mode > 0 ? QStringLiteral(" imported, ") : QStringLiteral(" read, ")) +
-                   QString::number(r.failed) + QStringLiteral(" failed, ") +
-                   QString::number(r.skipped) + QStringLiteral(" skipped");
+    QString text =
+        files(r.imported) + (mode > 0 ? QStringLiteral(" imported, ") : QStringLiteral(" read, ")) +
+        QString::number(r.failed) + QStringLiteral(" failed") +
+        (r.stored_in_part > 0 ? QStringLiteral(" (") + QString::number(r.stored_in_part) +
+                                    QStringLiteral(" of them stored up to the fault)")
+                              : QString()) +
+        QStringLiteral(", ") + QString::number(r.skipped) + QStringLiteral(" skipped");
     if (!r.gone.isEmpty())
         text += QStringLiteral(" (no longer there: ") + r.gone.join(QStringLiteral(", ")) +
                 QStringLiteral(")");
@@ -209,10 +213,11 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             } else {
                 int status = -1;
                 report = importer(mode, file.path(), h, status);
-                if (status == 0 && !report.failed)
+                if (status == 0 && !report.failed && !report.partly_stored)
                     ++result.imported;
                 else
                     ++result.failed;
+                if (report.partly_stored) ++result.stored_in_part;
             }
             result.reports.push_back(std::move(report));
         }
@@ -238,7 +243,8 @@ QStringList ImportRunResult::messages_for_user() const {
     if (refused) return refusal.isEmpty() ? QStringList() : QStringList{refusal};
     QStringList texts;
     for (const ImportReport& report : reports)
-        if (report.failed && !report.problems.empty()) texts << report.describe_first();
+        if ((report.failed || report.partly_stored) && !report.problems.empty())
+            texts << report.describe_first();
     texts << messages;
     if (!closing_message.isEmpty()) texts << closing_message;
     return texts;

@@ -30,7 +30,8 @@ struct ImportRunResult {
     bool refused = false;               // a check failed: no file was read
     QString refusal;                    // what the check found (to be shown)
     int imported = 0;                   // files read (and stored) whole
-    int failed = 0;                     // files with a fault: nothing of them stored
+    int failed = 0;                     // files with a fault
+    int stored_in_part = 0;             // of them, files whose blocks before the fault were stored
     int skipped = 0;                    // listed files that were no longer there
     QStringList gone;                   // their names
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused

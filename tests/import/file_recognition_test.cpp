@@ -141,6 +141,11 @@ TEST(FileHead, FormatsDatesAndFaults) {
     };
     const Case cases[] = {
         {"zonge", "\n  1234  \nZONGE GDP2011-03-15\n", FileHead::ok, 5, QDate(2011, 3, 15), "100"},
+        {"zonge month 13", "0001\nCSAM     2004-13-18 08:12:30 12.6V\n", FileHead::bad_date, 5,
+         QDate(), ""},
+        {"zonge day 40", "0001\nAMT      2004-07-40 08:12:30 12.6V\n", FileHead::bad_date, 5,
+         QDate(), ""},
+        {"zonge no date", "0001\nAMT      \n", FileHead::bad_date, 5, QDate(), ""},
         {"five digits", "12345\n", FileHead::ok, 0, QDate(), ""},
         {"four letters", "ABCD\n", FileHead::ok, 0, QDate(), ""},
         // EM1DFM: the day the file was last written, not the day of the import.
@@ -171,6 +176,9 @@ TEST(FileHead, FormatsDatesAndFaults) {
         EXPECT_EQ(h.date_collected, c.collected);
         EXPECT_EQ(h.station_text, QLatin1String(c.station));
     }
+    EXPECT_EQ(head_of("0001\nCSAM     2004-13-18 08:12:30 12.6V\n").problem(),
+              QStringLiteral("the date '2004-13-18' in columns 10 to 19 of the line after the "
+                             "block number is not a date (year-month-day)"));
 }
 
 TEST(FileHead, EdiDates) {
