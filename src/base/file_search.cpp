@@ -60,7 +60,11 @@ void search_folder(const QString& pattern, const QString& folder, FileList& list
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& fi : files) {
         const QString name = fi.fileName();
-        if (!file_name_matches(name, pattern) || list.contains_text(name)) continue;
+        if (!file_name_matches(name, pattern)) continue;
+        if (list.contains_text(name)) {
+            list.passed_over(name, folder);
+            continue;
+        }
         list.add_item(FileListItem{name, ++added, folder});
     }
 }

@@ -25,6 +25,8 @@ class FileList {
     virtual ~FileList() = default;
     virtual bool contains_text(const QString& text) const = 0;
     virtual void add_item(const FileListItem& item) = 0;
+    // Told of a matching file that was not added because its name is listed.
+    virtual void passed_over(const QString& /*name*/, const QString& /*folder*/) {}
 };
 
 class FileItemList : public FileList {

@@ -138,6 +138,8 @@ QString counts_text(int mode, const ImportRunResult& r) {
     if (!r.gone.isEmpty())
         text += QStringLiteral(" (no longer there: ") + r.gone.join(QStringLiteral(", ")) +
                 QStringLiteral(")");
+    if (r.cancelled > 0)
+        text += QStringLiteral(", ") + QString::number(r.cancelled) + QStringLiteral(" cancelled");
     return text;
 }
 
@@ -181,6 +183,11 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     const int count = static_cast<int>(listed_files.size());
     int last = -1;
     for (int i = 1; i <= count; ++i) {
+        // A cancel takes effect between files: the file in hand is done.
+        if (settings.cancel_requested && settings.cancel_requested()) {
+            result.cancelled = count - i + 1;
+            break;
+        }
         current_sample_file = i;
         const ListedFile file = listed_files[static_cast<size_t>(i - 1)];
         scanned_values.sample_file = file.name;

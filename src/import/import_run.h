@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "import/import_report.h"
@@ -24,6 +25,9 @@ struct ImportRunSettings {
     QString start_station;                  // "Start Station"
     QString station_step;                   // "Station Step"
     QString import_directory;               // the folder list's folder, saved as ImportDirectory
+    // Asked before each file; true stops the run there (the files not yet
+    // handed to an importer count as cancelled). May be empty.
+    std::function<bool()> cancel_requested;
 };
 
 struct ImportRunResult {
@@ -33,6 +37,7 @@ struct ImportRunResult {
     int failed = 0;                     // files with a fault
     int stored_in_part = 0;             // of them, files whose blocks before the fault were stored
     int skipped = 0;                    // listed files that were no longer there
+    int cancelled = 0;                  // listed files left when the run was cancelled
     QStringList gone;                   // their names
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
     int averaged = 0;                   // averaged records stored

@@ -30,7 +30,9 @@ TEST(FileNumber, TakesWholeNumbersOnly) {
         SCOPED_TRACE(c.text);
         double v = -7;
         EXPECT_EQ(file_number(QLatin1String(c.text), v), c.ok);
-        if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
     }
 }
 

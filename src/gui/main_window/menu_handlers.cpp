@@ -6,6 +6,9 @@
 #include "gui/frame/form_find_file.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/import/form_import_mtdata.h"
+#include "gui/main_window/survey_state.h"
+#include "gui/main_window/undo.h"
 #include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
 #include "gui/reduction/menu_commands.h"
@@ -24,6 +27,8 @@ void connect_menu_handlers(frame::Form_main& form) {
     QObject::connect(form.menu_rhoplus_options, &QAction::triggered, &form,
                      [] { menu_rhoplus_options_Click(); });
     QObject::connect(form.menu_occam2d, &QAction::triggered, &form, [] { menu_occam2d_Click(); });
+    QObject::connect(form.menu_import_MT, &QAction::triggered, &form,
+                     [] { menu_import_MT_Click(); });
 }
 
 void menu_about_Click() {
@@ -52,6 +57,13 @@ void menu_thresholds_Click() {
 void menu_rhoplus_options_Click() {
     output::Form_rhoplus dialog(frame::main_form());
     dialog.exec();
+}
+
+void menu_import_MT_Click() {
+    if (!survey_db::database_open) return;
+    clear_undo_stack();
+    close_rhoplus_window();
+    importer::show_import_dialog(frame::main_form());
 }
 
 void menu_occam2d_Click() { occam::menu_occam2d_Click(frame::main_form()); }

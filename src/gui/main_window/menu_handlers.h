@@ -24,5 +24,8 @@ void menu_rhoplus_options_Click();
 // Occam Utilities > Occam2D Results: the results viewer of a run, beside
 // the main window.
 void menu_occam2d_Click();
+// Import > "MT Data": empties the undo stack, closes the rho+ inversion
+// window and shows the import dialog modally.
+void menu_import_MT_Click();
 
 }  // namespace main_window

@@ -44,6 +44,14 @@ void show_database_menus(bool visible) {
     form->menu_import->menuAction()->setEnabled(true);
 }
 
+void close_rhoplus_window() {
+    if (!output::rhoplus_window_open) return;
+    output::rhoplus_window_open = 0;
+    output::rhoplus_inversion_running = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Form_rhoplus_inversion")) w->close();
+}
+
 void reset_survey_state() {
     busy_flag = -1;
     show_database_menus(false);
@@ -58,12 +66,7 @@ void reset_survey_state() {
     h.SurveyMapDatum = QString(20, u' ');
     h.SurveySpheroid = QString(20, u' ');
     clear_undo_stack();
-    if (output::rhoplus_window_open) {
-        output::rhoplus_window_open = 0;
-        output::rhoplus_inversion_running = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("Form_rhoplus_inversion")) w->close();
-    }
+    close_rhoplus_window();
     output::empty_rhoplus_exchange();
     busy_flag = 0;
 }

@@ -9,6 +9,9 @@ namespace main_window {
 // inversion window and empties the rho+ exchange. Runs with busy_flag set.
 void reset_survey_state();
 
+// Closes the rho+ inversion window when it is open.
+void close_rhoplus_window();
+
 // Shows or hides what needs an open survey: Close Database, Save Database
 // As, the Edit, Database, View Data, Select Frequencies and Output menus and
 // the display area. Hiding also clears the site map and the six graphs and

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "base/number_format.h"
+#include "gui/frame/check_box_icon.h"
 #include "outside/dialogs.h"
 #include "outside/units.h"
 #include "reduction/state.h"
@@ -22,19 +23,6 @@ namespace {
 
 using outside::twips_rect;
 using outside::twips_to_pixels;
-
-// A ticked or an empty check box, 285 twips square.
-QIcon check_box_icon(const QWidget* w, bool checked) {
-    const int side = twips_to_pixels(285);
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QStyleOptionButton opt;
-    opt.rect = QRect(0, 0, side, side);
-    opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
-    w->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, w);
-    return QIcon(pm);
-}
 
 constexpr int kCheckedRole = Qt::UserRole + 1;
 
@@ -72,8 +60,8 @@ Form_frequency::Form_frequency(QWidget* parent) : QDialog(parent) {
         button("Command_cancel_changes", "Cancel Changes", twips_rect(2100, 5910, 1545, 315));
     Command_done = button("Command_done", "Done", twips_rect(3990, 5910, 1005, 315));
 
-    checked_icon_ = check_box_icon(this, true);
-    unchecked_icon_ = check_box_icon(this, false);
+    checked_icon_ = frame::check_box_icon(this, true);
+    unchecked_icon_ = frame::check_box_icon(this, false);
 
     connect(Grid_frequencies, &QTableWidget::cellClicked, this,
             [this](int row, int column) { Grid_frequencies_Click(row, column); });

@@ -1,0 +1,222 @@
+// The import dialog driven as a user drives it: a folder, Add All Files,
+// the decode grid, Next and Previous, Scan, Import.
+#include "gui/import/form_import_mtdata.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "gui_test_env.h"
+#include "import/state.h"
+#include "outside/settings_store.h"
+#include "survey_store_fixture.h"
+
+namespace {
+
+using importer::Form_import_MTData;
+
+class ImportDialog : public survey_test::SurveyTestOn<testenv::ScriptedDialogs> {
+  protected:
+    void SetUp() override {
+        SurveyTestOn::SetUp();
+        importer::reset_import_state();
+        outside::delete_setting("Quendra", "Pelorin", "ImportDirectory");
+        outside::delete_setting("Quendra", "Pelorin", "ImportFileExtension");
+        make_and_open();
+        survey_db::database_open = true;
+    }
+    void TearDown() override {
+        importer::reset_import_state();
+        SurveyTestOn::TearDown();
+    }
+
+    // A folder of the real EDI MT files, one of them also in a sub-folder.
+    QString edi_folder() {
+        const QString dir = path_in("fieldwork");
+        QDir().mkpath(dir + "/day2");
+        const QDir data(testenv::data_path("edi_mt"));
+        for (const QString& name : data.entryList({"*.edi"}, QDir::Files, QDir::Name))
+            QFile::copy(data.filePath(name), dir + "/" + name);
+        QFile::copy(data.filePath("tf_edi_cgg.edi"), dir + "/day2/tf_edi_cgg.edi");
+        return dir;
+    }
+
+    static bool on_settings_panel(Form_import_MTData& form) {
+        return static_cast<QStackedLayout*>(form.layout())->currentWidget() ==
+               form.Frame_import_data;
+    }
+    // Types `text` into the grid cell as a user does.
+    static void edit_cell(Form_import_MTData& form, int row, int column, const QString& text) {
+        form.Grid_import_decode_Click(row, column);
+        ASSERT_TRUE(form.Text_edit->isVisibleTo(&form));
+        form.Text_edit->setText(text);
+        form.Text_edit_Change();
+    }
+    // The plain settings: line 100N, event 0, rate 1, Not Remote Ref, Raw,
+    // start station 100, step 50.
+    static void choose_settings(Form_import_MTData& form) {
+        edit_cell(form, 1, 4, "100N");
+        edit_cell(form, 2, 4, "0");
+        edit_cell(form, 3, 4, "0");
+        edit_cell(form, 4, 4, "1");
+        form.Combo_data_type->setCurrentIndex(0);
+        form.Combo_data_type_Click();
+        form.Combo_data_reduced->setCurrentIndex(0);
+        form.Combo_data_reduced_Click();
+        form.Text_start_station->setText("100");
+        form.Text_station_step->setText("50");
+    }
+};
+
+TEST_F(ImportDialog, AFolderOfRealFilesIsScannedThenImported) {
+    const QString dir = edi_folder();
+    Form_import_MTData form;
+    form.resize(760, 620);
+    form.show();
+    form.set_folder(dir);
+    form.Text_file_extension->setText("*.edi");
+    form.Text_file_extension_Change();
+    EXPECT_EQ(form.File_binary->count(), 5);
+
+    // Add All lists the sub-folder's copy once, and says so.
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_add_all_Click();
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 5);
+    ASSERT_EQ(script().messages().size(), 1u);
+    // Sub-folders are searched first: the top folder's copy is left out.
+    EXPECT_TRUE(script().messages()[0].contains("tf_edi_cgg.edi in " + dir + " (listed from " +
+                                                dir + "/day2)"))
+        << script().messages()[0].toStdString();
+    EXPECT_EQ(form.ListView_binary->topLevelItem(0)->text(1), dir + "/day2");
+
+    form.Command_process_files_Click();
+    ASSERT_TRUE(on_settings_panel(form));
+    EXPECT_EQ(importer::current_file_header.ReferenceType, -1);  // must be chosen again
+    EXPECT_FALSE(form.Command_previous_sample->isEnabled());
+    EXPECT_TRUE(form.Command_next_sample->isEnabled());
+
+    // A rule that is not taken leaves the cell and the rule alone.
+    edit_cell(form, 3, 4, "-1");
+    EXPECT_EQ(importer::file_name_decode_rules[3].specified_value, "");
+    choose_settings(form);
+    EXPECT_EQ(form.Grid_import_decode->item(1, 4)->text(), "100N");
+
+    // Next and Previous stay within the list.
+    for (int i = 0; i < 4; ++i) form.Command_next_sample_Click();
+    EXPECT_EQ(importer::current_sample_file, 5);
+    EXPECT_FALSE(form.Command_next_sample->isEnabled());
+    EXPECT_TRUE(form.Command_previous_sample->isEnabled());
+    form.Command_previous_sample_Click();
+    EXPECT_EQ(importer::current_sample_file, 4);
+    EXPECT_EQ(form.Text_sample_line->text(), "100N");
+
+    // Scan: the survey stays as it was, the panel stays.
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(0);
+    EXPECT_EQ(script().messages().back(),
+              "Data scan complete\n\n5 files read, 0 failed, 0 skipped");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_TRUE(on_settings_panel(form));
+
+    // Import: every file stored and reduced; the file selection comes back.
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(1);
+    EXPECT_EQ(script().messages().back(),
+              "Data import complete\n\n5 files imported, 0 failed, 0 skipped");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 20);
+    EXPECT_FALSE(on_settings_panel(form));
+    EXPECT_EQ(form.ListView_binary->topLevelItemCount(), 5);
+    EXPECT_FALSE(form.ProgressBar_import->isVisible());
+    EXPECT_EQ(outside::get_setting("Quendra", "Pelorin", "ImportDirectory", "<no value>"), dir);
+
+    // The dialog at its design size, for the record.
+    const QString shots = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
+    QDir().mkpath(shots);
+    form.Command_process_files_Click();
+    choose_settings(form);
+    form.grab().save(shots + "/import_dialog_settings.png");
+
+    // The extension is kept for the next time.
+    form.Form_Unload();
+    EXPECT_EQ(outside::get_setting("Quendra", "Pelorin", "ImportFileExtension", "<no value>"),
+              "*.edi");
+}
+
+TEST_F(ImportDialog, GoodFilesImportAndBadOnesAreNamedWithTheirReason) {
+    const QString dir = path_in("mixed");
+    QDir().mkpath(dir);
+    QFile::copy(testenv::data_path("edi_mt/tf_edi_metronix.edi"), dir + "/good.edi");
+    QFile good(dir + "/good.edi");
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QByteArray cut = good.readAll();
+    cut.truncate(cut.indexOf(">ZXYI") + 20);
+    write_file(dir + "/cut.edi", cut);
+    write_file(dir + "/foreign.edi", QByteArray("\x7f"
+                                                "ELF\x02\x01\x01\0\0\0",
+                                                10));
+
+    Form_import_MTData form;
+    form.set_folder(dir);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    for (int i = 0; i < form.File_binary->count(); ++i) form.File_binary->item(i)->setSelected(true);
+    form.Command_add_selected_Click();
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 3);
+    form.Command_process_files_Click();
+    choose_settings(form);
+    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK};
+    form.Command_import_data_Click(1);
+    const auto shown = script().messages();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].contains("cut.edi")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains("foreign.edi")) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], "Data import complete\n\n1 file imported, 2 failed, 0 skipped");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+}
+
+TEST_F(ImportDialog, CancelStopsTheRunAfterTheFileInHand) {
+    const QString dir = edi_folder();
+    Form_import_MTData form;
+    form.set_folder(dir);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_add_all_Click();
+    form.Command_process_files_Click();
+    choose_settings(form);
+    // The first progress report comes while the first file is read: the
+    // user presses Cancel then.
+    auto* const before = importer::import_progress;
+    static Form_import_MTData* pressed = nullptr;
+    pressed = &form;
+    QObject::connect(form.ProgressBar_import, &QProgressBar::valueChanged, &form, [](int value) {
+        if (value > 0 && pressed) pressed->Command_cancel_import_Click();
+    });
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(1);
+    pressed = nullptr;
+    EXPECT_EQ(importer::import_progress, before);
+    EXPECT_TRUE(script().messages().back().startsWith("Data import complete\n\n1 file imported"))
+        << script().messages().back().toStdString();
+    EXPECT_TRUE(script().messages().back().endsWith(", 4 cancelled"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+    EXPECT_TRUE(form.Command_import_data[1]->isEnabled());
+}
+
+TEST_F(ImportDialog, ProcessFilesWithNothingListedOnlyBeeps) {
+    Form_import_MTData form;
+    form.Command_process_files_Click();
+    EXPECT_FALSE(on_settings_panel(form));
+}
+
+}  // namespace
