@@ -85,6 +85,18 @@ bool save_projection_definition(const CoordSystem& cs, QStringList& messages) {
     }
 }
 
+bool adopt_survey_coord_system(const CoordSystem& edited, const QString& name,
+                               QStringList& messages) {
+    CoordSystem candidate = edited;
+    candidate.Name = name;
+    int status = -1;
+    decode_coordinate_system(candidate, status, messages);
+    if (status != 0) return false;
+    survey_coord_system = candidate;
+    save_projection_definition(candidate, messages);
+    return true;
+}
+
 void reset_survey_coord_system() { survey_coord_system = CoordSystem{}; }
 
 void open_survey_coord_system(int& status, QStringList& messages) {

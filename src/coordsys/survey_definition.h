@@ -25,6 +25,14 @@ void read_projection_definition(CoordSystem& cs, int& status);
 // returns false then.
 bool save_projection_definition(const CoordSystem& cs, QStringList& messages);
 
+// Gives the survey the definition `edited` under `name`: it is decoded
+// first, and only a definition that decodes replaces `survey_coord_system`
+// and is stored in the survey; otherwise the survey keeps the one it had.
+// The decoding's and the store's messages go into `messages`. Returns true
+// when the survey took the definition.
+bool adopt_survey_coord_system(const CoordSystem& edited, const QString& name,
+                               QStringList& messages);
+
 // The survey's coordinate system back to a Local Grid that is not valid:
 // when a survey closes and before another opens.
 void reset_survey_coord_system();

@@ -28,8 +28,7 @@ void ListedOnce::passed_over(const QString& name, const QString& folder) {
     // The very file listed again is no news.
     if (QDir::cleanPath(listed) == QDir::cleanPath(folder)) return;
     left_out_ << QStringLiteral("%1 in %2 (listed from %3)")
-                     .arg(name, QDir::toNativeSeparators(folder),
-                          QDir::toNativeSeparators(listed));
+                     .arg(name, QDir::toNativeSeparators(folder), QDir::toNativeSeparators(listed));
 }
 
 void ListedOnce::add_file(const QString& name, const QString& folder) {

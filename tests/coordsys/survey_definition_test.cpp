@@ -113,6 +113,27 @@ TEST_F(SurveyDefinition, NameLongerThanTheColumnIsRefusedWithAMessage) {
     close();
 }
 
+TEST_F(SurveyDefinition, OnlyADefinitionThatDecodesReplacesTheSurveys) {
+    open(make_survey());
+    ASSERT_TRUE(adopt_survey_coord_system(utm("first", 55), "MGA55", messages));
+    EXPECT_TRUE(survey_coord_system.valid);
+    EXPECT_EQ(survey_coord_system.Name, "MGA55");
+    const CoordSystem kept = survey_coord_system;
+
+    // Zone 0 does not decode: the survey keeps its valid definition, in
+    // memory and stored.
+    EXPECT_FALSE(adopt_survey_coord_system(utm("bad", 0), "Broken", messages));
+    EXPECT_EQ(messages.back(), "The zone number is invalid");
+    EXPECT_TRUE(survey_coord_system.valid);
+    EXPECT_EQ(survey_coord_system.Name, kept.Name);
+    EXPECT_EQ(survey_coord_system.zone_number, kept.zone_number);
+    CoordSystem back;
+    int status = 0;
+    read_projection_definition(back, status);
+    EXPECT_EQ(back.Name, "MGA55");
+    close();
+}
+
 TEST_F(SurveyDefinition, EachSurveyOpensWithItsOwnCoordinateSystem) {
     const QString with = make_survey();
     const QString without = make_survey();

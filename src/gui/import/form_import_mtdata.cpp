@@ -204,8 +204,9 @@ void Form_import_MTData::build_settings_panel() {
             Grid_import_decode->setItem(r, c, item);
         }
     }
-    Grid_import_decode->setFixedHeight(5 * Grid_import_decode->verticalHeader()->defaultSectionSize() +
-                                       2 * Grid_import_decode->frameWidth());
+    Grid_import_decode->setFixedHeight(
+        5 * Grid_import_decode->verticalHeader()->defaultSectionSize() +
+        2 * Grid_import_decode->frameWidth());
     Grid_import_decode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid_import_decode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     decode_layout->addWidget(Grid_import_decode);
@@ -215,8 +216,10 @@ void Form_import_MTData::build_settings_panel() {
     v->addWidget(decode);
 
     auto* options = new QGridLayout;
-    Option_linedirection[0] = new QRadioButton(QStringLiteral("Line is Local N, Station is Local E"));
-    Option_linedirection[1] = new QRadioButton(QStringLiteral("Line is Local E, Station is Local N"));
+    Option_linedirection[0] =
+        new QRadioButton(QStringLiteral("Line is Local N, Station is Local E"));
+    Option_linedirection[1] =
+        new QRadioButton(QStringLiteral("Line is Local E, Station is Local N"));
     Option_linedirection[0]->setChecked(true);
     options->addWidget(Option_linedirection[0], 0, 0, 1, 2);
     options->addWidget(Option_linedirection[1], 0, 2, 1, 2);
@@ -235,7 +238,8 @@ void Form_import_MTData::build_settings_panel() {
     Combo_data_reduced->addItems(
         {QStringLiteral("Raw"), QStringLiteral("Averaged"), QStringLiteral("Merged")});
     options->addWidget(Combo_data_reduced, 1, 3);
-    Check_convert_geographic_coordinates = new QCheckBox(QStringLiteral("Convert Reference Coords"));
+    Check_convert_geographic_coordinates =
+        new QCheckBox(QStringLiteral("Convert Reference Coords"));
     Check_convert_geographic_coordinates->setToolTip(
         QStringLiteral("Turn this checkbox on to convert the reference lat/lon to UTM"));
     options->addWidget(Check_convert_geographic_coordinates, 1, 4);
@@ -464,7 +468,8 @@ void Form_import_MTData::Command_clear_list_Click() { ListView_binary->clear(); 
 
 void Form_import_MTData::Command_clear_selected_Click() {
     for (int i = ListView_binary->topLevelItemCount() - 1; i >= 0; --i)
-        if (ListView_binary->topLevelItem(i)->isSelected()) delete ListView_binary->takeTopLevelItem(i);
+        if (ListView_binary->topLevelItem(i)->isSelected())
+            delete ListView_binary->takeTopLevelItem(i);
 }
 
 void Form_import_MTData::Command_done_select_files_Click() { close(); }
@@ -508,8 +513,8 @@ void Form_import_MTData::Command_process_files_Click() {
     Grid_import_decode->item(row_sample_rate, 4)->setText(QString());
 
     Text_import_file->clear();
-    for (QLineEdit* box :
-         {Text_sample_line, Text_sample_event, Text_sample_rate, Text_sample_station, Text_sample_date})
+    for (QLineEdit* box : {Text_sample_line, Text_sample_event, Text_sample_rate,
+                           Text_sample_station, Text_sample_date})
         box->clear();
     Command_previous_sample->setEnabled(false);
     Command_next_sample->setEnabled(listed_files.size() > 1);
@@ -559,7 +564,8 @@ void Form_import_MTData::Grid_import_decode_Click(int row, int column) {
     }
     edit_row_ = row;
     edit_column_ = column;
-    const QRect cell = Grid_import_decode->visualRect(Grid_import_decode->model()->index(row, column));
+    const QRect cell =
+        Grid_import_decode->visualRect(Grid_import_decode->model()->index(row, column));
     Text_edit->setGeometry(cell);
     Text_edit->setText(Grid_import_decode->item(row, column)->text());
     Text_edit->show();
@@ -579,8 +585,7 @@ void Form_import_MTData::Text_edit_Change() {
         (edit_column_ == 2 ? rule.start_column : rule.width) = whole;
         shown = QString::number(whole);
     } else if (edit_column_ == 4) {
-        if ((edit_row_ == row_station || edit_row_ == row_event) && !(number && value >= 0))
-            return;
+        if ((edit_row_ == row_station || edit_row_ == row_event) && !(number && value >= 0)) return;
         rule.specified_value = base::trim_blanks(text);
         shown = rule.specified_value;
     } else {
@@ -632,15 +637,8 @@ void Form_import_MTData::Command_define_projection_Click() {
                                          coordsys::survey_coord_system.Name);
     if (!name || name->isEmpty()) return;
     // The survey's definition changes only when the new one is sound.
-    coordsys::CoordSystem candidate = coordsys::current_coord_system;
-    candidate.Name = *name;
     QStringList messages;
-    int status = -1;
-    coordsys::decode_coordinate_system(candidate, status, messages);
-    if (status == 0) {
-        coordsys::survey_coord_system = candidate;
-        coordsys::save_projection_definition(candidate, messages);
-    }
+    coordsys::adopt_survey_coord_system(coordsys::current_coord_system, *name, messages);
     outside::show_messages(messages);
 }
 

@@ -169,7 +169,8 @@ TEST_F(ImportDialog, GoodFilesImportAndBadOnesAreNamedWithTheirReason) {
     form.set_folder(dir);
     form.Text_file_extension->setText("edi");
     form.Text_file_extension_Change();
-    for (int i = 0; i < form.File_binary->count(); ++i) form.File_binary->item(i)->setSelected(true);
+    for (int i = 0; i < form.File_binary->count(); ++i)
+        form.File_binary->item(i)->setSelected(true);
     form.Command_add_selected_Click();
     ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 3);
     form.Command_process_files_Click();
