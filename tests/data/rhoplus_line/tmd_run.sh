@@ -1,0 +1,3 @@
+#!/bin/sh
+rhopp < tmd_10.dat
+rhopp < tmd_20.dat
