@@ -25,6 +25,7 @@
 
 #include "gui/frame/startup.h"
 #include "outside/colors.h"
+#include "outside/dir_list_box.h"
 #include "outside/file_utility.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
@@ -353,6 +354,8 @@ void Form_main::build_display_area() {
 void Form_main::build_output_panel() {
     Frame_store = new QFrame(client);
     Frame_store->setObjectName(QStringLiteral("Frame_store"));
+    // Opaque: laid over the display area, it hides it.
+    Frame_store->setAutoFillBackground(true);
     // Outside the visible client area until the Output menu brings it in.
     place(Frame_store, kClientWidth + 600, 0, kClientWidth, kClientHeight);
     Frame_store->hide();
@@ -381,9 +384,9 @@ void Form_main::build_output_panel() {
 
     auto* dir_label = new QLabel(QStringLiteral("Output File Location"), Frame_store);
     place(dir_label, 6000, 240, 3600, 285);
-    DirList = new QListWidget(Frame_store);
+    DirList = new outside::DirListBox(Frame_store);
     DirList->setObjectName(QStringLiteral("DirList"));
-    DirList->setProperty("Path", outside::current_folder());
+    DirList->setPath(outside::current_folder());
     place(DirList, 6000, 600, 5400, 3600);
 
     Frame_rhoplus = new QFrame(Frame_store);

@@ -28,6 +28,7 @@ class QTableWidget;
 class QTimer;
 
 namespace outside {
+class DirListBox;
 class GraphControl;
 class PictureBox;
 class Splitter;
@@ -130,7 +131,7 @@ class Form_main : public QMainWindow {
     QComboBox* Combo_output_datatype = nullptr;
     QComboBox* Combo_output_linelist = nullptr;
     QComboBox* Combo_output_dipole = nullptr;
-    QListWidget* DirList = nullptr;
+    outside::DirListBox* DirList = nullptr;
     QFrame* Frame_rhoplus = nullptr;
     QLineEdit* Text_rhoplus_output_directory = nullptr;
     QLabel* Label_numout = nullptr;

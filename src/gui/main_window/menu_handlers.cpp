@@ -11,6 +11,7 @@
 #include "gui/main_window/undo.h"
 #include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
+#include "gui/output/output_panel.h"
 #include "gui/reduction/menu_commands.h"
 #include "survey_db/state.h"
 
@@ -29,6 +30,7 @@ void connect_menu_handlers(frame::Form_main& form) {
     QObject::connect(form.menu_occam2d, &QAction::triggered, &form, [] { menu_occam2d_Click(); });
     QObject::connect(form.menu_import_MT, &QAction::triggered, &form,
                      [] { menu_import_MT_Click(); });
+    output::connect_output_panel(form);
 }
 
 void menu_about_Click() {

@@ -1,6 +1,7 @@
 // Handlers of the Help menu's diagnostics, of the data reduction commands
-// of the Database and Select Frequencies menus, of the rho+ options and of
-// the Occam2D results.
+// of the Database and Select Frequencies menus, of the rho+ options, of the
+// Occam2D results and of the Output menu (its panel's handlers are those of
+// gui/output).
 #pragma once
 
 namespace frame {

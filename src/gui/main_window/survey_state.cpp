@@ -37,6 +37,8 @@ void show_database_menus(bool visible) {
         for (auto* g : form->wdgraph_station) g->ClearGraph();
         for (auto* g : form->wdgraph_raw_data) g->ClearGraph();
         form->Picture_raw_data->hide();
+        // The output panel belongs to the survey it was opened for.
+        form->Frame_store->hide();
     }
     form->menu_database_file[0]->setVisible(true);
     form->menu_database_file[0]->setEnabled(true);

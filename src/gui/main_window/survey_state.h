@@ -15,7 +15,8 @@ void close_rhoplus_window();
 // Shows or hides what needs an open survey: Close Database, Save Database
 // As, the Edit, Database, View Data, Select Frequencies and Output menus and
 // the display area. Hiding also clears the site map and the six graphs and
-// hides the raw-data panel. New Database and Import stay shown and enabled.
+// hides the raw-data panel and the output panel. New Database and Import
+// stay shown and enabled.
 void show_database_menus(bool visible);
 
 }  // namespace main_window

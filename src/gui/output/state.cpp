@@ -1,0 +1,9 @@
+#include "gui/output/state.h"
+
+namespace output {
+
+std::int32_t output_kind = 0;
+
+void reset_output_panel_state() { output_kind = 0; }
+
+}  // namespace output
