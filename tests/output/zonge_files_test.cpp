@@ -129,7 +129,7 @@ TEST_F(ZongeFiles, LinesOfTheFixtureMatchTheGoldenFiles) {
         for (const char* ext : {".mde", ".stn", ".avg"}) {
             if (QLatin1String(ext) == QLatin1String(".avg") && !c.avg_golden) continue;
             const QString name = line + QStringLiteral("_0") + QLatin1String(ext);
-            EXPECT_EQ(bytes_of(folder + name), bytes_of(testenv::data_path("zonge/" + name)))
+            EXPECT_EQ(bytes_of(folder + name), bytes_of(testenv::data_path("zonge_avg/" + name)))
                 << name.toStdString();
         }
     }

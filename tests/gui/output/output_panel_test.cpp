@@ -129,11 +129,11 @@ TEST_F(OutputPanel, ZongeFilesFromTheOutputMenu) {
     EXPECT_EQ(form_->Label_numout->text(), "17");
     EXPECT_EQ(entries(folder), (QStringList{"200N_0.avg", "200N_0.mde", "200N_0.stn"}));
     for (const QString name : {"200N_0.mde", "200N_0.stn"})
-        EXPECT_EQ(bytes_of(folder + '/' + name), bytes_of(testenv::data_path("zonge/" + name)));
+        EXPECT_EQ(bytes_of(folder + '/' + name), bytes_of(testenv::data_path("zonge_avg/" + name)));
     // The .avg file differs from the golden one only in its first two lines:
     // today's date, the program's version and the survey's name.
     const QByteArray avg = bytes_of(folder + "/200N_0.avg");
-    const QByteArray golden = bytes_of(testenv::data_path("zonge/200N_0.avg"));
+    const QByteArray golden = bytes_of(testenv::data_path("zonge_avg/200N_0.avg"));
     const auto third_line = [](const QByteArray& b) {
         return b.indexOf('\n', b.indexOf('\n') + 1);
     };
