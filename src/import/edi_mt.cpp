@@ -7,6 +7,7 @@
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
 #include "base/text_helpers.h"
+#include "coordsys/state.h"
 #include "import/state.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
@@ -20,23 +21,6 @@ using survey_db::missing_value;
 
 constexpr float kEmptyAbove = 1e30f;  // file values above this are "empty"
 
-// The file's text split into lines at LF, CR LF or a lone CR.
-std::vector<QString> split_lines(const QString& text) {
-    std::vector<QString> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(text.mid(start, i - start));
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n) lines.push_back(text.mid(start));
-    return lines;
-}
-
 bool is_name_char(QChar c) { return c.isLetterOrNumber() || c == '.' || c == '_'; }
 
 // The line (upper case) begins with `keyword` as a whole word: ">RHOXY" is
@@ -44,36 +28,6 @@ bool is_name_char(QChar c) { return c.isLetterOrNumber() || c == '.' || c == '_'
 bool begins_with_word(const QString& line, const QString& keyword) {
     return line.startsWith(keyword) &&
            (line.size() == keyword.size() || !is_name_char(line[keyword.size()]));
-}
-
-// Position of `key` ("X=") in the line where it starts a word, or -1.
-qsizetype find_key(const QString& line, const QString& key) {
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype p = line.indexOf(key, from);
-        if (p < 0) return -1;
-        if (p == 0 || !is_name_char(line[p - 1])) return p;
-        from = p + 1;
-    }
-}
-
-// The first token after `key`, or an empty text (found false) without it.
-QString key_token(const QString& line, const QString& key, bool* found = nullptr) {
-    const qsizetype p = find_key(line, key);
-    if (found) *found = p >= 0;
-    if (p < 0) return QString();
-    QString rest = base::trim_blanks(line.mid(p + key.size()));
-    return base::next_token(rest);
-}
-
-double key_number(const QString& line, const QString& key) {
-    return base::val(key_token(line, key));
-}
-
-// The text after the first "=", trimmed.
-QString after_equals(const QString& line) {
-    const qsizetype p = line.indexOf('=');
-    return p < 0 ? QString() : base::trim_blanks(line.mid(p + 1));
 }
 
 struct BlockKey {
@@ -113,88 +67,6 @@ const BlockKey* match_block(const QString& line) {
 QString block_name(const QString& line) {
     QString rest = line;
     return base::next_token(rest);
-}
-
-// Reads the definitions before the first section. Returns the index of the
-// line after ">=MTSECT", or -1 when there is none.
-int read_definitions(const std::vector<QString>& lines, EdiMtFile& out) {
-    int i = 0;
-    const int n = static_cast<int>(lines.size());
-    while (i < n) {
-        const QString up = lines[static_cast<size_t>(i)].toUpper();
-        if (up.contains(QLatin1String(">=MTSECT"))) return i + 1;
-        const bool h = up.contains(QLatin1String(">HMEAS"));
-        const bool e = !h && up.contains(QLatin1String(">EMEAS"));
-        ++i;
-        if (!h && !e) continue;
-        // A definition may go on over the lines that follow it, up to the
-        // next line that begins with ">".
-        QString text = up;
-        while (i < n) {
-            const QString next = base::trim_blanks(lines[static_cast<size_t>(i)]).toUpper();
-            if (next.startsWith('>')) break;
-            text += ' ' + next;
-            ++i;
-        }
-        EdiMeasurement m;
-        m.magnetic = h;
-        m.id = key_token(text, QStringLiteral("ID="));
-        m.chtype = key_token(text, QStringLiteral("CHTYPE="));
-        m.x = key_number(text, QStringLiteral("X="));
-        m.y = key_number(text, QStringLiteral("Y="));
-        m.z = key_number(text, QStringLiteral("Z="));
-        if (h) {
-            m.azm = static_cast<float>(key_number(text, QStringLiteral("AZM=")));
-        } else {
-            m.x2 = key_number(text, QStringLiteral("X2="));
-            m.y2 = key_number(text, QStringLiteral("Y2="));
-            m.z2 = key_number(text, QStringLiteral("Z2="));
-        }
-        out.measurements.push_back(m);
-    }
-    return -1;
-}
-
-// Marks the remote-reference magnetic definitions. An H definition whose id
-// is numbered below the last one kept is remote; when that never happens,
-// the position rule below decides.
-void mark_remote(std::vector<EdiMeasurement>& ms) {
-    QString kept;
-    bool fired = false;
-    for (size_t k = 0; k < ms.size(); ++k) {
-        auto& m = ms[k];
-        if (!m.magnetic) continue;
-        if (k == 0) kept = m.id;  // the file's first definition keeps its own id
-        if (base::val(kept) > base::val(m.id)) {
-            m.remote = true;
-            fired = true;
-        } else {
-            kept = m.id;
-        }
-    }
-    if (fired) return;
-    // By position: a definition after the last electric one is remote when
-    // it repeats the channel type of an earlier definition (the second HX
-    // and HY of a remote-referenced site) or is typed as remote ("RRHX").
-    // Files that define their electric channels first ("EX, EY, HX, HY,
-    // HZ") keep their magnetic channels local.
-    int last_e = -1;
-    for (size_t k = 0; k < ms.size(); ++k)
-        if (ms[k].chtype.startsWith('E')) last_e = static_cast<int>(k);
-    for (size_t k = 0; k < ms.size(); ++k) {
-        bool repeated = ms[k].chtype.startsWith(QLatin1String("RR"));
-        for (size_t j = 0; j < k && !repeated; ++j) repeated = ms[j].chtype == ms[k].chtype;
-        ms[k].remote = static_cast<int>(k) > last_e && repeated;
-    }
-}
-
-int slot_for(const EdiMeasurement& m) {
-    if (m.chtype == QLatin1String("HX")) return m.remote ? slot_remote_hx : slot_hx;
-    if (m.chtype == QLatin1String("HY")) return m.remote ? slot_remote_hy : slot_hy;
-    if (m.chtype == QLatin1String("HZ")) return slot_hz;
-    if (m.chtype == QLatin1String("EX")) return slot_ex;
-    if (m.chtype == QLatin1String("EY")) return slot_ey;
-    return -1;
 }
 
 class Reader {
@@ -237,9 +109,10 @@ class Reader {
                     have_line = true;
                     break;
                 }
-                if (!header_line(s, line, no)) return false;
+                if (!header_line(s, lines_[static_cast<size_t>(no - 1)], no)) return false;
             }
             if (!finish_header(s)) return false;
+            unfilled_.clear();
             // Data blocks up to ">=MTSECT" or ">END".
             bool ended = false;
             while (have_line) {
@@ -269,70 +142,70 @@ class Reader {
     }
 
   private:
+    // One header line of a section (the line as written): its options may
+    // stand several to a line.
     bool header_line(EdiMtSection& s, const QString& line, int no) {
-        if (line.contains(QLatin1String("SECTID"))) {
-            QString v = after_equals(line);
-            if (v.startsWith('"')) {
-                if (v.size() < 2)
-                    return fail(no, QStringLiteral("the SECTID value ") + v +
-                                        QStringLiteral(" is not valid"));
-                v = v.mid(1, v.size() - 2);
-            }
-            s.sectid = base::round_half_even(base::val(v));
-            s.has_sectid = true;
-            return true;
-        }
-        if (line.contains(QLatin1String("NFREQ"))) {
-            QString rest = after_equals(line);
-            const double d = base::round_half_even(base::val(base::next_token(rest)));
-            if (d < 1)
-                return fail(no, QStringLiteral("NFREQ must be at least 1; the file gives ") +
-                                    after_equals(line));
-            if (d > edi_max_frequencies)
-                return fail(no, QStringLiteral("NFREQ=") + after_equals(line) +
-                                    QStringLiteral(" is more than the ") +
-                                    QString::number(edi_max_frequencies) +
-                                    QStringLiteral(" frequencies a section may hold"));
-            s.nfreq = static_cast<int>(d);
-            // A new count starts the section's values afresh.
-            s.has_frequencies = false;
-            s.frequencies.clear();
-            for (auto& c : s.blocks)
-                for (auto& b : c) b.clear();
-            s.block_order = {};
-            return true;
-        }
-        if (line.startsWith('H') || line.startsWith('E')) {
-            if (++s.channel_lines > 7)
-                return fail(no, QStringLiteral("the section names more than seven channels"));
-            const QString ref = after_equals(line);
-            for (size_t k = 0; k < out_.measurements.size(); ++k) {
-                const auto& m = out_.measurements[k];
-                if (m.id.isEmpty() || m.id != ref) continue;
-                const int slot = slot_for(m);
-                if (slot >= 0) s.slot_measurement[static_cast<size_t>(slot)] = static_cast<int>(k);
-                break;
+        for (const auto& o : edi_options(line)) {
+            if (o.key.contains(QLatin1String("SECTID"))) {
+                s.sectid = base::trim_blanks(o.value);
+                s.sectid_line = no;
+                s.has_sectid = true;
+            } else if (o.key.contains(QLatin1String("NFREQ"))) {
+                QString rest = o.value;
+                const double d = base::round_half_even(base::val(base::next_token(rest)));
+                if (d < 1)
+                    return fail(
+                        no, QStringLiteral("NFREQ must be at least 1; the file gives ") + o.value);
+                if (d > edi_max_frequencies)
+                    return fail(no, QStringLiteral("NFREQ=") + o.value +
+                                        QStringLiteral(" is more than the ") +
+                                        QString::number(edi_max_frequencies) +
+                                        QStringLiteral(" frequencies a section may hold"));
+                s.nfreq = static_cast<int>(d);
+                // A new count starts the section's values afresh.
+                s.has_frequencies = false;
+                s.frequencies.clear();
+                for (auto& c : s.blocks)
+                    for (auto& b : c) b.clear();
+                s.block_order = {};
+            } else if (o.key.startsWith('H') || o.key.startsWith('E') ||
+                       o.key == QLatin1String("RX") || o.key == QLatin1String("RY")) {
+                if (++s.channels > 7)
+                    return fail(no, QStringLiteral("the section names more than seven channels"));
+                channel(s, o);
             }
         }
         return true;
     }
 
-    bool finish_header(EdiMtSection& s) {
-        if (s.channel_lines == 0) return true;
-        const auto& ms = out_.measurements;
-        const int hx = s.slot_measurement[slot_hx] >= 0 ? s.slot_measurement[slot_hx]
-                                                        : s.slot_measurement[slot_remote_hx];
-        if (hx >= 0) {
-            s.has_orientation = true;
-            s.orientation = ms[static_cast<size_t>(hx)].azm;
+    // A channel keyword: the first definition with that id fills the slot of
+    // its type; an untyped definition takes the keyword's type.
+    void channel(EdiMtSection& s, const EdiOption& o) {
+        const QString ref = base::trim_blanks(o.value).toUpper();
+        const auto& ms = out_.head.measurements;
+        for (size_t k = 0; k < ms.size(); ++k) {
+            const auto& m = ms[k];
+            if (m.id.isEmpty() || m.id != ref) continue;
+            const int slot = channel_slot(channel_type(m, o.key), m.remote);
+            if (slot >= 0)
+                s.slot_measurement[static_cast<size_t>(slot)] = static_cast<int>(k);
+            else if (untyped(m))
+                unfilled_ << QStringLiteral("measurement ") + m.id +
+                                 QStringLiteral(" has CHTYPE ") +
+                                 (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
+            return;
         }
-        const int ex = s.slot_measurement[slot_ex];
-        if (ex < 0)
-            return fail(s.first_line,
-                        QStringLiteral("the section's channels name no EX measurement"));
-        s.map_x = ms[static_cast<size_t>(ex)].y;
-        s.map_y = ms[static_cast<size_t>(ex)].x;
-        s.elevation = ms[static_cast<size_t>(ex)].z;
+        unfilled_ << o.key + '=' + o.value + QStringLiteral(" names no measurement definition");
+    }
+
+    bool finish_header(EdiMtSection& s) {
+        if (s.channels == 0) return true;
+        if (s.slot_measurement[slot_ex] < 0) {
+            QString what = QStringLiteral("the section's channels name no EX measurement");
+            if (!unfilled_.isEmpty())
+                what += QStringLiteral(": ") + unfilled_.join(QStringLiteral("; "));
+            return fail(s.first_line, what);
+        }
         return true;
     }
 
@@ -402,6 +275,7 @@ class Reader {
     ImportProblem& problem_;
     int pos_ = 0;
     int order_ = 0;
+    QStringList unfilled_;  // why channels of the section filled no slot
 };
 
 float value_at(const std::vector<float>& block, int i) {
@@ -415,24 +289,34 @@ bool present(float v) { return v > survey_db::present_threshold_displays; }
 bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem) {
     out = EdiMtFile{};
     problem = ImportProblem{};
-    if (bytes.trimmed().isEmpty()) {
-        problem.what = QStringLiteral("the file is empty");
-        return false;
-    }
-    if (bytes.contains('\0')) {
-        problem.what = QStringLiteral("the file is not a text file");
-        return false;
-    }
-    const std::vector<QString> lines = split_lines(base::decode_text_bytes(bytes));
+    std::vector<QString> lines;
+    if (!edi_lines(bytes, lines, problem.what)) return false;
     out.line_count = static_cast<int>(lines.size());
-    const int first = read_definitions(lines, out);
-    if (first < 0) {
+    read_edi_head(lines, QStringLiteral(">=MTSECT"), out.head);
+    if (out.head.section_index < 0) {
         problem.what = QStringLiteral("the file has no >=MTSECT section");
         return false;
     }
-    mark_remote(out.measurements);
     Reader reader(lines, out, problem);
-    return reader.run(first);
+    if (!reader.run(out.head.section_index + 1)) return false;
+    place_sections(out);
+    return true;
+}
+
+void place_sections(EdiMtFile& file) {
+    const auto& ms = file.head.measurements;
+    for (auto& s : file.sections) {
+        if (s.channels == 0) continue;
+        const int hx = s.slot_measurement[slot_hx] >= 0 ? s.slot_measurement[slot_hx]
+                                                        : s.slot_measurement[slot_remote_hx];
+        s.has_orientation = hx >= 0;
+        if (hx >= 0) s.orientation = ms[static_cast<size_t>(hx)].azm;
+        const int ex = s.slot_measurement[slot_ex];
+        if (ex < 0) continue;
+        s.map_x = ms[static_cast<size_t>(ex)].y;
+        s.map_y = ms[static_cast<size_t>(ex)].x;
+        s.elevation = ms[static_cast<size_t>(ex)].z;
+    }
 }
 
 void fill_edi_component(const EdiMtSection& s, int c, survey_db::ReadingValues& r) {
@@ -466,6 +350,8 @@ void fill_edi_component(const EdiMtSection& s, int c, survey_db::ReadingValues& 
         float phs = missing_value, phs_err = 0.0f;
         if (!b[block_phs].empty()) {
             phs = b[block_phs][static_cast<size_t>(i)];
+            // One convention for every stored phase, as for a phase from Z.
+            if (present(phs) && phs < -90.0f) phs += 360.0f;
             if (!b[block_phs_err].empty() && present(b[block_phs_err][static_cast<size_t>(i)]))
                 phs_err = b[block_phs_err][static_cast<size_t>(i)];
         } else if (z_ok && zabs > 0.0) {
@@ -548,24 +434,42 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
     report.blocks_read = static_cast<int>(edi.sections.size());
 
     const bool station_from_name = file_name_decode_rules[row_station].use_file_name;
+    std::vector<EdiSectionId> ids;
+    for (const auto& s : edi.sections)
+        ids.push_back({s.first_line, s.has_sectid, s.sectid, s.sectid_line, true});
+    std::vector<double> stations;
+    if (!edi_section_stations(ids, use_sectid_as_station != 0, h.Station, h.StationSpacing,
+                              !station_from_name, stations, problem))
+        return refuse(problem);
+
+    // With "Convert Reference Coords" the measurements lie at the head's
+    // reference position in the survey's coordinate system.
+    if (convert_reference_coordinates == 1) {
+        EdiReferenceOffsets offsets;
+        QString what;
+        if (!convert_reference_position(edi.head, coordsys::survey_coord_system, offsets, what))
+            return refuse({edi.head.position_line, what, {}});
+        shift_measurements(edi.head.measurements, offsets);
+        place_sections(edi);
+    }
+
     // The file's row carries the orientation of its first section that
-    // gives one.
+    // gives one, and the station of its first section.
     for (const auto& s : edi.sections)
         if (s.has_orientation) {
             h.Orientation = s.orientation;
             break;
         }
+    if (!stations.empty()) h.Station = stations.front();
 
     int last_percent = -1;
     const int total_lines = std::max(1, edi.line_count);
     survey_db::StationLocation loc;
 
     if (mode < 1) {
-        for (const auto& s : edi.sections) {
-            if (use_sectid_as_station && s.has_sectid) h.Station = s.sectid;
+        for (const auto& s : edi.sections)
             show_progress(static_cast<int>(std::int64_t(s.end_line) * 100 / total_lines),
                           last_percent);
-        }
         ierr = 0;
         return report;
     }
@@ -580,8 +484,9 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
     }
     // The groups are listed once the whole file is stored.
     std::vector<FileHeader> stored;
-    for (const auto& s : edi.sections) {
-        if (use_sectid_as_station && s.has_sectid) h.Station = s.sectid;
+    for (size_t k = 0; k < edi.sections.size(); ++k) {
+        const auto& s = edi.sections[k];
+        h.Station = stations[k];
         loc.MapX = s.map_x;
         loc.MapY = s.map_y;
         loc.Elevation = s.elevation;
@@ -603,7 +508,6 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
         ++report.blocks_stored;
         stored.push_back(h);
         h.EventNumber += 1;
-        if (!use_sectid_as_station && !station_from_name) h.Station += h.StationSpacing;
         show_progress(static_cast<int>(std::int64_t(s.end_line) * 100 / total_lines), last_percent);
     }
     survey_db::finish_file_store(status);
@@ -616,6 +520,8 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
         return report;
     }
     for (const auto& g : stored) add_reading_group(g, component_tensor);
+    // Where the next file of the run starts without a station of its own.
+    if (!use_sectid_as_station && !station_from_name) h.Station += h.StationSpacing;
     ierr = 0;
     return report;
 }

@@ -13,33 +13,12 @@
 #include <array>
 #include <vector>
 
+#include "import/edi_head.h"
 #include "import/import_report.h"
 #include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace importer {
-
-// One measurement definition (">HMEAS" or ">EMEAS"). Texts upper case.
-struct EdiMeasurement {
-    QString id;
-    QString chtype;
-    bool magnetic = false;  // an ">HMEAS" definition
-    bool remote = false;
-    double x = 0.0, y = 0.0, z = 0.0;
-    float azm = 0.0f;                     // ">HMEAS" only
-    double x2 = 0.0, y2 = 0.0, z2 = 0.0;  // ">EMEAS" only
-};
-
-// The seven channel slot_measurement of a section.
-enum EdiChannelSlot : int {
-    slot_hx = 0,
-    slot_hy = 1,
-    slot_hz = 2,
-    slot_ex = 3,
-    slot_ey = 4,
-    slot_remote_hx = 5,
-    slot_remote_hy = 6,
-};
 
 // The blocks a component can have.
 enum EdiMtBlock : int {
@@ -60,8 +39,9 @@ struct EdiMtSection {
     int first_line = 0;  // the ">=MTSECT" line
     int end_line = 0;    // the line that ended its blocks (or the last line)
     bool has_sectid = false;
-    double sectid = 0.0;  // the whole number of SECTID
-    int channel_lines = 0;
+    QString sectid;       // the SECTID value, without enclosing double quotes
+    int sectid_line = 0;  // its line
+    int channels = 0;     // channel keywords of the section (EX=, HY= ...)
     std::array<int, 7> slot_measurement{-1, -1, -1, -1, -1, -1, -1};  // measurement index per slot
     bool has_orientation = false;
     float orientation = 0.0f;                          // AZM of the HX (else remote HX) measurement
@@ -77,7 +57,7 @@ struct EdiMtSection {
 };
 
 struct EdiMtFile {
-    std::vector<EdiMeasurement> measurements;
+    EdiHead head;  // measurement definitions and reference position
     std::vector<EdiMtSection> sections;
     bool has_end = false;  // the file closed with ">END"
     int line_count = 0;
@@ -87,15 +67,21 @@ struct EdiMtFile {
 // when the file cannot be read as one: not text, no ">=MTSECT" line, a
 // section without NFREQ or frequencies, an NFREQ below 1 or above
 // edi_max_frequencies, a block cut short by the next block or by the end of
-// the file, a data block before NFREQ, more than seven channel lines, a
-// section whose channels name no EX measurement.
+// the file, a data block before NFREQ, more than seven channels, a section
+// whose channels fill no EX slot (the problem says why).
 bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem);
+
+// Orientation (AZM of the HX, else the remote HX measurement) and map
+// position (Y, X and Z of the EX measurement) of every section with
+// channels, from the file's measurements as they now stand.
+void place_sections(EdiMtFile& file);
 
 // The 20 fields and two use flags of component c (0 "ExHx" .. 3 "EyHy") of a
 // section into `r` (sized to the section's frequencies, file order).
 // Fields: 1 resistivity and 2 phase from the RHO and PHS blocks, else from
-// the impedance (0.2 |Z|^2 / f and the phase of Z in degrees, from -90 up to
-// 270); 3 and 4 their errors (the file's .ERR values with file values, or
+// the impedance (0.2 |Z|^2 / f and the phase of Z in degrees); every phase,
+// whatever block it came from, in degrees from -90 up to 270 (a phase below
+// -90 has 360 added); 3 and 4 their errors (the file's .ERR values with file values, or
 // from the variance with computed ones, else 0); 5-8 copies of 1-4; 9 and 10
 // the impedance; 11 and 12 the variance or the resistivity and phase errors,
 // whichever came later; 13 0; 14-18 copies of 9-13; 19, 20 0. A value no

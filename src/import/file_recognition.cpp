@@ -7,6 +7,7 @@
 
 #include "base/number_format.h"
 #include "base/text_helpers.h"
+#include "import/edi_head.h"
 #include "import/state.h"
 
 namespace importer {
@@ -47,16 +48,6 @@ QString chars(const QString& text, int from, int count) { return text.mid(from -
 
 }  // namespace
 
-QDate edi_date(const QString& text) {
-    const QStringList parts = base::trim_blanks(text).split('/');
-    if (parts.size() < 3) return QDate();
-    const int month = leading_int(parts[0]);
-    const int day = leading_int(parts[1]);
-    int year = leading_int(parts[2]);
-    if (year < 1900) year = year < 50 ? 2000 + year : 1900 + year;
-    return date_from_parts(year, month, day);
-}
-
 QString date_box_text(const QDate& date) {
     static const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -88,11 +79,22 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
     }
     if (first.startsWith(QLatin1String(">HEAD"))) {
         QString line;
+        // A date in no form this program reads stores no date and is said.
+        auto date = [&](const char* key, QDate& into) {
+            const QString text = base::trim_blanks(line.mid(line.indexOf('=') + 1));
+            const auto d = edi_date(text);
+            into = d.value_or(QDate());
+            if (!d)
+                head.notes << QLatin1String(key) + QStringLiteral("=") + text +
+                                  QStringLiteral(
+                                      " is not a date this program reads; no date was "
+                                      "stored for it");
+        };
         while (next_line(line)) {
             if (line.startsWith(QLatin1String("FILEDATE"))) {
-                head.date_collected = edi_date(line.mid(line.indexOf('=') + 1));
+                date("FILEDATE", head.date_collected);
             } else if (line.startsWith(QLatin1String("ACQDATE"))) {
-                head.date_analysed = edi_date(line.mid(line.indexOf('=') + 1));
+                date("ACQDATE", head.date_analysed);
             } else if (line.startsWith(QLatin1String(">=SPECTRASECT"))) {
                 head.format = format_edi_spectra;
                 return head;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -21,6 +22,9 @@ struct FileHead {
     bool has_station = false;  // a fixed-column head's station, or 100
     QString station_text;
     QString date_text;  // a date the head gives that is not a date of the calendar
+    // What the head gave that could not be taken (an EDI date in no form
+    // this program reads): said in the run's summary.
+    QStringList notes;
     // What was wrong, for a status other than ok.
     QString problem() const;
 };
@@ -33,11 +37,6 @@ struct FileHead {
 // imported again on another day is known as the same file; its analysis
 // date is `today`.
 FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modified);
-
-// The date of an EDI head line value "mm/dd/yy" or "mm/dd/yyyy" (a year
-// below 50 is 2000 plus it, 50 to 1899 counts from 1900); invalid without
-// its two "/" signs.
-QDate edi_date(const QString& text);
 
 // 1 January 1900 plus (year - 1900) years, (month - 1) months and
 // (day - 1) days, each step with calendar carry.

@@ -140,6 +140,18 @@ QString counts_text(int mode, const ImportRunResult& r) {
                 QStringLiteral(")");
     if (r.cancelled > 0)
         text += QStringLiteral(", ") + QString::number(r.cancelled) + QStringLiteral(" cancelled");
+    // What the files that were read gave cause to say (the first problem of
+    // a failed or partly stored file is told in a message of its own).
+    for (const auto& report : r.reports) {
+        if (report.failed) continue;
+        for (size_t k = report.partly_stored ? 1 : 0; k < report.problems.size(); ++k) {
+            const auto& p = report.problems[k];
+            text += QStringLiteral("\n") + report.file;
+            if (p.line > 0) text += QStringLiteral(", line ") + QString::number(p.line);
+            text += QStringLiteral(": ") + p.what;
+            if (!p.action.isEmpty()) text += QStringLiteral(". ") + p.action;
+        }
+    }
     return text;
 }
 
@@ -220,6 +232,7 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             } else {
                 int status = -1;
                 report = importer(mode, file.path(), h, status);
+                for (const QString& note : head.notes) report.add(0, note, QString());
                 if (status == 0 && !report.failed && !report.partly_stored)
                     ++result.imported;
                 else

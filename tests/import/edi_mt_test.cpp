@@ -8,7 +8,11 @@
 #include <cmath>
 #include <map>
 
+#include "coordsys/definitions.h"
+#include "coordsys/state.h"
+#include "coordsys_fixture.h"
 #include "import/state.h"
+#include "reduction/reduced_records.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
 #include "survey_store_fixture.h"
@@ -91,6 +95,9 @@ TEST(EdiMtReader, FaultsNameTheirLine) {
          edi(">END\n", "NFREQ=3\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\nHX=1\n"), 15,
          "more than seven"},
         {"no EX", edi(">END\n", "NFREQ=3\nHX=1\n"), 6, "no EX"},
+        {"untyped EX", edi(">END\n", "NFREQ=3\nEZ=2\n", ">EMEAS ID=2 CHTYPE=NONE\n"), 5,
+         "measurement 2 has CHTYPE NONE"},
+        {"unknown id", edi(">END\n", "NFREQ=3\nEX=9\n"), 6, "EX=9 names no measurement"},
         {"frequency empty", edi(">END\n").replace("100 10 1", "100 1.0E32 1"), 8, "frequency"},
     };
     for (const auto& c : cases) {
@@ -122,7 +129,7 @@ TEST(EdiMtReader, RemoteReferenceRules) {
         ">HMEAS ID=7 CHTYPE=HY\n";
     auto f = read_ok(edi(">END\n", "NFREQ=3\nHX=6\nEX=4\n", by_position));
     std::vector<bool> remote;
-    for (const auto& m : f.measurements) remote.push_back(m.remote);
+    for (const auto& m : f.head.measurements) remote.push_back(m.remote);
     EXPECT_EQ(remote, (std::vector<bool>{false, false, false, false, false, true, true}));
     EXPECT_EQ(f.sections[0].slot_measurement[slot_remote_hx], 5);
     EXPECT_EQ(f.sections[0].slot_measurement[slot_hx], -1);
@@ -138,7 +145,7 @@ TEST(EdiMtReader, RemoteReferenceRules) {
         ">HMEAS ID=3 CHTYPE=HX AZM=7\n>HMEAS ID=4 CHTYPE=HY\n"
         ">HMEAS ID=5 CHTYPE=HZ\n";
     f = read_ok(edi(">END\n", "NFREQ=3\nEX=1\nHX=3\n", electric_first));
-    for (const auto& m : f.measurements) EXPECT_FALSE(m.remote);
+    for (const auto& m : f.head.measurements) EXPECT_FALSE(m.remote);
     EXPECT_EQ(f.sections[0].slot_measurement[slot_hx], 2);
 
     // An H id below the last kept one: exactly those are remote.
@@ -147,8 +154,53 @@ TEST(EdiMtReader, RemoteReferenceRules) {
         ">EMEAS ID=22 CHTYPE=EX\n>HMEAS ID=30 CHTYPE=HZ\n";
     f = read_ok(edi(">END\n", "NFREQ=3\n", by_order));
     remote.clear();
-    for (const auto& m : f.measurements) remote.push_back(m.remote);
+    for (const auto& m : f.head.measurements) remote.push_back(m.remote);
     EXPECT_EQ(remote, (std::vector<bool>{false, false, true, false, false}));
+}
+
+// Channel keywords several to a line (free-format options), and
+// definitions typed NONE that take their type from the keyword naming them.
+TEST(EdiMtReader, ChannelsSeveralToALineAndTypesFromTheSectionKeyword) {
+    const char* const one_line =
+        "NFREQ=3\nEX=0011.001 EY=0012.001 HX=0013.001 HY=0014.001 HZ=0015.001\n";
+    const char* const typed =
+        ">EMEAS ID=0011.001 CHTYPE=EX X=1 Y=2 Z=3\n>EMEAS ID=0012.001 CHTYPE=EY\n"
+        ">HMEAS ID=0013.001 CHTYPE=HX AZM=7\n>HMEAS ID=0014.001 CHTYPE=HY\n"
+        ">HMEAS ID=0015.001 CHTYPE=HZ\n";
+    QString untyped = QString::fromLatin1(typed);
+    untyped.replace(QRegularExpression("CHTYPE=H[XYZ]"), "CHTYPE=NONE");
+    untyped.replace("CHTYPE=EX", "CHTYPE=NONE").replace(" CHTYPE=EY", "");
+    for (const QString& defs : {QString::fromLatin1(typed), untyped}) {
+        SCOPED_TRACE(defs.toStdString());
+        const auto f = read_ok(edi(">END\n", one_line, defs));
+        const auto& s = f.sections[0];
+        EXPECT_EQ(s.channels, 5);
+        EXPECT_EQ(s.slot_measurement, (std::array<int, 7>{2, 3, 4, 0, 1, -1, -1}));
+        EXPECT_FLOAT_EQ(s.orientation, 7.0f);
+        EXPECT_DOUBLE_EQ(s.map_x, 2.0);
+        EXPECT_DOUBLE_EQ(s.map_y, 1.0);
+        EXPECT_DOUBLE_EQ(s.elevation, 3.0);
+    }
+}
+
+// A phase from a PHS block is stored in the convention of a phase computed
+// from Z: below -90 it has 360 added, so that the repeats of a station
+// average in one convention.
+TEST(EdiMtReader, PhasesOfPhsBlocksInTheConventionOfComputedPhases) {
+    const auto f =
+        read_ok(edi(">PHSYX //3\n-135 -90 1.0E32\n>ZYXR //3\n-3 -3 -3\n"
+                    ">ZYXI //3\n-3 -3 -3\n>END\n"));
+    survey_db::ReadingValues r;
+    fill_edi_component(f.sections[0], 2, r);
+    EXPECT_EQ(r.value(0, 2), 225.0f);
+    EXPECT_EQ(r.value(1, 2), -90.0f);
+    EXPECT_EQ(r.value(2, 2), missing_value);
+    EXPECT_EQ(r.flag(2, 2), 0);
+    // The same phase computed from Z = -3 - 3i.
+    EdiMtFile z_only = read_ok(edi(">ZYXR //3\n-3 -3 -3\n>ZYXI //3\n-3 -3 -3\n>END\n"));
+    survey_db::ReadingValues from_z;
+    fill_edi_component(z_only.sections[0], 2, from_z);
+    EXPECT_NEAR(from_z.value(0, 2), 225.0f, 1e-4);
 }
 
 // rho_a = 0.2 |Z|^2 / f and the phase of Z where the file gives no RHO or
@@ -238,7 +290,7 @@ const char* const kTwoSections =
     ">ZXYR //2\n  3 30\n>ZXYI //2\n  4 40\n"
     ">RHOYX //2\n  1.0E32 50\n>PHSYX //2\n  -135 1.0E32\n"
     ">=MTSECT\n"
-    "  SECTID=S13\n"
+    "  SECTID=13\n"
     "  NFREQ=1\n"
     "  EX=13\n  HX=15\n"
     ">FREQ //1\n  1\n"
@@ -247,6 +299,10 @@ const char* const kTwoSections =
 
 class EdiImport : public survey_test::SurveyTest {
   protected:
+    void TearDown() override {
+        coordsys::reset_coordsys_state();  // a test may give the survey a system
+        survey_test::SurveyTest::TearDown();
+    }
     void SetUp() override {
         survey_test::SurveyTest::SetUp();
         make_and_open();
@@ -327,7 +383,7 @@ TEST_F(EdiImport, TwoSectionsGiveTheDocumentedRows) {
     const auto& eyhx = rows[2].values;
     EXPECT_EQ(eyhx.value(0, 1), missing_value);
     EXPECT_EQ(eyhx.flag(0, 1), 0);
-    EXPECT_EQ(eyhx.value(0, 2), -135.0f);
+    EXPECT_EQ(eyhx.value(0, 2), 225.0f);  // the file's -135, in the one phase convention
     EXPECT_EQ(eyhx.flag(0, 2), 1);
     EXPECT_EQ(eyhx.value(1, 1), 50.0f);
     EXPECT_EQ(eyhx.value(1, 2), missing_value);
@@ -377,7 +433,30 @@ TEST_F(EdiImport, SectidGivesTheStationAndScanStoresNothing) {
     const auto rows = readings();
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0].Station, 12.0);  // SECTID="12"
-    EXPECT_EQ(rows[4].Station, 0.0);   // SECTID=S13 has no leading number
+    EXPECT_EQ(rows[4].Station, 13.0);
+    // The file's row carries the station of its readings, not the start
+    // station.
+    auto ft = survey_db::survey_database.prepare("SELECT Station FROM FileTable");
+    ASSERT_TRUE(ft.step());
+    EXPECT_EQ(ft.get_double(0), 12.0);
+}
+
+// "23-18-021B" and "23-18-022U" are two stations; read leniently they would
+// both be station 23 and averaged together.
+TEST_F(EdiImport, SectidThatIsNoNumberRefusesTheFile) {
+    use_sectid_as_station = 1;
+    QByteArray text(kTwoSections);
+    text.replace("SECTID=13", "SECTID=23-18-021B");
+    int ierr = 0;
+    const auto report = import_edi_mt_file(1, write(text), current_file_header, ierr);
+    EXPECT_TRUE(report.failed);
+    ASSERT_EQ(report.problems.size(), 1u);
+    const QString shown = report.describe_first();
+    EXPECT_TRUE(shown.contains("line 32")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\"23-18-021B\" is not a station number")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Start Station and Station Step")) << shown.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
 }
 
 TEST_F(EdiImport, AFaultyFileStoresNothingAndSaysWhere) {
@@ -465,10 +544,12 @@ TEST_F(EdiImport, EveryRealFileImportsWithTheFileOrComputedValues) {
                     want_rho = rho[i];
                 else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30)
                     want_rho = 0.2 * (zr[i] * zr[i] + zi[i] * zi[i]) / freq[i];
-                if (!phs.empty())
+                if (!phs.empty()) {
+                    // The file's phase in the convention of computed ones.
                     want_phs = phs[i];
-                else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30 &&
-                         (zr[i] != 0 || zi[i] != 0)) {
+                    if (want_phs < -90) want_phs += 360;
+                } else if (!zr.empty() && zr[i] < 1e30 && zi[i] < 1e30 &&
+                           (zr[i] != 0 || zi[i] != 0)) {
                     want_phs = std::atan2(zi[i], zr[i]) * 180.0 / M_PI;
                     if (want_phs < -90) want_phs += 360;
                 }
@@ -486,4 +567,129 @@ TEST_F(EdiImport, EveryRealFileImportsWithTheFileOrComputedValues) {
         }
         EXPECT_EQ(checked, 4 * int(freq.size()));
     }
+}
+
+// ---- phase convention, reference position ------------------------------------
+
+namespace {
+
+// The text without the blocks whose keyword begins with one of `prefixes`.
+QByteArray without_blocks(const QByteArray& text, const QStringList& prefixes) {
+    QByteArray out;
+    bool skipping = false;
+    for (const QByteArray& line : text.split('\n')) {
+        const QString t = QString::fromLatin1(line).trimmed().toUpper();
+        if (t.startsWith('>')) {
+            skipping = false;
+            for (const auto& p : prefixes) skipping = skipping || t.startsWith(p);
+        }
+        if (!skipping) out += line + '\n';
+    }
+    return out;
+}
+
+// UTM zone 55 south on GRS80, central meridian 147 E.
+qnd::CoordSystem utm55_south() {
+    qnd::CoordSystem cs = coordsys_test::utm("UTM zone 55 south");
+    int status = -1;
+    QStringList told;
+    coordsys::decode_coordinate_system(cs, status, told);
+    EXPECT_TRUE(cs.valid);
+    return cs;
+}
+
+}  // namespace
+
+// One real file imported twice as repeats of one station: as it stands (its
+// PHSYX block holds phases near -124 degrees) and without its RHO and PHS
+// blocks (phases computed from Z, near +236). Both are stored in one
+// convention, so the averaged phase equals both; in two conventions the
+// average would lie near 56 degrees.
+TEST_F(EdiImport, RepeatsWithAndWithoutPhsBlocksAverageInOneConvention) {
+    const QByteArray text = bytes_of(testenv::data_path("edi_mt/tf_edi_cgg.edi"));
+    ASSERT_FALSE(text.isEmpty());
+    const QByteArray stripped = without_blocks(text, {">RHO", ">PHS"});
+    ASSERT_FALSE(stripped.contains(">PHSYX"));
+    int ierr = 1;
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("with.edi"), text},
+                                      std::pair{QStringLiteral("without.edi"), stripped}}) {
+        current_file_header.SurveyFile = name;
+        current_file_header.Station = 500;
+        import_edi_mt_file(1, write(bytes, name), current_file_header, ierr);
+        ASSERT_EQ(ierr, 0) << name.toStdString();
+    }
+    std::vector<survey_db::ReadingRow> eyhx;
+    for (const auto& r : readings())
+        if (r.DataType == QLatin1String("EyHx")) eyhx.push_back(r);
+    ASSERT_EQ(eyhx.size(), 2u);
+
+    const auto averaged = reduction::calculate_average_data({"100N", 500, 1, 2, "EyHx", 25});
+    ASSERT_GT(averaged.record_id, 0) << averaged.failure.toStdString();
+    const auto& average = averaged.values;
+    ASSERT_EQ(average.count, 73);
+    for (int i = 0; i < average.count; ++i) {
+        SCOPED_TRACE(i);
+        const float with = eyhx[0].values.value(i, 2), without = eyhx[1].values.value(i, 2);
+        // The file's PHS values carry four decimals of the phase of its Z.
+        EXPECT_NEAR(with, without, 1e-3);
+        EXPECT_GT(with, 90.0f);
+        EXPECT_NEAR(average.value(i, 2), with, 1e-3);
+    }
+}
+
+// With "Convert Reference Coords" the station lies at the head's reference
+// position in the survey's system plus the EX offsets. 30 S 147 E in UTM
+// zone 55 south is 500000 E, 6681214.65 N (see the head's test); EX at X
+// -50 (north), Y 20 (east), Z 3 and a reference elevation of 120 give
+// MapX 500020, MapY 6681164.65, elevation 123. Without the option the EX
+// offsets stand as they are.
+TEST_F(EdiImport, ConvertReferenceCoordsPlacesTheStationAtTheReferencePosition) {
+    coordsys::survey_coord_system = utm55_south();
+    const QByteArray defs =
+        ">HMEAS ID=1 CHTYPE=HX AZM=0\n>HMEAS ID=2 CHTYPE=HY AZM=90\n"
+        ">EMEAS ID=3 CHTYPE=EX X=-50 Y=20 Z=3 X2=50 Y2=20\n>EMEAS ID=4 CHTYPE=EY\n"
+        ">=MTSECT\nNFREQ=1\nHX=1 HY=2 EX=3 EY=4\n>FREQ //1\n1\n>ZXYR //1\n3\n>ZXYI //1\n4\n"
+        ">END\n";
+    const QByteArray reference =
+        ">HEAD\nLAT=1:00:00\nLONG=1:00:00\n>=DEFINEMEAS\nREFLAT=-30:00:00\nREFLONG=147:00:00\n"
+        "REFELEV=120\n";
+    const QByteArray head_only = ">HEAD\nLAT=-30:00:00\nLONG=147:00:00\nELEV=120\n>=DEFINEMEAS\n";
+    struct Case {
+        const char* line;
+        QByteArray head;
+        int convert;
+        double map_x, map_y, elevation;
+    };
+    const Case cases[] = {
+        {"10N", reference, 1, 500020.0, 6681164.65, 123.0},
+        {"20N", head_only, 1, 500020.0, 6681164.65, 123.0},
+        {"30N", reference, 0, 20.0, -50.0, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        convert_reference_coordinates = c.convert;
+        current_file_header.LineNumber = QLatin1String(c.line);
+        current_file_header.Station = 500;
+        int ierr = 1;
+        import_edi_mt_file(1, write(c.head + defs), current_file_header, ierr);
+        ASSERT_EQ(ierr, 0);
+        auto st = survey_db::survey_database.prepare(
+            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ?");
+        st.bind(1, QLatin1String(c.line));
+        ASSERT_TRUE(st.step());
+        EXPECT_NEAR(st.get_double(0), c.map_x, 0.5);
+        EXPECT_NEAR(st.get_double(1), c.map_y, 0.5);
+        EXPECT_DOUBLE_EQ(st.get_double(2), c.elevation);
+    }
+
+    // A file that gives no position cannot be placed: refused, said.
+    convert_reference_coordinates = 1;
+    current_file_header.LineNumber = QStringLiteral("40N");
+    int ierr = 0;
+    const auto report =
+        import_edi_mt_file(1, write(">HEAD\n>=DEFINEMEAS\n" + defs), current_file_header, ierr);
+    EXPECT_EQ(ierr, -1);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_TRUE(report.describe_first().contains("gives no reference position"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE SurveyLine = '40N'"), 0);
 }

@@ -181,11 +181,20 @@ TEST(FileHead, FormatsDatesAndFaults) {
                              "block number is not a date (year-month-day)"));
 }
 
-TEST(FileHead, EdiDates) {
-    EXPECT_EQ(edi_date("03/15/05"), QDate(2005, 3, 15));
-    EXPECT_EQ(edi_date("03/15/95"), QDate(1995, 3, 15));
-    EXPECT_EQ(edi_date("03/15/1995"), QDate(1995, 3, 15));
-    EXPECT_EQ(edi_date(" 03/15/2005 "), QDate(2005, 3, 15));
-    EXPECT_EQ(edi_date("13/01/05"), QDate(2006, 1, 1));  // month 13 carries into the next year
-    EXPECT_FALSE(edi_date("2005-03-15").isValid());
+// The dates real EDI files write, and a date in no form this program reads
+// (an absurd year once overflowed): no date, and a note for the run.
+TEST(FileHead, EdiDatesOfRealFiles) {
+    auto h =
+        head_of(">HEAD\n  FILEDATE=2015/02/03 06:26:32 UTC\n  ACQDATE=08/17/14 04:58\n>=MTSECT\n");
+    EXPECT_EQ(h.date_collected, QDate(2015, 2, 3));
+    EXPECT_EQ(h.date_analysed, QDate(2014, 8, 17));
+    EXPECT_TRUE(h.notes.isEmpty());
+
+    h = head_of(">HEAD\nFILEDATE=99999999999/1/1\nACQDATE=2004-07-03T00:00:00+00:00\n>=MTSECT\n");
+    EXPECT_EQ(h.status, FileHead::ok);
+    EXPECT_FALSE(h.date_collected.isValid());
+    EXPECT_EQ(h.date_analysed, QDate(2004, 7, 3));
+    ASSERT_EQ(h.notes.size(), 1);
+    EXPECT_TRUE(h.notes[0].startsWith("FILEDATE=99999999999/1/1 is not a date"))
+        << h.notes[0].toStdString();
 }

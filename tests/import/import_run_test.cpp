@@ -118,6 +118,22 @@ TEST_F(ImportRun, EveryRealFileImportsAndIsReduced) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 20);
 }
 
+// A head date in no form this program reads stores no date, and the run's
+// summary says so; the file is imported.
+TEST_F(ImportRun, UnreadableDateIsSaidInTheSummary) {
+    QByteArray undated(kGood);
+    undated.replace("FILEDATE=03/15/05", "FILEDATE=99999999999/1/1");
+    list("undated.edi", undated);
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.imported, 1);
+    ASSERT_EQ(r.messages_for_user().size(), 1);
+    EXPECT_EQ(r.messages_for_user()[0],
+              QStringLiteral("Data import complete\n\n1 file imported, 0 failed, 0 skipped\n"
+                             "undated.edi: FILEDATE=99999999999/1/1 is not a date this program "
+                             "reads; no date was stored for it"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE DateCollected IS NULL"), 1);
+}
+
 TEST_F(ImportRun, ScanStoresNothing) {
     list("good.edi", kGood);
     const auto r = run_import(0, settings);
