@@ -1,0 +1,429 @@
+#include "import/edi_spectra.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "base/number_format.h"
+#include "base/numeric_helpers.h"
+#include "base/text_helpers.h"
+#include "outside/numlib_binding.h"
+
+namespace importer {
+
+namespace {
+
+using survey_db::missing_value;
+
+// The tokens of a line of values or ids: cut at blanks, tabs, commas and
+// semicolons; empty tokens are not kept.
+QStringList tokens_of(const QString& line) {
+    static const QRegularExpression cut(QStringLiteral("[ \\t,;]+"));
+    return line.split(cut, Qt::SkipEmptyParts);
+}
+
+// A value of a block: a decimal number as a whole (exponent E or D), within
+// single precision.
+bool spectra_value(const QString& token, float& value) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[EeDd][+-]?\\d+)?$"));
+    if (!number.match(token).hasMatch()) return false;
+    bool overflow = false;
+    value = base::val_single(token, &overflow);
+    return !overflow && std::isfinite(value);
+}
+
+// The whole number of the first token after the first "//" of a line; -1
+// when there is none.
+long long count_after_slashes(const QString& line) {
+    const qsizetype p = line.indexOf(QLatin1String("//"));
+    if (p < 0) return -1;
+    const QStringList t = tokens_of(line.mid(p + 2));
+    if (t.isEmpty()) return -1;
+    bool overflow = false;
+    const double v = base::round_half_even(base::val(t.front(), &overflow));
+    if (overflow || v < 0 || v > 1e9) return -1;
+    return static_cast<long long>(v);
+}
+
+QString number_text(float v) { return QString::number(double(v), 'g', 6); }
+
+class Reader {
+  public:
+    Reader(const std::vector<QString>& lines, EdiSpectraFile& out, ImportProblem& problem)
+        : lines_(lines), out_(out), problem_(problem) {}
+
+    bool run(int first) {
+        pos_ = first;
+        int section_line = first;  // numbered from 1
+        int number = 0;
+        while (true) {
+            EdiSpectraSection s;
+            s.first_line = section_line;
+            s.number = ++number;
+            if (!section_head(s)) return false;
+            if (!blocks(s)) return false;
+            const bool more = ended_by_section_;
+            out_.sections.push_back(std::move(s));
+            if (!more) return true;
+            section_line = pos_;
+        }
+    }
+
+  private:
+    bool fail(int line, const QString& what) {
+        problem_.line = line;
+        problem_.what = what;
+        return false;
+    }
+    QString section_name(const EdiSpectraSection& s) const {
+        QString t = QStringLiteral("section ") + QString::number(s.number);
+        if (s.has_sectid) t += QStringLiteral(" (SECTID \"") + s.sectid + QStringLiteral("\")");
+        return t;
+    }
+    bool at_end() const { return pos_ >= static_cast<int>(lines_.size()); }
+    // The next line as written; its number (from 1) into `no`.
+    const QString& next(int& no) {
+        no = ++pos_;
+        return lines_[static_cast<size_t>(pos_ - 1)];
+    }
+
+    // Options up to the "//" line, then the channel list.
+    bool section_head(EdiSpectraSection& s) {
+        int no = 0;
+        while (true) {
+            if (at_end())
+                return fail(s.first_line, section_name(s) + QStringLiteral(" has no channel list "
+                                                                           "(a \"//\" line)"));
+            const QString& line = next(no);
+            const QString up = base::trim_blanks(line).toUpper();
+            if (up.startsWith(QLatin1String(">SPECTRA")) || up.contains(QLatin1String(">=SPEC")))
+                return fail(no, section_name(s) + QStringLiteral(" has no channel list before its "
+                                                                 "first block"));
+            if (up.contains(QLatin1String("//"))) break;
+            for (const auto& o : edi_options(line)) {
+                if (o.key.contains(QLatin1String("SECTID"))) {
+                    s.has_sectid = true;
+                    s.sectid = base::trim_blanks(o.value);
+                    s.sectid_line = no;
+                } else if (o.key.contains(QLatin1String("NFREQ"))) {
+                    bool overflow = false;
+                    const double d = base::round_half_even(base::val(o.value, &overflow));
+                    if (overflow || d < 1 || d > edi_max_spectra_frequencies)
+                        return fail(no, QStringLiteral("NFREQ=") + o.value +
+                                            QStringLiteral(" is not a frequency count from 1 to ") +
+                                            QString::number(edi_max_spectra_frequencies));
+                    s.nfreq = static_cast<int>(d);
+                }
+            }
+        }
+        const int list_line = no;
+        const long long count = count_after_slashes(lines_[static_cast<size_t>(no - 1)]);
+        if (count < 1 || count > edi_max_channels)
+            return fail(list_line,
+                        section_name(s) + QStringLiteral(" lists ") +
+                            (count < 0 ? QStringLiteral("no channel count")
+                                       : QString::number(count) + QStringLiteral(" channels")) +
+                            QStringLiteral("; a section holds 1 to 7 channels"));
+        s.channels = static_cast<int>(count);
+        QStringList ids;
+        while (ids.size() < s.channels) {
+            if (at_end())
+                return fail(list_line, QStringLiteral("the file ends inside the channel list of ") +
+                                           section_name(s));
+            const QString up = base::trim_blanks(next(no)).toUpper();
+            if (up.startsWith('>'))
+                return fail(list_line, QStringLiteral("the channel list of ") + section_name(s) +
+                                           QStringLiteral(" holds ") + QString::number(ids.size()) +
+                                           QStringLiteral(" of its ") +
+                                           QString::number(s.channels) + QStringLiteral(" ids"));
+            for (const QString& t : tokens_of(up))
+                if (ids.size() < s.channels) ids << t;
+        }
+        return channels(s, ids, list_line);
+    }
+
+    // Each id names a definition; an id that comes again names the next
+    // definition with that id (a remote channel with the id of a local one).
+    bool channels(EdiSpectraSection& s, const QStringList& ids, int list_line) {
+        const auto& ms = out_.head.measurements;
+        QStringList causes;
+        for (int j = 0; j < s.channels; ++j) {
+            const QString& id = ids[j];
+            const int earlier = static_cast<int>(ids.mid(0, j).count(id));
+            int found = -1, seen = 0;
+            for (size_t k = 0; k < ms.size(); ++k) {
+                if (ms[k].id.isEmpty() || ms[k].id != id) continue;
+                if (found < 0) found = static_cast<int>(k);
+                if (seen++ == earlier) {
+                    found = static_cast<int>(k);
+                    break;
+                }
+            }
+            if (found < 0)
+                return fail(list_line, QStringLiteral("the channel ") + id +
+                                           QStringLiteral(" at position ") +
+                                           QString::number(j + 1) +
+                                           QStringLiteral(" of the list of ") + section_name(s) +
+                                           QStringLiteral(" names no measurement definition"));
+            s.channel_measurement[static_cast<size_t>(j)] = found;
+            const auto& m = ms[static_cast<size_t>(found)];
+            const int slot = channel_slot(m.chtype, m.remote);
+            if (slot >= 0)
+                s.slot_position[static_cast<size_t>(slot)] = j + 1;
+            else if (untyped(m))
+                causes << QStringLiteral("measurement ") + m.id + QStringLiteral(" has CHTYPE ") +
+                              (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
+        }
+        const struct {
+            int slot;
+            const char* name;
+        } needed[] = {{slot_hx, "HX"}, {slot_hy, "HY"}, {slot_ex, "EX"}, {slot_ey, "EY"}};
+        for (const auto& n : needed)
+            if (s.slot_position[static_cast<size_t>(n.slot)] == 0) {
+                QString what = QStringLiteral("the channel list of ") + section_name(s) +
+                               QStringLiteral(" names no ") + QLatin1String(n.name) +
+                               QStringLiteral(" measurement");
+                if (!causes.isEmpty())
+                    what += QStringLiteral(": ") + causes.join(QStringLiteral("; "));
+                return fail(list_line, what);
+            }
+        return true;
+    }
+
+    // The blocks up to the next section or the end of the file.
+    bool blocks(EdiSpectraSection& s) {
+        ended_by_section_ = false;
+        int no = 0;
+        while (!at_end()) {
+            const QString up = base::trim_blanks(next(no)).toUpper();
+            if (up.contains(QLatin1String(">=SPEC"))) {
+                ended_by_section_ = true;
+                s.end_line = no;
+                return true;
+            }
+            if (up.startsWith(QLatin1String(">SPECTRA")) && !block(s, no)) return false;
+        }
+        s.end_line = static_cast<int>(lines_.size());
+        return true;
+    }
+
+    bool block(EdiSpectraSection& s, int line_no) {
+        EdiSpectraBlock b;
+        b.line = line_no;
+        const QString& line = lines_[static_cast<size_t>(line_no - 1)];
+        bool has_freq = false;
+        QString freq_text;
+        for (const auto& o : edi_options(line)) {
+            bool overflow = false;
+            if (o.key == QLatin1String("FREQ")) {
+                has_freq = true;
+                freq_text = o.value;
+                b.frequency = base::val_single(o.value, &overflow);
+                if (overflow || !std::isfinite(b.frequency) || !(b.frequency > 0.0f))
+                    return fail(line_no,
+                                QStringLiteral("the block of ") + section_name(s) +
+                                    QStringLiteral(" at FREQ=") + o.value +
+                                    QStringLiteral(" has a frequency that is not above 0"));
+            } else if (o.key == QLatin1String("ROTSPEC")) {
+                b.rotation = base::val_single(o.value, &overflow);
+            } else if (o.key == QLatin1String("AVGT")) {
+                b.has_avgt = true;
+                b.avgt = base::val_single(o.value, &overflow);
+            }
+            if (overflow)
+                return fail(line_no,
+                            o.key + '=' + o.value + QStringLiteral(" is too large a number"));
+        }
+        if (!has_freq)
+            return fail(line_no, QStringLiteral("a block of ") + section_name(s) +
+                                     QStringLiteral(" has no FREQ"));
+        const QString where = QStringLiteral("the block of ") + section_name(s) +
+                              QStringLiteral(" at FREQ=") + freq_text;
+        // The value count: on the block's line, else on the next line.
+        long long count = count_after_slashes(line);
+        if (count < 0 && !at_end()) {
+            int no = 0;
+            const QString& following = next(no);
+            count = count_after_slashes(following);
+            if (count < 0) --pos_;
+        }
+        const long long needed = static_cast<long long>(s.channels) * s.channels;
+        if (count != needed)
+            return fail(line_no,
+                        where + QStringLiteral(" holds ") +
+                            (count < 0 ? QStringLiteral("no value count (\"//\")")
+                                       : QString::number(count) + QStringLiteral(" values")) +
+                            QStringLiteral(" where its ") + QString::number(s.channels) +
+                            QStringLiteral(" channels need ") + QString::number(needed));
+        int k = 0;
+        while (k < needed) {
+            if (at_end())
+                return fail(line_no, QStringLiteral("the file ends inside ") + where +
+                                         QStringLiteral(" after ") + QString::number(k) +
+                                         QStringLiteral(" of its ") + QString::number(needed) +
+                                         QStringLiteral(" values"));
+            int no = 0;
+            const QString& values = next(no);
+            const QString trimmed = base::trim_blanks(values);
+            if (trimmed.startsWith('>')) {
+                --pos_;  // the next block or section starts here
+                return fail(line_no, where + QStringLiteral(" holds ") + QString::number(k) +
+                                         QStringLiteral(" of its ") + QString::number(needed) +
+                                         QStringLiteral(" values"));
+            }
+            for (const QString& t : tokens_of(values)) {
+                if (k >= needed) break;  // tokens after the last value are dropped
+                float v = 0.0f;
+                if (!spectra_value(t, v))
+                    return fail(no, QStringLiteral("the value \"") + t + QStringLiteral("\" of ") +
+                                        where + QStringLiteral(" is not a number"));
+                const int row = k / s.channels, column = k % s.channels;
+                b.spectra[static_cast<size_t>(column * 7 + row)] = v;
+                ++k;
+            }
+        }
+        s.blocks.push_back(b);
+        return true;
+    }
+
+    const std::vector<QString>& lines_;
+    EdiSpectraFile& out_;
+    ImportProblem& problem_;
+    int pos_ = 0;  // lines read so far
+    bool ended_by_section_ = false;
+};
+
+}  // namespace
+
+bool read_edi_spectra(const QByteArray& bytes, EdiSpectraFile& out, ImportProblem& problem) {
+    out = EdiSpectraFile{};
+    problem = ImportProblem{};
+    std::vector<QString> lines;
+    if (!edi_lines(bytes, lines, problem.what)) return false;
+    out.line_count = static_cast<int>(lines.size());
+    read_edi_head(lines, QStringLiteral(">=SPEC"), out.head);
+    if (out.head.section_index < 0) {
+        problem.what = QStringLiteral("the file has no >=SPECTRASECT section");
+        return false;
+    }
+    Reader reader(lines, out, problem);
+    if (!reader.run(out.head.section_index + 1)) return false;
+    place_spectra_sections(out);
+    return true;
+}
+
+void place_spectra_sections(EdiSpectraFile& file) {
+    const auto& ms = file.head.measurements;
+    for (auto& s : file.sections) {
+        auto definition = [&](int slot) -> const EdiMeasurement& {
+            const int position = s.slot_position[static_cast<size_t>(slot)];
+            return ms[static_cast<size_t>(
+                s.channel_measurement[static_cast<size_t>(position - 1)])];
+        };
+        s.orientation = definition(slot_hx).azm;
+        const auto& ex = definition(slot_ex);
+        s.map_x = ex.y;
+        s.map_y = ex.x;
+        s.elevation = ex.z;
+    }
+}
+
+std::array<int, 7> mtcomp_slots(const EdiSpectraSection& section, const EdiSpectraBlock& block) {
+    std::array<int, 7> positions = section.slot_position;
+    const int h = positions[slot_hz];
+    if (h > 0) {
+        for (int k = 1; k <= section.channels; ++k) {
+            const float a = block.spectra[static_cast<size_t>((h - 1) * 7 + (k - 1))];
+            const float b = block.spectra[static_cast<size_t>((k - 1) * 7 + (h - 1))];
+            if (std::fabs(a) > 1e30f || std::fabs(b) > 1e30f) {
+                positions[slot_hz] = 0;
+                break;
+            }
+        }
+    }
+    return positions;
+}
+
+bool convert_spectra_section(const EdiSpectraSection& section,
+                             std::array<survey_db::ReadingValues, 4>& readings,
+                             std::vector<ImportProblem>& notes, QString& error) {
+    for (auto& r : readings) r.resize(0);
+    // Field units to ohms: 4 pi 1E-4, in single precision.
+    const float to_ohms = static_cast<float>(12.56637061435916 / 10000.0);
+    const QString name =
+        QStringLiteral("section ") + QString::number(section.number) +
+        (section.has_sectid ? QStringLiteral(" (SECTID \"") + section.sectid + QStringLiteral("\")")
+                            : QString());
+    for (const auto& b : section.blocks) {
+        const QString where =
+            name + QStringLiteral(", FREQ=") + number_text(b.frequency) + QStringLiteral(": ");
+        if (!b.has_avgt || b.avgt == 0.0f) {
+            notes.push_back({b.line,
+                             where + (b.has_avgt ? QStringLiteral("the block's AVGT is 0")
+                                                 : QStringLiteral("the block has no AVGT")),
+                             QStringLiteral("The frequency was left out.")});
+            continue;
+        }
+        float frequency = b.frequency, rotation = b.rotation, avgt = b.avgt;
+        std::array<int, 7> positions = mtcomp_slots(section, b);
+        std::array<float, 49> spectra = b.spectra;
+        float impedance[12], coherence[6], rho[4], phase[4], local_rho[4], local_phase[4];
+        int status = -1;
+        const auto call =
+            outside::call_MTCOMP(frequency, rotation, avgt, positions.data(), spectra.data(),
+                                 impedance, coherence, rho, phase, local_rho, local_phase, status);
+        if (!call) {
+            error = call.error;
+            return false;
+        }
+        if (status != 0) {
+            notes.push_back({b.line,
+                             where +
+                                 QStringLiteral("the impedance could not be computed (MTCOMP "
+                                                "status ") +
+                                 QString::number(status) + QStringLiteral(")"),
+                             QStringLiteral("The frequency was left out.")});
+            continue;
+        }
+        // Component c: row (Ex, Ey) c / 2, column (Hx, Hy) c % 2; part p at
+        // p + 2 row + 6 column.
+        const double f = b.frequency;
+        float fields[4][20];
+        for (int c = 0; c < 4; ++c) {
+            const int at = 2 * (c / 2) + 6 * (c % 2);
+            const double re = impedance[at], im = impedance[at + 1];
+            float* v = fields[c];
+            v[0] = static_cast<float>(0.2 * (re * re + im * im) / f);
+            float re_ohm = impedance[at] * to_ohms;
+            const float im_ohm = impedance[at + 1] * to_ohms;
+            float deg = static_cast<float>(base::arctan2(im_ohm, re_ohm) * 57.29577951);
+            if (deg < -90.0f) deg += 360.0f;
+            v[1] = deg;
+            v[8] = re_ohm;  // 1E-9 where the real part was 0
+            v[9] = im_ohm;
+        }
+        const double e = fields[3][9];
+        for (int c = 0; c < 4; ++c) {
+            float* v = fields[c];
+            v[2] = static_cast<float>(std::sqrt(std::fabs(e * v[0]) / f) * 6314.0);
+            v[3] = static_cast<float>(std::sqrt(std::fabs(e) / f) * 2000.0);
+            for (int k = 4; k < 8; ++k) v[k] = v[k - 4];
+            v[10] = 0.0f;
+            v[11] = 0.0f;
+            v[12] = missing_value;
+            for (int k = 13; k < 18; ++k) v[k] = v[k - 5];
+            v[18] = b.rotation;
+            v[19] = 0.0f;
+            auto& r = readings[static_cast<size_t>(c)];
+            const int i = r.count;
+            r.count = i + 1;
+            r.frequencies.push_back(b.frequency);
+            r.data.insert(r.data.end(), v, v + 20);
+            r.mask.push_back(v[0] > 0.0f ? 1 : 0);
+            r.mask.push_back(v[1] > 0.0f ? 1 : 0);
+        }
+    }
+    return true;
+}
+
+}  // namespace importer

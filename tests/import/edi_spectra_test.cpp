@@ -1,0 +1,362 @@
+// The EDI spectra reader and the conversion of its blocks into impedances:
+// synthetic sections whose spectra encode a known tensor, bad input, and
+// the real files of tests/data/edi_spectra against a textbook estimate.
+#include "import/edi_spectra.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <complex>
+
+#include "test_env.h"
+
+using namespace importer;
+using survey_db::missing_value;
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+
+// A channel as a combination a Hx + b Hy of two independent sources of unit
+// power, so that every cross power is exact: <ch_i ch_j*> = a_i a_j* + b_i b_j*.
+struct Channel {
+    const char* id;
+    cd a, b;
+};
+
+cd cross(const Channel& i, const Channel& j) { return i.a * std::conj(j.a) + i.b * std::conj(j.b); }
+
+// The n x n values of one block, row by row, in the EDI layout: the
+// auto-powers on the diagonal, Re <ch_i ch_j*> below it (row i > column j),
+// Im <ch_i ch_j*> above it (row j, column i).
+QString packed(const std::vector<Channel>& list, double hz_value = 0) {
+    QString t;
+    const int n = static_cast<int>(list.size());
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            double v = r == c  ? cross(list[r], list[r]).real()
+                       : r > c ? cross(list[r], list[c]).real()
+                               : cross(list[c], list[r]).imag();
+            if (hz_value != 0 &&
+                (QLatin1String(list[r].id) == "3" || QLatin1String(list[c].id) == "3"))
+                v = hz_value;
+            t += QString::number(v, 'g', 9) + ' ';
+        }
+        t += '\n';
+    }
+    return t;
+}
+
+// A tensor with every element different; Zxy = 3 + 4i.
+const cd kZxx{0, 0}, kZxy{3, 4}, kZyx{-4, -3}, kZyy{0.1, 0.3};
+
+std::vector<Channel> seven_channels() {
+    return {{"1", 1, 0},       {"2", 0, 1}, {"3", 0.1, -0.2}, {"4", kZxx, kZxy},
+            {"5", kZyx, kZyy}, {"6", 1, 0}, {"7", 0, 1}};
+}
+
+const char* const kDefinitions =
+    ">HMEAS ID=1 CHTYPE=HX X=0 Y=0 AZM=12\n>HMEAS ID=2 CHTYPE=HY AZM=102\n"
+    ">HMEAS ID=3 CHTYPE=HZ\n>EMEAS ID=4 CHTYPE=EX X=-50 Y=10 Z=4 X2=50 Y2=10\n"
+    ">EMEAS ID=5 CHTYPE=EY X=0 Y=-50 X2=0 Y2=50\n>HMEAS ID=6 CHTYPE=HX AZM=0\n"
+    ">HMEAS ID=7 CHTYPE=HY AZM=90\n";
+
+// A spectra file of one section over `list`, one block per entry of
+// `blocks` (the block's ">SPECTRA" keys; its values from `list`).
+QByteArray spectra_file(const std::vector<Channel>& list, const QStringList& blocks,
+                        double hz_value = 0) {
+    QString t = QStringLiteral(">HEAD\nFILEDATE=03/15/05\n>=DEFINEMEAS\n") + kDefinitions +
+                QStringLiteral(">=SPECTRASECT\nSECTID=\"S1\"\nNCHAN=7 NFREQ=") +
+                QString::number(blocks.size()) + QStringLiteral("\n//") +
+                QString::number(list.size()) + '\n';
+    for (const auto& c : list) t += QLatin1String(c.id) + ' ';
+    t += '\n';
+    const int n = static_cast<int>(list.size());
+    for (const QString& keys : blocks)
+        t += QStringLiteral(">SPECTRA ") + keys + QStringLiteral(" //") + QString::number(n * n) +
+             '\n' + packed(list, keys.contains("HZEMPTY") ? hz_value : 0);
+    return t.toLatin1();
+}
+
+EdiSpectraFile read_ok(const QByteArray& bytes) {
+    EdiSpectraFile f;
+    ImportProblem p;
+    EXPECT_TRUE(read_edi_spectra(bytes, f, p)) << "line " << p.line << ": " << p.what.toStdString();
+    return f;
+}
+
+struct Converted {
+    std::array<survey_db::ReadingValues, 4> r;
+    std::vector<ImportProblem> notes;
+};
+
+Converted convert(const EdiSpectraSection& s) {
+    Converted c;
+    QString error;
+    EXPECT_TRUE(convert_spectra_section(s, c.r, c.notes, error)) << error.toStdString();
+    return c;
+}
+
+double degrees(const cd& z) {
+    double d = std::atan2(z.imag(), z.real()) * 180.0 / kPi;
+    return d < -90 ? d + 360 : d;
+}
+
+}  // namespace
+
+// Z_xy = 3 + 4i at 1 Hz: rho = 0.2 |Z|^2 / f = 5, phase atan(4 / 3) =
+// 53.130102 degrees (hand calculation); the impedance in ohms is Z times
+// 4 pi 1E-4 in single precision. A block with AVGT 0 or without AVGT adds
+// no frequency and is said.
+TEST(EdiSpectra, ImpedanceOfASyntheticSection) {
+    const auto f = read_ok(
+        spectra_file(seven_channels(), {"FREQ=1 ROTSPEC=7.5 BW=0.3 AVGT=10 AVGF=4", "FREQ=2 AVGT=0",
+                                        "FREQ=4 ROTSPEC=0", "FREQ=10 AVGT=1.0E3"}));
+    ASSERT_EQ(f.sections.size(), 1u);
+    const auto& s = f.sections[0];
+    EXPECT_EQ(s.slot_position, (std::array<int, 7>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FLOAT_EQ(s.orientation, 12.0f);
+    EXPECT_EQ(s.map_x, 10.0);  // Y of EX
+    EXPECT_EQ(s.map_y, -50.0);
+    EXPECT_EQ(s.elevation, 4.0);
+    const auto c = convert(s);
+    ASSERT_EQ(c.notes.size(), 2u);
+    EXPECT_TRUE(c.notes[0].what.contains("FREQ=2: the block's AVGT is 0"));
+    EXPECT_TRUE(c.notes[1].what.contains("FREQ=4: the block has no AVGT"));
+    EXPECT_EQ(c.notes[1].line, 32);
+
+    const float to_ohms = static_cast<float>(12.56637061435916 / 10000);
+    const auto& exhy = c.r[1];
+    ASSERT_EQ(exhy.count, 2);
+    EXPECT_EQ(exhy.frequency(0), 1.0f);
+    EXPECT_NEAR(exhy.value(0, 1), 5.0, 1e-5);
+    EXPECT_NEAR(exhy.value(0, 2), 53.130102, 1e-4);
+    EXPECT_NEAR(exhy.value(0, 9), 3 * to_ohms, 1e-9);
+    EXPECT_NEAR(exhy.value(0, 10), 4 * to_ohms, 1e-9);
+    EXPECT_EQ(exhy.value(0, 19), 7.5f);
+    EXPECT_NEAR(exhy.value(1, 1), 0.5, 1e-6);  // a tenth at 10 Hz
+    EXPECT_EQ(exhy.flag(0, 1), 1);
+    EXPECT_EQ(exhy.flag(0, 2), 1);
+    // Fields 3 and 4 from e, the imaginary part of Zyy in ohms (0.3 x 4 pi
+    // 1E-4): 6314 sqrt(|e rho| / f) and 2000 sqrt(|e| / f).
+    const double e = 0.3 * 4 * kPi * 1e-4;
+    EXPECT_NEAR(exhy.value(0, 3), 6314 * std::sqrt(e * 5), 1e-2);
+    EXPECT_NEAR(exhy.value(0, 4), 2000 * std::sqrt(e), 1e-3);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(exhy.value(0, k + 4), exhy.value(0, k));
+    for (int k = 9; k <= 13; ++k) EXPECT_EQ(exhy.value(0, k + 5), exhy.value(0, k));
+    EXPECT_EQ(exhy.value(0, 13), missing_value);
+
+    // EyHx: Z = -4 - 3i lies at -143.13 degrees, stored as 216.87.
+    EXPECT_NEAR(c.r[2].value(0, 2), degrees(kZyx), 1e-4);
+    EXPECT_EQ(c.r[2].flag(0, 2), 1);
+    // ExHx: Z = 0 gives resistivity 0 and phase 0, both not used; its real
+    // part is stored as 1E-9.
+    EXPECT_EQ(c.r[0].value(0, 1), 0.0f);
+    EXPECT_EQ(c.r[0].flag(0, 1), 0);
+    EXPECT_EQ(c.r[0].value(0, 2), 0.0f);
+    EXPECT_EQ(c.r[0].flag(0, 2), 0);
+    EXPECT_EQ(c.r[0].value(0, 9), 1e-9f);
+}
+
+// The values fill an n x n matrix by rows, n the length of the channel
+// list: a five-channel section in another order gives the same tensor.
+// Blank lines between the values are skipped.
+TEST(EdiSpectra, SectionsOfFiveChannelsInAnyOrder) {
+    const auto all = seven_channels();
+    const std::vector<Channel> five = {all[3], all[4], all[0], all[1], all[2]};  // EX EY HX HY HZ
+    QByteArray text = spectra_file(five, {"FREQ=1 AVGT=10"});
+    const qsizetype first_row = text.indexOf('\n', text.indexOf("//25")) + 1;
+    text.insert(text.indexOf('\n', first_row) + 1, "\n   \n");
+    const auto f = read_ok(text);
+    const auto& s = f.sections[0];
+    EXPECT_EQ(s.channels, 5);
+    EXPECT_EQ(s.slot_position, (std::array<int, 7>{3, 4, 5, 1, 2, 0, 0}));
+    const auto c = convert(s);
+    ASSERT_EQ(c.r[1].count, 1);
+    EXPECT_NEAR(c.r[1].value(0, 1), 5.0, 1e-5);
+    EXPECT_NEAR(c.r[1].value(0, 2), 53.130102, 1e-4);
+    EXPECT_NEAR(c.r[2].value(0, 2), degrees(kZyx), 1e-4);
+}
+
+// A block whose HZ row and column hold the empty value 1.0E32 is converted
+// without HZ; the next block has its HZ again.
+TEST(EdiSpectra, EmptyHzIsLeftOutOfItsBlock) {
+    const auto f = read_ok(
+        spectra_file(seven_channels(), {"FREQ=1 AVGT=10 HZEMPTY=1", "FREQ=2 AVGT=10"}, 1.0e32));
+    const auto& s = f.sections[0];
+    ASSERT_EQ(s.blocks.size(), 2u);
+    EXPECT_EQ(mtcomp_slots(s, s.blocks[0])[slot_hz], 0);
+    EXPECT_EQ(mtcomp_slots(s, s.blocks[1])[slot_hz], 3);
+    const auto c = convert(s);
+    EXPECT_TRUE(c.notes.empty());
+    ASSERT_EQ(c.r[1].count, 2);
+    EXPECT_NEAR(c.r[1].value(0, 1), 5.0, 1e-5);
+}
+
+TEST(EdiSpectra, BadInputNamesTheLineAndWhatIsWrong) {
+    const QByteArray good = spectra_file(seven_channels(), {"FREQ=1 AVGT=10", "FREQ=2 AVGT=10"});
+    // Lines: 13 NFREQ, 14 "//7", 15 the ids, 16 the first ">SPECTRA", 17-23
+    // its values, 24 the second ">SPECTRA".
+    auto edit = [&](const char* from, const char* to) {
+        return QByteArray(good).replace(QByteArray(from), QByteArray(to));
+    };
+    // The first block without its last value.
+    auto one_value_short = [&] {
+        const qsizetype at = good.indexOf(">SPECTRA FREQ=2");
+        const QByteArray before = good.left(at - 1);  // ends "... v48 v49 "
+        return before.left(before.lastIndexOf(' ', before.size() - 2)) + "\n" + good.mid(at);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut inside a block", good.left(good.lastIndexOf('\n', good.size() - 40)), 24,
+         "the file ends inside the block of section 1 (SECTID \"S1\") at FREQ=2 after"},
+        {"48 values", edit("FREQ=2 AVGT=10 //49", "FREQ=2 AVGT=10 //48"), 24,
+         "at FREQ=2 holds 48 values where its 7 channels need 49"},
+        {"values run short", one_value_short(), 16, "at FREQ=1 holds 48 of its 49 values"},
+        {"unknown channel id", edit("1 2 3 4 5 6 7 \n", "1 2 3 4 5 6 99 \n"), 14,
+         "the channel 99 at position 7 of the list of section 1 (SECTID \"S1\") names no "
+         "measurement definition"},
+        {"no FREQ", edit("FREQ=2 AVGT=10", "AVGT=10"), 24,
+         "a block of section 1 (SECTID \"S1\") has no FREQ"},
+        {"frequency 0", edit("FREQ=2 AVGT=10", "FREQ=0 AVGT=10"), 24, "not above 0"},
+        {"eight channels", edit("//7\n", "//8\n"), 14, "lists 8 channels"},
+        {"NFREQ too large", edit("NFREQ=2", "NFREQ=10001"), 13,
+         "NFREQ=10001 is not a frequency count"},
+        {"not a number", edit("\n1 0 ", "\n1 zero "), 17, "the value \"zero\""},
+        {"no EX", edit("1 2 3 4 5 6 7 \n", "1 2 3 5 5 6 7 \n"), 14, "names no EX measurement"},
+        {"no channel list", edit("//7\n1 2 3 4 5 6 7 \n", ""), 14,
+         "has no channel list before its first block"},
+        {"no section", edit(">=SPECTRASECT", ">=OTHERSECT"), 0, "no >=SPECTRASECT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EdiSpectraFile f;
+        ImportProblem p;
+        EXPECT_FALSE(read_edi_spectra(c.bytes, f, p));
+        EXPECT_EQ(p.line, c.line);
+        EXPECT_TRUE(p.what.contains(QLatin1String(c.says))) << p.what.toStdString();
+    }
+}
+
+// ---- the real files --------------------------------------------------------
+
+namespace {
+
+// An independent reading of a spectra file whose seven channels stand in
+// the order HX HY HZ EX EY, remote HX, remote HY: per block its frequency
+// and the 49 values as written.
+struct RealBlock {
+    double frequency = 0;
+    std::vector<double> values;  // row by row
+    QString keys;                // the ">SPECTRA" line
+};
+
+std::vector<RealBlock> real_blocks(const QByteArray& text) {
+    std::vector<RealBlock> out;
+    static const QRegularExpression freq("FREQ=\\s*([0-9.Ee+-]+)");
+    for (const QString& raw : QString::fromLatin1(text).split(QRegularExpression("\r\n|\n"))) {
+        const QString l = raw.trimmed();
+        if (l.startsWith(">SPECTRA")) {
+            out.push_back({freq.match(l).captured(1).toDouble(), {}, l});
+        } else if (l.startsWith('>')) {
+            if (!out.empty() && out.back().values.size() == 49) continue;
+        } else if (!out.empty() && out.back().values.size() < 49) {
+            for (const auto& t : l.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                out.back().values.push_back(t.toDouble());
+        }
+    }
+    return out;
+}
+
+// The cross power <ch_i ch_j*> (positions from 1) of a block.
+cd power(const RealBlock& b, int i, int j) {
+    auto at = [&](int r, int c) { return b.values[size_t((r - 1) * 7 + (c - 1))]; };
+    if (i == j) return at(i, i);
+    if (i > j) return {at(i, j), at(j, i)};
+    return {at(j, i), -at(i, j)};
+}
+
+// The textbook estimate of the impedance row of channel e:
+// Z = <E R*> <H R*>^-1 with H = (Hx, Hy) and R the reference channels
+// (the local H themselves, or the remote H), solved by Cramer's rule.
+std::array<cd, 2> textbook_row(const RealBlock& b, int e, int r1, int r2) {
+    const cd h11 = power(b, 1, r1), h12 = power(b, 1, r2), h21 = power(b, 2, r1),
+             h22 = power(b, 2, r2);
+    const cd e1 = power(b, e, r1), e2 = power(b, e, r2);
+    const cd det = h11 * h22 - h12 * h21;
+    return {(e1 * h22 - e2 * h21) / det, (e2 * h11 - e1 * h12) / det};
+}
+
+// The same file with the remote channels left out: five channels, 25
+// values a block (the first five rows and columns).
+QByteArray without_remote(const QByteArray& text, const std::vector<RealBlock>& blocks) {
+    const qsizetype list = text.indexOf("//");
+    QString t = QString::fromLatin1(text.left(list)) + "//5\n";
+    EdiSpectraFile f;
+    ImportProblem p;
+    read_edi_spectra(text, f, p);
+    for (int j = 0; j < 5; ++j)
+        t += f.head.measurements[size_t(f.sections[0].channel_measurement[size_t(j)])].id + ' ';
+    t += '\n';
+    for (const auto& b : blocks) {
+        t += QString(b.keys).replace(QRegularExpression("//\\s*49"), "//25") + '\n';
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 5; ++c)
+                t += QString::number(b.values[size_t(r * 7 + c)], 'g', 9) + ' ';
+            t += '\n';
+        }
+    }
+    return t.toLatin1();
+}
+
+}  // namespace
+
+// Each real file, with its remote channels and without them, against the
+// textbook estimate computed here from the file's own spectra (remote
+// reference with seven channels, the local estimate with five). The file's
+// values have six significant digits and the importer keeps them in single
+// precision: relative 1e-4 on rho, 0.01 degree on the phase.
+TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
+    for (const char* name : {"tf_edi_quantec.edi", "tf_edi_phoenix.edi"}) {
+        SCOPED_TRACE(name);
+        QFile file(testenv::data_path(QStringLiteral("edi_spectra/") + name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const auto blocks = real_blocks(text);
+        ASSERT_GT(blocks.size(), 40u);
+        for (bool remote : {true, false}) {
+            SCOPED_TRACE(remote ? "remote reference" : "local");
+            const auto f = read_ok(remote ? text : without_remote(text, blocks));
+            ASSERT_EQ(f.sections.size(), 1u);
+            EXPECT_EQ(f.sections[0].channels, remote ? 7 : 5);
+            const auto c = convert(f.sections[0]);
+            EXPECT_TRUE(c.notes.empty());
+            ASSERT_EQ(c.r[0].count, int(blocks.size()));
+            double largest_gap = 0;  // between the remote and the local estimate
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                const auto& b = blocks[k];
+                EXPECT_EQ(c.r[0].frequency(int(k)), float(b.frequency));
+                for (int row = 0; row < 2; ++row) {
+                    const auto z = textbook_row(b, 4 + row, remote ? 6 : 1, remote ? 7 : 2);
+                    const auto local = textbook_row(b, 4 + row, 1, 2);
+                    for (int col = 0; col < 2; ++col) {
+                        const auto& r = c.r[size_t(2 * row + col)];
+                        const double rho = 0.2 * std::norm(z[col]) / b.frequency;
+                        EXPECT_NEAR(r.value(int(k), 1), rho, 1e-4 * rho) << "block " << k;
+                        EXPECT_NEAR(r.value(int(k), 2), degrees(z[col]), 0.01) << "block " << k;
+                        largest_gap = std::max(
+                            largest_gap, std::abs(z[col] - local[col]) / std::abs(local[col]));
+                    }
+                }
+            }
+            if (remote && QLatin1String(name) == "tf_edi_phoenix.edi")
+                EXPECT_GT(largest_gap, 0.01);  // the two estimates are told apart
+        }
+    }
+}
