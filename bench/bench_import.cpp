@@ -1,6 +1,6 @@
 // Import throughput: reading one realistic EDI MT, fixed-column or EM1DFM
-// file, and whole import runs of EDI files into a new survey with the
-// averaging and merging that follow.
+// file, and whole import runs of EDI MT and EDI spectra files into a new
+// survey with the averaging and merging that follow.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <complex>
+#include <functional>
 
 #include "edi_fixture.h"
 #include "import/edi_mt.h"
+#include "import/edi_spectra.h"
 #include "import/em1dfm.h"
 #include "import/fixed_column.h"
 #include "import/import_run.h"
@@ -20,6 +23,53 @@
 #include "survey_db/state.h"
 
 namespace {
+
+// An EDI spectra file as a remote-reference instrument writes it: head,
+// seven channel definitions (the last two the remote H), one section of
+// `nfreq` blocks of 49 cross powers, seven values a line. The channels
+// follow a 100 ohm-m earth with a little noise on each.
+QByteArray realistic_spectra_edi(int nfreq, int site) {
+    using cd = std::complex<double>;
+    QByteArray t;
+    t += ">HEAD\n  DATAID=\"S" + QByteArray::number(site) +
+         "\"\n  ACQBY=\"CREW\"\n  ACQDATE=07/28/14\n  FILEDATE=08/01/14\n  LAT=-22:49:25.4\n"
+         "  LONG=139:17:40.9\n  ELEV=158\n  EMPTY=1.0E+32\n\n>INFO\n  REMOTE SITE R1\n\n"
+         ">=DEFINEMEAS\n  MAXCHAN=7\n  REFLAT=-22:49:25.4\n  REFLONG=139:17:40.9\n  REFELEV=158\n"
+         ">HMEAS ID=05371.0537 CHTYPE=HX X=8.5 Y=8.5 AZM=0\n"
+         ">HMEAS ID=05372.0537 CHTYPE=HY X=-8.5 Y=8.5 AZM=90\n"
+         ">HMEAS ID=05373.0537 CHTYPE=HZ X=21.2 Y=-21.2 AZM=0\n"
+         ">EMEAS ID=05374.0537 CHTYPE=EX X=-50.0 Y=0.0 X2=50.0 Y2=0.0\n"
+         ">EMEAS ID=05375.0537 CHTYPE=EY X=0.0 Y=-50.0 X2=0.0 Y2=50.0\n"
+         ">HMEAS ID=05376.0537 CHTYPE=HX X=8.5 Y=45008.5 AZM=0\n"
+         ">HMEAS ID=05377.0537 CHTYPE=HY X=-8.5 Y=45008.5 AZM=90\n\n"
+         ">=SPECTRASECT\n  SECTID=\"S" +
+         QByteArray::number(site) + "\"\n  NCHAN=7\n  NFREQ=" + QByteArray::number(nfreq) +
+         "\n  MAXBLKS=" + QByteArray::number(nfreq) +
+         "\n  // 7\n  05371.0537\n  05372.0537\n  05373.0537\n  05374.0537\n  05375.0537\n"
+         "  05376.0537\n  05377.0537\n\n";
+    for (int i = 0; i < nfreq; ++i) {
+        const double f = 320.0 * std::pow(10.0, -i * 5.0 / nfreq);
+        const cd zxy = std::polar(std::sqrt(100.0 * 5.0 * f), 0.785398);
+        const cd a[7] = {1.0, 0.3, 0.05, 0.1 * zxy, -zxy, 1.0, 0.3};  // share of source 1
+        const cd b[7] = {0.0, 0.9, -0.1, zxy, -0.1 * zxy, 0.0, 0.9};  // share of source 2
+        const double noise[7] = {0.05, 0.05, 0.01, 0.02, 0.02, 0.1, 0.1};
+        t += ">SPECTRA  FREQ=" + QByteArray::number(f, 'E', 3) +
+             " ROTSPEC=0 BW=8.0000E+01 AVGT=3.6580E+03 // 49\n";
+        for (int r = 0; r < 7; ++r) {
+            for (int c = 0; c < 7; ++c) {
+                auto cross = [&](int p, int q) {
+                    return a[p] * std::conj(a[q]) + b[p] * std::conj(b[q]);
+                };
+                const double v = r == c  ? cross(r, r).real() * (1 + noise[r])
+                                 : r > c ? cross(r, c).real()
+                                         : cross(c, r).imag();
+                t += ' ' + QByteArray::number(v * 1e-6, 'E', 5).rightJustified(12);
+            }
+            t += '\n';
+        }
+    }
+    return t;
+}
 
 void BM_read_edi_mt(benchmark::State& state) {
     const QByteArray bytes = bench::realistic_edi(static_cast<int>(state.range(0)), 1);
@@ -91,7 +141,8 @@ BENCHMARK(BM_read_em1dfm)->Arg(10)->Arg(1000);
 
 // A whole import run of `files` files of `nfreq` frequencies into a new
 // survey, averaging and merging included. Each file is one station.
-void BM_import_run(benchmark::State& state) {
+void import_run(benchmark::State& state,
+                const std::function<QByteArray(int nfreq, int site)>& make) {
     const int files = static_cast<int>(state.range(0));
     const int nfreq = static_cast<int>(state.range(1));
     QTemporaryDir dir;
@@ -101,7 +152,7 @@ void BM_import_run(benchmark::State& state) {
         const QString name = QStringLiteral("site%1.edi").arg(k, 4, 10, QLatin1Char('0'));
         QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
-        f.write(bench::realistic_edi(nfreq, k));
+        f.write(make(nfreq, k));
         importer::listed_files.push_back({dir.path(), name});
     }
     const char* values[5] = {"", "100N", "0", "0", "64"};
@@ -132,6 +183,8 @@ void BM_import_run(benchmark::State& state) {
         state.PauseTiming();
         if (result.imported != files || result.failed != 0)
             state.SkipWithError("not every file was imported");
+        for (const auto& report : result.reports)
+            if (!report.problems.empty()) state.SkipWithError("a file was imported with notes");
         state.counters["averaged"] = result.averaged;
         state.counters["merged"] = result.merged;
         state.ResumeTiming();
@@ -139,11 +192,17 @@ void BM_import_run(benchmark::State& state) {
     survey_db::reset_survey_db_state();
     state.SetItemsProcessed(state.iterations() * files);  // files
 }
+void BM_import_run(benchmark::State& state) { import_run(state, bench::realistic_edi); }
 BENCHMARK(BM_import_run)
     ->Args({500, 60})
     ->Args({100, 40})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// 200 spectra files of 40 frequencies, seven channels with remote
+// reference: to be done in under 4 s.
+void BM_import_spectra_run(benchmark::State& state) { import_run(state, realistic_spectra_edi); }
+BENCHMARK(BM_import_spectra_run)->Args({200, 40})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

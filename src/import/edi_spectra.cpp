@@ -1,12 +1,18 @@
 #include "import/edi_spectra.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
 #include "base/text_helpers.h"
+#include "coordsys/state.h"
+#include "import/state.h"
 #include "outside/numlib_binding.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
 
 namespace importer {
 
@@ -424,6 +430,140 @@ bool convert_spectra_section(const EdiSpectraSection& section,
         }
     }
     return true;
+}
+
+namespace {
+
+void show_progress(int percent, int& last) {
+    if (percent == last) return;
+    last = percent;
+    if (import_progress) import_progress(percent);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::FileHeader& h,
+                                     int& ierr) {
+    ierr = -1;
+    ImportReport report;
+    report.file = base::file_name_from_path(path);
+    const QString nothing = QStringLiteral("Nothing of this file was stored.");
+    auto refuse = [&](const ImportProblem& p) {
+        report.add(p.line, p.what, nothing);
+        report.failed = true;
+        return report;
+    };
+
+    // Header fields of this importer: nothing is carried over from the file
+    // before.
+    h.EventNumber = 0;
+    h.DipoleLength = 100.0f;
+    if (h.Station == no_station) h.Station = 0.0;
+    if (h.StationSpacing == 0.0f) h.StationSpacing = 100.0f;
+    h.Filter = QStringLiteral("EMISpect");
+    h.Orientation = 0.0f;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse({0, QStringLiteral("the file cannot be opened: ") + file.errorString(), {}});
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    EdiSpectraFile edi;
+    ImportProblem problem;
+    if (!read_edi_spectra(bytes, edi, problem)) return refuse(problem);
+    report.blocks_read = static_cast<int>(edi.sections.size());
+
+    // With "Convert Reference Coords" the measurements lie at the head's
+    // reference position in the survey's coordinate system.
+    if (convert_reference_coordinates == 1) {
+        EdiReferenceOffsets offsets;
+        QString what;
+        if (!convert_reference_position(edi.head, coordsys::survey_coord_system, offsets, what))
+            return refuse({edi.head.position_line, what, {}});
+        shift_measurements(edi.head.measurements, offsets);
+        place_spectra_sections(edi);
+    }
+
+    // The impedances, in both modes: a scan shows what an import would leave out.
+    std::vector<std::array<survey_db::ReadingValues, 4>> readings(edi.sections.size());
+    std::vector<ImportProblem> notes;
+    std::vector<EdiSectionId> ids;
+    int last_percent = -1;
+    const int total_lines = std::max(1, edi.line_count);
+    for (size_t k = 0; k < edi.sections.size(); ++k) {
+        const auto& s = edi.sections[k];
+        QString error;
+        if (!convert_spectra_section(s, readings[k], notes, error))
+            return refuse({s.first_line, error, {}});
+        ids.push_back(
+            {s.first_line, s.has_sectid, s.sectid, s.sectid_line, readings[k][0].count > 0});
+        show_progress(static_cast<int>(std::int64_t(s.end_line) * 100 / total_lines), last_percent);
+    }
+    const bool station_from_name = file_name_decode_rules[row_station].use_file_name;
+    std::vector<double> stations;
+    if (!edi_section_stations(ids, use_sectid_as_station != 0, h.Station, h.StationSpacing,
+                              !station_from_name, stations, problem))
+        return refuse(problem);
+    // The file's row carries the orientation and station of its first
+    // stored section.
+    size_t first = 0;
+    while (first < ids.size() && !ids[first].stored) ++first;
+    if (first == ids.size()) {
+        report.add(0, QStringLiteral("no block of the file gives an impedance"), nothing);
+        report.failed = true;
+    }
+    for (const auto& n : notes) report.add(n.line, n.what, n.action);
+    if (report.failed) return report;
+    h.Orientation = edi.sections[first].orientation;
+    h.Station = stations[first];
+
+    if (mode < 1) {
+        ierr = 0;
+        return report;
+    }
+
+    int status = 0;
+    survey_db::store_header_block(h, status);
+    if (status < 0) return refuse({0, survey_db::file_store_failure(), {}});
+    // The groups are listed once the whole file is stored.
+    std::vector<survey_db::FileHeader> stored;
+    survey_db::StationLocation loc;
+    for (size_t k = first; k < edi.sections.size() && status >= 0; ++k) {
+        if (!ids[k].stored) continue;
+        const auto& s = edi.sections[k];
+        h.Station = stations[k];
+        loc.MapX = s.map_x;
+        loc.MapY = s.map_y;
+        loc.Elevation = s.elevation;
+        QString error;
+        if (survey_db::find_or_add_station(2, line_is_local_east, h.LineNumber, h.Station, loc,
+                                           &error) < 0) {
+            survey_db::abandon_file_store();
+            return refuse(
+                {s.first_line, QStringLiteral("the station could not be stored: ") + error, {}});
+        }
+        for (int c = 0; c < 4 && status >= 0; ++c)
+            survey_db::store_readings_data(h, readings[k][static_cast<size_t>(c)],
+                                           QLatin1String(survey_db::tensor_data_types[c]), loc,
+                                           status);
+        ++report.blocks_stored;
+        stored.push_back(h);
+        h.EventNumber += 1;
+    }
+    survey_db::finish_file_store(status);
+    if (status < 0) {
+        // The file's transaction is undone; the store says what failed.
+        report.blocks_stored = 0;
+        report.problems.clear();
+        return refuse({0, survey_db::file_store_failure(), {}});
+    }
+    for (const auto& g : stored) add_reading_group(g, component_tensor);
+    // Where the next file of the run starts without a station of its own.
+    if (!use_sectid_as_station && !station_from_name) h.Station += h.StationSpacing;
+    ierr = 0;
+    return report;
 }
 
 }  // namespace importer

@@ -17,6 +17,7 @@
 
 #include "import/edi_head.h"
 #include "import/import_report.h"
+#include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
 
 namespace importer {
@@ -99,5 +100,16 @@ std::array<int, 7> mtcomp_slots(const EdiSpectraSection& section, const EdiSpect
 bool convert_spectra_section(const EdiSpectraSection& section,
                              std::array<survey_db::ReadingValues, 4>& readings,
                              std::vector<ImportProblem>& notes, QString& error);
+
+// The importer (mode 0 scan, 1 import; the file's full path; the header the
+// run prepared for the file, which the importer completes: event 0, dipole
+// length 100, a station step of 0 taken as 100, filter "EMISpect", the
+// orientation and station of its first stored section). Every section with
+// at least one frequency is stored as one event of four readings; the notes
+// of the conversion go into the report. `ierr` 0 when the file was read
+// (and in import mode stored) whole, -1 otherwise; a file with a fault, or
+// without any frequency to store, stores nothing.
+ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::FileHeader& h,
+                                     int& ierr);
 
 }  // namespace importer

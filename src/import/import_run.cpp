@@ -8,6 +8,7 @@
 #include "base/text_helpers.h"
 #include "coordsys/state.h"
 #include "import/edi_mt.h"
+#include "import/edi_spectra.h"
 #include "import/em1dfm.h"
 #include "import/file_recognition.h"
 #include "import/fixed_column.h"
@@ -20,7 +21,7 @@
 
 namespace importer {
 
-ImporterFunction importer_for_format[6] = {import_fixed_column_file, nullptr,
+ImporterFunction importer_for_format[6] = {import_fixed_column_file, import_edi_spectra_file,
                                            import_edi_mt_file,       import_edi_mt_file,
                                            import_em1dfm_file,       import_zonge_raw_file};
 

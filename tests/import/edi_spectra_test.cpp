@@ -8,6 +8,14 @@
 #include <cmath>
 #include <complex>
 
+#include "coordsys/definitions.h"
+#include "coordsys/state.h"
+#include "coordsys_fixture.h"
+#include "import/import_run.h"
+#include "import/state.h"
+#include "survey_db/reading_rows.h"
+#include "survey_db/state.h"
+#include "survey_store_fixture.h"
 #include "test_env.h"
 
 using namespace importer;
@@ -359,4 +367,187 @@ TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
                 EXPECT_GT(largest_gap, 0.01);  // the two estimates are told apart
         }
     }
+}
+
+// ---- importing into a survey -------------------------------------------------
+
+namespace {
+
+class SpectraRun : public survey_test::SurveyTest {
+  protected:
+    void SetUp() override {
+        survey_test::SurveyTest::SetUp();
+        make_and_open();
+        auto& h = current_file_header;
+        h.ReferenceType = 1;
+        h.ReductionType = 0;
+        const char* values[5] = {"", "7E", "0", "0", "32"};
+        for (int row = 1; row <= 4; ++row)
+            file_name_decode_rules[size_t(row)] = {false, 0, 0, QLatin1String(values[row])};
+        settings.start_station = "100";
+        settings.station_step = "50";
+        settings.import_directory = folder();
+    }
+    void list(const QString& name, const QByteArray& bytes) {
+        write_file(path_in(name), bytes);
+        listed_files.push_back({folder(), name});
+    }
+    // The stored raw reading of a station and component.
+    survey_db::ReadingValues stored(double station, const char* type) {
+        auto st = survey_db::survey_database.prepare(
+            std::string("SELECT ") + survey_db::kReadingRowColumns +
+            " FROM ReadingsDataTable WHERE ReductionType = 0 AND Station = ? AND DataType = ?");
+        st.bind(1, station);
+        st.bind(2, QString::fromLatin1(type));
+        survey_db::ReadingRow row;
+        if (st.step()) survey_db::reading_row_from(st, row);
+        return row.values;
+    }
+    ImportRunSettings settings;
+};
+
+QByteArray real_file(const char* name) {
+    QFile f(testenv::data_path(QStringLiteral("edi_spectra/") + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Both real files, and the Phoenix file without its remote channels, go
+// through an import run into a new survey (stations 100, 150, 200). The
+// stored resistivity and phase of every frequency equal the textbook
+// estimate computed here from the file's own spectra (remote reference for
+// the seven-channel files, local for the five-channel one); each station has
+// its averaged and merged records.
+TEST_F(SpectraRun, RealFilesImportIntoANewSurvey) {
+    const QByteArray quantec = real_file("tf_edi_quantec.edi");
+    const QByteArray phoenix = real_file("tf_edi_phoenix.edi");
+    const auto phoenix_blocks = real_blocks(phoenix);
+    list("quantec.edi", quantec);
+    list("phoenix.edi", phoenix);
+    list("phoenix_local.edi", without_remote(phoenix, phoenix_blocks));
+    const auto r = run_import(1, settings);
+    ASSERT_EQ(r.messages_for_user().size(), 1) << r.messages_for_user()[0].toStdString();
+    EXPECT_EQ(r.messages_for_user()[0],
+              "Data import complete\n\n3 files imported, 0 failed, 0 skipped");
+
+    const struct {
+        double station;
+        std::vector<RealBlock> blocks;
+        bool remote;
+    } files[] = {{100, real_blocks(quantec), true},
+                 {150, phoenix_blocks, true},
+                 {200, phoenix_blocks, false}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.station);
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col) {
+                const auto v = stored(f.station, survey_db::tensor_data_types[2 * row + col]);
+                ASSERT_EQ(v.count, int(f.blocks.size()));
+                for (const auto& b : f.blocks) {
+                    int i = 0;  // stored ascending: find this block's frequency
+                    while (i < v.count && v.frequency(i) != float(b.frequency)) ++i;
+                    ASSERT_LT(i, v.count);
+                    const auto z =
+                        textbook_row(b, 4 + row, f.remote ? 6 : 1, f.remote ? 7 : 2)[size_t(col)];
+                    const double rho = 0.2 * std::norm(z) / b.frequency;
+                    EXPECT_NEAR(v.value(i, 1), rho, 1e-4 * rho);
+                    EXPECT_NEAR(v.value(i, 2), degrees(z), 0.01);
+                }
+            }
+    }
+    auto ft = survey_db::survey_database.prepare(
+        "SELECT Station, EventNumber, DipoleLength, StationSpacing, Filter FROM FileTable "
+        "ORDER BY ID");
+    for (double station : {100.0, 150.0, 200.0}) {
+        ASSERT_TRUE(ft.step());
+        EXPECT_EQ(ft.get_double(0), station);
+        EXPECT_EQ(ft.get_int(1), 0);
+        EXPECT_EQ(ft.get_double(2), 100.0);
+        EXPECT_EQ(ft.get_double(3), 50.0);
+        EXPECT_EQ(ft.get_text(4), "EMISpect");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1"), 12);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 12);
+}
+
+// Bad files each give one message naming the file, store nothing and the run
+// goes on; a frequency that MTCOMP refuses is left out and said in the
+// summary while the rest of its file is stored.
+TEST_F(SpectraRun, BadFilesAreSaidAndTheRunGoesOn) {
+    const QByteArray good = spectra_file(seven_channels(), {"FREQ=1 AVGT=10", "FREQ=2 AVGT=10"});
+    auto edit = [&](const char* from, const char* to) {
+        return QByteArray(good).replace(QByteArray(from), QByteArray(to));
+    };
+    list("cut.edi", good.left(good.size() - 30));
+    list("count48.edi", edit("FREQ=2 AVGT=10 //49", "FREQ=2 AVGT=10 //48"));
+    list("unknown.edi", edit("1 2 3 4 5 6 7 \n", "1 2 3 4 5 6 99 \n"));
+    list("nofreq.edi", edit("FREQ=2 AVGT=10", "AVGT=10"));
+    // All-zero spectra at 2 Hz: MTCOMP finds no solution.
+    QByteArray singular = good;
+    const qsizetype at = singular.indexOf(">SPECTRA FREQ=2");
+    singular = singular.left(at) + ">SPECTRA FREQ=2 AVGT=10 //49\n" +
+               QByteArray("0 0 0 0 0 0 0\n").repeated(7);
+    list("singular.edi", singular);
+
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.failed, 4);
+    const auto shown = r.messages_for_user();
+    ASSERT_EQ(shown.size(), 5);
+    const char* said[4][2] = {{"cut.edi", "the file ends inside the block"},
+                              {"count48.edi", "holds 48 values where its 7 channels need 49"},
+                              {"unknown.edi", "the channel 99 at position 7"},
+                              {"nofreq.edi", "has no FREQ"}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(shown[k].startsWith(
+            QStringLiteral("An error occurred while importing the data file: ") + said[k][0]))
+            << shown[k].toStdString();
+        EXPECT_TRUE(shown[k].contains(QLatin1String(said[k][1]))) << shown[k].toStdString();
+    }
+    EXPECT_TRUE(
+        shown[4].contains("1 file imported, 4 failed, 0 skipped\nsingular.edi, line 24: "
+                          "section 1 (SECTID \"S1\"), FREQ=2: the impedance could not "
+                          "be computed (MTCOMP status 2). The frequency was left out."))
+        << shown[4].toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 4);
+    EXPECT_EQ(stored(100, "ExHy").count, 1);
+}
+
+TEST_F(SpectraRun, ScanReadsAndConvertsButStoresNothing) {
+    list("quantec.edi", real_file("tf_edi_quantec.edi"));
+    const auto r = run_import(0, settings);
+    EXPECT_EQ(r.messages_for_user(),
+              QStringList{"Data scan complete\n\n1 file read, 0 failed, 0 skipped"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 0);
+    EXPECT_TRUE(imported_reading_groups.empty());
+}
+
+// With "Convert Reference Coords" the station lies at the reference position
+// in the survey's system plus the EX offsets, with no REFELEV line (its
+// elevation 0): 30 S 147 E in UTM zone 55 south is 500000 E, 6681214.65 N
+// (the GRS80 meridian arc, see the head's tests); EX at X -50, Y 10, Z 4.
+TEST_F(SpectraRun, ConvertReferenceCoordsWithoutReflev) {
+    qnd::CoordSystem cs = coordsys_test::utm("UTM zone 55 south");
+    int status = -1;
+    QStringList told;
+    coordsys::decode_coordinate_system(cs, status, told);
+    ASSERT_TRUE(cs.valid);
+    coordsys::survey_coord_system = cs;
+    settings.convert_reference_coords = true;
+    list("placed.edi", spectra_file(seven_channels(), {"FREQ=1 AVGT=10"})
+                           .replace(">=DEFINEMEAS\n",
+                                    ">=DEFINEMEAS\nREFLAT=-30:00:00\n"
+                                    "REFLONG=147:00:00\n"));
+    const auto r = run_import(1, settings);
+    coordsys::reset_coordsys_state();
+    ASSERT_EQ(r.imported, 1) << r.messages_for_user()[0].toStdString();
+    auto st = survey_db::survey_database.prepare("SELECT MapX, MapY, Elevation FROM StationsTable");
+    ASSERT_TRUE(st.step());
+    EXPECT_NEAR(st.get_double(0), 500010.0, 0.5);
+    EXPECT_NEAR(st.get_double(1), 6681164.65, 0.5);
+    EXPECT_EQ(st.get_double(2), 4.0);
 }

@@ -221,3 +221,42 @@ TEST_F(ImportDialog, ProcessFilesWithNothingListedOnlyBeeps) {
 }
 
 }  // namespace
+
+// The EDI spectra files go through the dialog as the MT files do: the
+// dialog hands format 1 to the spectra importer.
+TEST_F(ImportDialog, SpectraFilesAreScannedThenImported) {
+    const QString dir = path_in("spectra");
+    QDir().mkpath(dir);
+    const QDir data(testenv::data_path("edi_spectra"));
+    for (const QString& name : data.entryList({"*.edi"}, QDir::Files, QDir::Name))
+        QFile::copy(data.filePath(name), dir + "/" + name);
+    Form_import_MTData form;
+    form.resize(760, 620);
+    form.show();
+    form.set_folder(dir);
+    form.Text_file_extension->setText("*.edi");
+    form.Text_file_extension_Change();
+    form.Command_add_all_Click();
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 2);
+    form.Command_process_files_Click();
+    choose_settings(form);
+
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(0);
+    EXPECT_EQ(script().messages().back(),
+              "Data scan complete\n\n2 files read, 0 failed, 0 skipped");
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(1);
+    EXPECT_EQ(script().messages().back(),
+              "Data import complete\n\n2 files imported, 0 failed, 0 skipped");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'EMISpect'"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 8);
+
+    const QString shots = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
+    QDir().mkpath(shots);
+    form.Command_process_files_Click();
+    choose_settings(form);
+    form.Command_next_sample_Click();
+    form.grab().save(shots + "/import_dialog_spectra.png");
+}
