@@ -363,8 +363,9 @@ TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
                     }
                 }
             }
-            if (remote && QLatin1String(name) == "tf_edi_phoenix.edi")
+            if (remote && QLatin1String(name) == "tf_edi_phoenix.edi") {
                 EXPECT_GT(largest_gap, 0.01);  // the two estimates are told apart
+            }
         }
     }
 }
