@@ -1,0 +1,413 @@
+#include "occam/topo_mask.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "base/number_format.h"
+#include "base/text_helpers.h"
+#include "occam/formats/occam_text.h"
+#include "occam/formats/run_files.h"
+#include "occam/replacing_write.h"
+#include "outside/numlib_binding.h"
+
+namespace occam {
+
+namespace f = formats;
+
+namespace {
+
+std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString from_path(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+QString text(const std::string& bytes) {
+    return base::decode_text_bytes(QByteArray::fromStdString(bytes));
+}
+
+// The message of a reader's fault: the fault, then the file and line.
+QString report_text(const f::Report& report, const QString& path) {
+    QString where = path;
+    if (report.line > 0) where += QStringLiteral(", line %1").arg(report.line);
+    return text(report.message) + QLatin1Char('\n') + where;
+}
+
+// Lines of a text, ended by LF, CR LF or a lone CR; a last line without an
+// end counts.
+std::vector<QString> text_lines(const QString& all) {
+    std::vector<QString> lines;
+    qsizetype start = 0;
+    const qsizetype n = all.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = all[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        lines.push_back(all.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && all[i + 1] == QLatin1Char('\n')) ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.push_back(all.mid(start));
+    return lines;
+}
+
+bool is_file_number(const QString& word) { return base::is_numeric(word, QLocale::c()); }
+double file_number(const QString& word) { return base::locale_number(word, nullptr, QLocale::c()); }
+
+int whole(double v) {
+    bool overflow = false;
+    const std::int32_t n = base::clng(v, &overflow);
+    return overflow ? (v > 0 ? 2147483647 : -2147483647) : n;
+}
+
+}  // namespace
+
+// ---- the topography file -----------------------------------------------------------------
+
+bool topo_read_settings(const QString& first_line, const QString& step,
+                        const QString& station_column, const QString& elevation_column,
+                        TopoReadSettings& settings, QString& message) {
+    TopoReadSettings s;
+    if (!base::is_numeric(first_line)) {
+        message = QStringLiteral("The number of the first data line is not numeric");
+        return false;
+    }
+    s.first_line = whole(base::locale_number(first_line));
+    s.step = whole(base::val(step));
+    if (s.first_line <= 0) {
+        message = QStringLiteral("The number of the first data line must be positive");
+        return false;
+    }
+    s.station_column = whole(base::val(station_column));
+    if (s.station_column < 1) {
+        message = QStringLiteral("The station column location must be positive");
+        return false;
+    }
+    if (!base::is_numeric(elevation_column)) {
+        message = QStringLiteral("The elevation column location is not numeric");
+        return false;
+    }
+    s.elevation_column = whole(base::locale_number(elevation_column));
+    if (s.elevation_column <= 0) {
+        message = QStringLiteral("The elevation column location must be positive");
+        return false;
+    }
+    if (s.elevation_column == s.station_column) {
+        message = QStringLiteral("The station and elevation columns must be different columns");
+        return false;
+    }
+    settings = s;
+    return true;
+}
+
+TopoReading read_locations_text(const QByteArray& bytes, const TopoReadSettings& settings,
+                                const QString& file_name) {
+    TopoReading out;
+    out.ok = true;
+    const std::vector<QString> lines = text_lines(base::decode_text_bytes(bytes));
+    std::size_t at = 0;
+    for (int skipped = 1; skipped < settings.first_line && at < lines.size(); ++skipped) ++at;
+    const int last_column = std::max(settings.station_column, settings.elevation_column);
+
+    for (;;) {
+        // The next record: the step-th counted line that holds something.
+        QString line;
+        int counted = 0;
+        bool end = false;
+        while (line.trimmed().isEmpty() || counted < settings.step) {
+            if (at >= lines.size()) {
+                end = true;
+                break;
+            }
+            line = lines[at++];
+            if (line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('\\')))
+                line.clear();  // a comment does not count
+            else
+                ++counted;
+        }
+        if (end) break;
+
+        QString rest = line, station, elevation;
+        bool has_station = false, has_elevation = false;
+        for (int word = 1; word <= last_column && !rest.isEmpty(); ++word) {
+            const QString token = base::next_token(rest);
+            if (word == settings.station_column) {
+                station = token;
+                has_station = true;
+            } else if (word == settings.elevation_column) {
+                elevation = token;
+                has_elevation = true;
+            }
+        }
+        if (!has_station || !has_elevation) {
+            ++out.short_records;
+            continue;
+        }
+        if (!is_file_number(station) || !is_file_number(elevation)) {
+            ++out.unreadable_records;
+            continue;
+        }
+        const TopoPoint p{file_number(station), file_number(elevation)};
+        if (out.points.empty()) {
+            out.xmin = out.xmax = p.station;
+            out.zmin = out.zmax = p.elevation;
+        } else {
+            out.xmin = std::min(out.xmin, p.station);
+            out.xmax = std::max(out.xmax, p.station);
+            out.zmin = std::min(out.zmin, p.elevation);
+            out.zmax = std::max(out.zmax, p.elevation);
+        }
+        out.points.push_back(p);
+    }
+
+    if (out.short_records > 0)
+        out.notes << QStringLiteral(
+                         "%1 record(s) of %2 had too few values for the station (column %3) and "
+                         "the elevation (column %4) and were skipped")
+                         .arg(out.short_records)
+                         .arg(file_name)
+                         .arg(settings.station_column)
+                         .arg(settings.elevation_column);
+    if (out.unreadable_records > 0)
+        out.notes << QStringLiteral(
+                         "%1 record(s) of %2 held a station or elevation that is not a number "
+                         "and were skipped")
+                         .arg(out.unreadable_records)
+                         .arg(file_name);
+    return out;
+}
+
+TopoReading read_locations_file(const QString& path, const TopoReadSettings& settings) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TopoReading out;
+        out.message = QStringLiteral("An error occurred while reading the location file : ") +
+                      file.errorString() + QLatin1Char('\n') + path;
+        return out;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        TopoReading out;
+        out.message = QStringLiteral("An error occurred while reading the location file : ") +
+                      file.errorString() + QLatin1Char('\n') + path;
+        return out;
+    }
+    return read_locations_text(bytes, settings, path);
+}
+
+// ---- the ground surface ----------------------------------------------------------------------
+
+bool fit_topo_spline(const TopoReading& reading, TopoSpline& spline, QString& error) {
+    const std::size_t n = reading.points.size();
+    if (n == 0) {
+        error = QStringLiteral("No topography point has been loaded");
+        return false;
+    }
+    TopoSpline s;
+    s.top = reading.zmax;
+    s.x.resize(n);
+    s.coef.assign(n * 4, 0.0);
+    const bool reversed = reading.points.back().station < reading.points.front().station;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TopoPoint& p = reading.points[reversed ? n - 1 - i : i];
+        s.x[i] = p.station;
+        s.coef[i] = p.elevation;
+    }
+    int count = static_cast<int>(n), begin_condition = 0, end_condition = 0;
+    const outside::NumlibCall call =
+        outside::call_CUBSPL(count, s.x.data(), s.coef.data(), begin_condition, end_condition);
+    if (!call) {
+        error = QStringLiteral("The topography could not be fitted: ") + call.error;
+        return false;
+    }
+    spline = std::move(s);
+    return true;
+}
+
+bool ground_depths(const TopoSpline& spline, const std::vector<double>& positions,
+                   std::vector<double>& depths, QString& error) {
+    if (spline.count() < 1) {
+        error = QStringLiteral("No topography has been fitted");
+        return false;
+    }
+    std::vector<double> x = spline.x, coef = spline.coef;
+    int n = spline.count();
+    std::vector<double> out(positions.size());
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+        double position = positions[j], elevation = 0;
+        const outside::NumlibCall call =
+            outside::call_CUBVAL(n, x.data(), coef.data(), position, elevation);
+        if (!call) {
+            error = QStringLiteral("The ground surface could not be evaluated: ") + call.error;
+            return false;
+        }
+        out[j] = spline.top - elevation;
+    }
+    depths = std::move(out);
+    return true;
+}
+
+// ---- the mask ----------------------------------------------------------------------------------
+
+MeshCodeRows mask_code_rows(const f::MeshFile& mesh, const std::vector<double>& ground_depth,
+                            int style) {
+    MeshCodeRows rows = mesh.code_rows;
+    const int row_count = static_cast<int>(rows.size());
+    const int columns = mesh.columns();
+    const int nodes = std::min(mesh.nodes_across, static_cast<int>(ground_depth.size()));
+    auto mask = [&](int row, int column, int triangle) {
+        if (row < 1 || row > row_count || column < 1 || column > columns) return;
+        std::string& codes = rows[static_cast<std::size_t>(row - 1)][triangle - 1];
+        if (static_cast<std::size_t>(column) <= codes.size())
+            codes[static_cast<std::size_t>(column - 1)] = '0';
+    };
+    for (int j = 1; j <= nodes; ++j) {
+        const double d = ground_depth[static_cast<std::size_t>(j - 1)];
+        if (!(d > 0)) continue;
+        int k = 0;  // node depths above the ground
+        for (double depth : mesh.node_depths)
+            if (depth < d) ++k;
+        const int whole_rows = style == kRectangularMask ? k : k - 1;
+        for (int column : {j - 1, j})
+            for (int row = 1; row <= std::min(whole_rows, row_count); ++row)
+                for (int triangle = 1; triangle <= 4; ++triangle) mask(row, column, triangle);
+        if (style != kRectangularMask) {
+            mask(k, j - 1, 1);  // top and right of the column left of the node line
+            mask(k, j - 1, 4);
+            mask(k, j, 1);  // top and left of the column right of it
+            mask(k, j, 2);
+        }
+    }
+    return rows;
+}
+
+int free_block_count(const f::ModelGeometry& model, const MeshCodeRows& rows) {
+    int count = 0;
+    for (const f::ModelBlock& block : model.blocks) {
+        bool free = false;
+        for (int row = block.extents[0]; row < block.extents[2] && !free; ++row) {
+            if (row < 1 || row > static_cast<int>(rows.size())) continue;
+            for (const std::string& codes : rows[static_cast<std::size_t>(row - 1)]) {
+                const int from = std::max(block.extents[1], 1);
+                const int to = std::min(block.extents[3] - 1, static_cast<int>(codes.size()));
+                for (int column = from; column <= to && !free; ++column)
+                    free = codes[static_cast<std::size_t>(column - 1)] == '?';
+                if (free) break;
+            }
+        }
+        if (free) ++count;
+    }
+    return count;
+}
+
+QString triangle_rows_text(const MeshCodeRows& rows, int triangle) {
+    QString out;
+    if (triangle < 1 || triangle > 4) return out;
+    for (const auto& row : rows)
+        out += QString::fromLatin1(row[static_cast<std::size_t>(triangle - 1)]) +
+               QStringLiteral("\r\n");
+    return out;
+}
+
+// ---- model and mesh --------------------------------------------------------------------------
+
+bool read_mask_model(const QString& model_path, MaskModel& out, QString& message) {
+    const QString model_file = QFileInfo(model_path).absoluteFilePath();
+    std::string bytes, error;
+    if (!f::read_file_bytes(to_path(model_file), bytes, error)) {
+        message = QStringLiteral("An error occurred while reading the model file: ") + text(error) +
+                  QLatin1Char('\n') + model_file;
+        return false;
+    }
+    f::ModelFile model;
+    f::Report report;
+    if (!f::parse_model_file(bytes, to_path(model_file), model, report)) {
+        message = report_text(report, model_file);
+        return false;
+    }
+    std::string mesh_name;
+    if (!f::resolve_run_file(to_path(QFileInfo(model_file).absolutePath()), model.mesh_file,
+                             mesh_name, report)) {
+        message = report_text(report, model_file);
+        return false;
+    }
+    const QString mesh_file = QFileInfo(from_path(mesh_name)).absoluteFilePath();
+    if (!QFileInfo(mesh_file).isFile()) {
+        message = QStringLiteral("The specified mesh file does not exist") + QLatin1Char('\n') +
+                  mesh_file;
+        return false;
+    }
+    if (!f::read_file_bytes(to_path(mesh_file), bytes, error)) {
+        message = QStringLiteral("An error occurred while reading the mesh file: ") + text(error) +
+                  QLatin1Char('\n') + mesh_file;
+        return false;
+    }
+    MaskModel read;
+    if (!f::parse_mesh_file(bytes, to_path(mesh_file), read.mesh, report)) {
+        message = report_text(report, mesh_file);
+        return false;
+    }
+    if (!f::build_model_geometry(model, read.mesh, {}, to_path(model_file), read.model, report)) {
+        message = report_text(report, model_file);
+        return false;
+    }
+    read.model_path = model_file;
+    read.mesh_path = mesh_file;
+    out = std::move(read);
+    return true;
+}
+
+QString masked_mesh_target_problem(const MaskModel& model, const QString& path) {
+    const QFileInfo target(path);
+    const QString folder = QFileInfo(model.model_path).absolutePath();
+    const QFileInfo target_folder(target.absolutePath());
+    if (!target_folder.isDir() ||
+        target_folder.canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
+        return QStringLiteral(
+                   "The masked mesh is written into the folder of its model, %1: choose a name "
+                   "there")
+            .arg(folder);
+    if (!target.exists() && !target.isSymLink()) return QString();
+    if (target.isDir()) return QStringLiteral("%1 is a folder: choose a file name").arg(path);
+    const QString canonical = target.canonicalFilePath();
+    for (const QString& own : {model.model_path, model.mesh_path})
+        if (!canonical.isEmpty() && canonical == QFileInfo(own).canonicalFilePath())
+            return QStringLiteral(
+                       "%1 is the %2 file of the model being masked and is not replaced: choose "
+                       "another name")
+                .arg(path,
+                     own == model.model_path ? QStringLiteral("model") : QStringLiteral("mesh"));
+    std::string bytes, error;
+    f::MeshFile mesh;
+    f::Report report;
+    if (!target.isFile() || !f::read_file_bytes(to_path(path), bytes, error) ||
+        !f::parse_mesh_file(bytes, to_path(path), mesh, report))
+        return QStringLiteral(
+                   "%1 is not an Occam mesh file and is not replaced: choose another name")
+            .arg(path);
+    return QString();
+}
+
+bool write_masked_mesh(const QString& path, const f::MeshFile& mesh, const MeshCodeRows& rows,
+                       QString& message) {
+    const std::string bytes =
+        f::format_mesh_file(false, mesh.column_widths, mesh.row_heights, rows);
+    QString error;
+    if (!write_file_replacing(path, QByteArray::fromStdString(bytes), error)) {
+        message = QStringLiteral("An error occurred while creating the Occam mesh file: ") + error +
+                  QLatin1Char('\n') + path;
+        return false;
+    }
+    return true;
+}
+
+QString file_preview_text(const QString& path, int max_lines) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
+    QString out;
+    for (int n = 0; n < max_lines && !file.atEnd(); ++n)
+        out += base::read_line(file) + QStringLiteral("\r\n");
+    return out;
+}
+
+}  // namespace occam

@@ -1,0 +1,452 @@
+// The topography mask of a mesh: the reading settings, the topography
+// file, the ground surface through the numerical library's spline, the
+// masking rules, and the masked mesh written beside its model and read back
+// by the program's own readers.
+#include "occam/topo_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "occam/formats/mesh_file.h"
+#include "occam/results_run.h"
+#include "occam/state.h"
+#include "test_env.h"
+
+using namespace occam;
+namespace f = occam::formats;
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fresh_folder(const QString& name) {
+    const QString dir = testenv::temp_dir() + "/" + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A mesh of eight 10 m columns and rows of 10, 15 and 20 m (node depths 0,
+// 10, 25, 45), every triangle free.
+f::MeshFile example_mesh() {
+    const std::string text =
+        f::format_mesh_file(true, std::vector<double>(8, 10.0), {10, 15, 20}, {});
+    f::MeshFile mesh;
+    f::Report report;
+    EXPECT_TRUE(f::parse_mesh_file(text, "mesh", mesh, report)) << report.text();
+    return mesh;
+}
+
+// A run folder with that mesh ("mesh") and a model naming it "MESH": one
+// layer a row, blocks of 1, 2, 2, 2, 1 columns.
+QString example_model_folder(const QString& name) {
+    const QString dir = fresh_folder(name);
+    write_file(dir + "/mesh", QByteArray::fromStdString(f::format_mesh_file(
+                                  true, std::vector<double>(8, 10.0), {10, 15, 20}, {})));
+    QByteArray model =
+        "FORMAT:           OCCAM2MTMOD_1.0\r\nMODEL NAME:       example\r\n"
+        "DESCRIPTION:      SIMPLE INVERSION\r\nMESH FILE:        MESH\r\n"
+        "MESH TYPE:        PW2D\r\nSTATICS FILE:     none\r\nPREJUDICE FILE:   none\r\n"
+        "BINDING OFFSET:   10.0\r\nNUM LAYERS:       3\r\n";
+    for (int layer = 0; layer < 3; ++layer)
+        model += "     1     5\r\n     1     2     2     2     1\r\n";
+    model += "NO. EXCEPTIONS:   0\r\n";
+    write_file(dir + "/model", model);
+    return dir;
+}
+
+using Triangle = std::tuple<int, int, int>;  // row, column, triangle
+
+std::set<Triangle> masked_triangles(const MeshCodeRows& rows) {
+    std::set<Triangle> out;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int t = 0; t < 4; ++t)
+            for (std::size_t c = 0; c < rows[r][t].size(); ++c)
+                if (rows[r][t][c] == '0')
+                    out.insert({static_cast<int>(r) + 1, static_cast<int>(c) + 1, t + 1});
+    return out;
+}
+
+std::set<Triangle> whole_cells(std::initializer_list<std::pair<int, int>> cells) {
+    std::set<Triangle> out;
+    for (const auto& [row, column] : cells)
+        for (int t = 1; t <= 4; ++t) out.insert({row, column, t});
+    return out;
+}
+
+std::set<Triangle> operator+(std::set<Triangle> a, const std::set<Triangle>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(TopoMask, ReadingSettingsAreCheckedInOrder) {
+    const struct {
+        const char *first, *step, *station, *elevation;
+        const char* message;  // empty: accepted
+        TopoReadSettings settings;
+    } cases[] = {
+        {"abc", "1", "2", "3", "The number of the first data line is not numeric", {}},
+        {"", "1", "2", "3", "The number of the first data line is not numeric", {}},
+        {"0", "1", "2", "3", "The number of the first data line must be positive", {}},
+        {"0.4", "1", "0", "z", "The number of the first data line must be positive", {}},
+        {"2", "x", "0", "3", "The station column location must be positive", {}},
+        {"2", "1", "2", "z", "The elevation column location is not numeric", {}},
+        {"2", "1", "2", "-1", "The elevation column location must be positive", {}},
+        {"2", "1", "3", "3", "The station and elevation columns must be different columns", {}},
+        // Nearest whole numbers, halves to even; the step and the station
+        // column take their leading numbers.
+        {"2.5", "2.5 lines", "3.5th", "1.5", "", {2, 2, 4, 2}},
+        {" 7 ", "", "1", "2", "", {7, 0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        TopoReadSettings s;
+        QString message;
+        const bool ok = topo_read_settings(c.first, c.step, c.station, c.elevation, s, message);
+        SCOPED_TRACE(testing::Message()
+                     << c.first << "|" << c.step << "|" << c.station << "|" << c.elevation);
+        EXPECT_EQ(ok, QString(c.message).isEmpty());
+        EXPECT_EQ(message, c.message);
+        if (ok) {
+            EXPECT_EQ(s.first_line, c.settings.first_line);
+            EXPECT_EQ(s.step, c.settings.step);
+            EXPECT_EQ(s.station_column, c.settings.station_column);
+            EXPECT_EQ(s.elevation_column, c.settings.elevation_column);
+        }
+    }
+}
+
+TEST(TopoMask, TopographyRecords) {
+    // Words: a name, the station (column 2), the elevation (column 3).
+    const struct {
+        const char* name;
+        const char* text;
+        int first_line, step;
+        std::vector<std::pair<double, double>> points;
+        int short_records, unreadable;
+    } cases[] = {
+        {"comments and empty lines are passed over",
+         "Name Stn DTM\r\nA 0 100\r\n! note\r\n\r\nB 10 110\r\n\\ note\r\nC 20 120\r\n",
+         2,
+         1,
+         {{0, 100}, {10, 110}, {20, 120}},
+         0,
+         0},
+        {"a step of 2 from line 2 takes lines 3, 5 and 7",
+         "h\nA 0 100\nB 10 110\nC 20 120\nD 30 130\nE 40 140\nF 50 150\n",
+         2,
+         2,
+         {{10, 110}, {30, 130}, {50, 150}},
+         0,
+         0},
+        {"comments do not count toward the step",
+         "h\nA 0 100\n! x\nB 10 110\nC 20 120\n",
+         2,
+         2,
+         {{10, 110}},
+         0,
+         0},
+        {"empty lines count but are never taken",
+         "h\n\nA 0 100\nB 10 110\n\nC 20 120\n",
+         2,
+         2,
+         {{0, 100}, {20, 120}},
+         0,
+         0},
+        {"a step of 0 takes every line", "A 0 100\nB 10 110\n", 1, 0, {{0, 100}, {10, 110}}, 0, 0},
+        {"lines before the first data line are passed over whatever they hold",
+         "A 0 100\nB 10 110\nC 20 120\n",
+         3,
+         1,
+         {{20, 120}},
+         0,
+         0},
+        {"a record with too few values is skipped, not filled from the one before",
+         "A 0 100\nB 10\nC 20 120\nD\n",
+         1,
+         1,
+         {{0, 100}, {20, 120}},
+         2,
+         0},
+        {"a value that is not a number drops the record",
+         "A 0 100\nB x 110\nC 20 1.2.3\nD 30 1.3e2\n",
+         1,
+         1,
+         {{0, 100}, {30, 130}},
+         0,
+         2},
+        {"lone CR line ends, commas, semicolons and tabs",
+         "h\rA,0;100\rB\t-10\t1e2\r",
+         2,
+         1,
+         {{0, 100}, {-10, 100}},
+         0,
+         0},
+        {"no record at all", "header only\n", 2, 1, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopoReadSettings s;
+        s.first_line = c.first_line;
+        s.step = c.step;
+        const TopoReading r = read_locations_text(c.text, s, "topo.dat");
+        EXPECT_TRUE(r.ok);
+        ASSERT_EQ(r.points.size(), c.points.size());
+        for (std::size_t k = 0; k < c.points.size(); ++k) {
+            EXPECT_EQ(r.points[k].station, c.points[k].first) << k;
+            EXPECT_EQ(r.points[k].elevation, c.points[k].second) << k;
+        }
+        EXPECT_EQ(r.short_records, c.short_records);
+        EXPECT_EQ(r.unreadable_records, c.unreadable);
+        EXPECT_EQ(r.notes.size(), (c.short_records > 0 ? 1 : 0) + (c.unreadable > 0 ? 1 : 0));
+    }
+    TopoReadSettings s;
+    s.first_line = 1;
+    const TopoReading r = read_locations_text("A 0 100\nB 10\nC 20\n", s, "topo.dat");
+    ASSERT_EQ(r.notes.size(), 1);
+    EXPECT_EQ(r.notes[0],
+              "2 record(s) of topo.dat had too few values for the station (column 2) and the "
+              "elevation (column 3) and were skipped");
+
+    const TopoReading missing = read_locations_file(testenv::temp_dir() + "/no_such.dat", s);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.startsWith("An error occurred while reading the location file : "));
+    EXPECT_TRUE(missing.message.contains("no_such.dat"));
+}
+
+TEST(TopoMask, SplineThroughTheTopographyReproducesACubic) {
+    // Elevations on a cubic, listed with decreasing stations at uneven
+    // spacing: reversed before the fit. A not-a-knot cubic spline holds a
+    // cubic exactly, inside and beyond the points (extended end pieces);
+    // tolerance 1e-9 of the elevations' size (about 100).
+    auto z = [](double x) { return 100 + 0.2 * x - 0.002 * x * x + 4e-6 * x * x * x; };
+    QByteArray text = "Stn Elev\n";
+    for (double x : {300.0, 260.0, 200.0, 150.0, 90.0, 40.0, 0.0})
+        text +=
+            "P " + QByteArray::number(x, 'g', 17) + " " + QByteArray::number(z(x), 'g', 17) + "\n";
+    TopoReadSettings s;
+    s.station_column = 2;
+    s.elevation_column = 3;
+    const TopoReading reading = read_locations_text(text, s, "cubic.dat");
+    ASSERT_EQ(reading.points.size(), 7u);
+    EXPECT_EQ(reading.xmin, 0.0);
+    EXPECT_EQ(reading.xmax, 300.0);
+    EXPECT_DOUBLE_EQ(reading.zmax, z(40));  // the highest of the points
+
+    TopoSpline spline;
+    QString error;
+    ASSERT_TRUE(fit_topo_spline(reading, spline, error)) << error.toStdString();
+    EXPECT_EQ(spline.x.front(), 0.0);
+    EXPECT_EQ(spline.x.back(), 300.0);
+    EXPECT_EQ(spline.top, reading.zmax);
+    const std::vector<double> positions{-50, 0, 37.5, 123, 299.9, 300, 400};
+    std::vector<double> depths;
+    ASSERT_TRUE(ground_depths(spline, positions, depths, error)) << error.toStdString();
+    for (std::size_t j = 0; j < positions.size(); ++j)
+        EXPECT_NEAR(depths[j], reading.zmax - z(positions[j]), 1e-7) << positions[j];
+
+    TopoReading none;
+    EXPECT_FALSE(fit_topo_spline(none, spline, error));
+}
+
+TEST(TopoMask, TriangularAndRectangularRules) {
+    // Node depths 0, 10, 25, 45; the ground at one node line, every other
+    // node line at the top. Ground 30 below the top at node 5 gives k = 3.
+    const f::MeshFile mesh = example_mesh();
+    const struct {
+        const char* name;
+        int node;
+        double depth;
+        int style;
+        std::set<Triangle> masked;
+    } cases[] = {
+        {"triangular, k = 3", 5, 30, kTriangularMask,
+         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}}) +
+             std::set<Triangle>{{3, 4, 1}, {3, 4, 4}, {3, 5, 1}, {3, 5, 2}}},
+        {"rectangular, k = 3", 5, 30, kRectangularMask,
+         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}, {3, 4}, {3, 5}})},
+        {"ground at the top", 5, 0, kTriangularMask, {}},
+        {"ground just below the top: k = 1",
+         5,
+         0.5,
+         kTriangularMask,
+         {{1, 4, 1}, {1, 4, 4}, {1, 5, 1}, {1, 5, 2}}},
+        {"ground on a node depth: k counts depths strictly above",
+         5,
+         10,
+         kTriangularMask,
+         {{1, 4, 1}, {1, 4, 4}, {1, 5, 1}, {1, 5, 2}}},
+        {"ground below the deepest node: every row", 5, 50, kTriangularMask,
+         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}, {3, 4}, {3, 5}})},
+        {"node 1 touches column 1 only", 1, 30, kTriangularMask,
+         whole_cells({{1, 1}, {2, 1}}) + std::set<Triangle>{{3, 1, 1}, {3, 1, 2}}},
+        {"the last node touches the last column only", 9, 30, kTriangularMask,
+         whole_cells({{1, 8}, {2, 8}}) + std::set<Triangle>{{3, 8, 1}, {3, 8, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> ground(9, 0.0);
+        ground[static_cast<std::size_t>(c.node - 1)] = c.depth;
+        const MeshCodeRows rows = mask_code_rows(mesh, ground, c.style);
+        EXPECT_EQ(masked_triangles(rows), c.masked);
+        // The mesh itself keeps its codes.
+        EXPECT_TRUE(masked_triangles(mesh.code_rows).empty());
+    }
+    // The view of one triangle's rows.
+    std::vector<double> ground(9, 0.0);
+    ground[4] = 30;
+    EXPECT_EQ(triangle_rows_text(mask_code_rows(mesh, ground, kTriangularMask), 2),
+              "???00???\r\n???00???\r\n????0???\r\n");
+}
+
+TEST(TopoMask, MaskedMeshReadsBackWithItsModel) {
+    const QString dir = example_model_folder("masked_example");
+    MaskModel model;
+    QString message;
+    ASSERT_TRUE(read_mask_model(dir + "/model", model, message)) << message.toStdString();
+    EXPECT_EQ(QFileInfo(model.mesh_path).fileName(), "mesh");
+    EXPECT_EQ(model.model.block_count(), 15);
+    EXPECT_EQ(model.model.free_parameter_count, 15);
+
+    // Ground 30 below the top at node lines 4 to 6, at the top elsewhere.
+    std::vector<double> ground(9, 0.0);
+    for (int j = 3; j <= 5; ++j) ground[static_cast<std::size_t>(j)] = 30;
+    const MeshCodeRows rows = mask_code_rows(model.mesh, ground, kTriangularMask);
+    // Blocks of two columns: row 1 and 2 of columns 4 to 6 whole, so layer
+    // 1's block of columns 4-5 and layers 1-2 keep free triangles elsewhere;
+    // the counts are taken from the code rows, block by block.
+    const int free_blocks = free_block_count(model.model, rows);
+    EXPECT_EQ(free_blocks, 13);
+
+    // Written beside the model, read back through a model that names it.
+    const QString masked = dir + "/mesh_topo_mask.msh";
+    EXPECT_EQ(masked_mesh_target_problem(model, masked), QString());
+    ASSERT_TRUE(write_masked_mesh(masked, model.mesh, rows, message)) << message.toStdString();
+    QByteArray model_text = read_all(dir + "/model");
+    model_text.replace("MESH FILE:        MESH", "MESH FILE:        mesh_topo_mask.msh");
+    write_file(dir + "/masked_model", model_text);
+    MaskModel back;
+    ASSERT_TRUE(read_mask_model(dir + "/masked_model", back, message)) << message.toStdString();
+    EXPECT_EQ(back.mesh.code_rows, rows);
+    EXPECT_EQ(back.mesh.column_widths, model.mesh.column_widths);
+    EXPECT_EQ(back.mesh.row_heights, model.mesh.row_heights);
+    EXPECT_EQ(back.model.free_parameter_count, free_blocks);
+    for (const f::ModelBlock& b : back.model.blocks) {
+        const bool whole_masked = (b.layer <= 2 && b.extents[1] == 4 && b.extents[3] == 6);
+        EXPECT_EQ(b.parameter == 0, whole_masked) << "block " << b.number;
+    }
+    // The first model still reads its own, unmasked mesh.
+    ASSERT_TRUE(read_mask_model(dir + "/model", back, message));
+    EXPECT_EQ(back.model.free_parameter_count, 15);
+}
+
+TEST(TopoMask, WhereTheMaskedMeshMayGo) {
+    const QString dir = example_model_folder("targets");
+    MaskModel model;
+    QString message;
+    ASSERT_TRUE(read_mask_model(dir + "/model", model, message)) << message.toStdString();
+    const QString other = fresh_folder("targets_elsewhere");
+    write_file(dir + "/notes.txt", "not a mesh\r\n");
+    write_file(dir + "/old_mask.msh", read_all(dir + "/mesh"));
+    QDir().mkpath(dir + "/folder.msh");
+    const struct {
+        QString path;
+        const char* problem;  // empty: allowed
+    } cases[] = {
+        {dir + "/mesh_topo_mask.msh", ""},
+        {dir + "/old_mask.msh", ""},  // an earlier mask: may be replaced
+        {other + "/mesh_topo_mask.msh", "is written into the folder of its model"},
+        {dir + "/../mesh_topo_mask.msh", "is written into the folder of its model"},
+        {dir + "/model", "is the model file of the model being masked"},
+        {dir + "/mesh", "is the mesh file of the model being masked"},
+        {dir + "/notes.txt", "is not an Occam mesh file and is not replaced"},
+        {dir + "/folder.msh", "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const QString problem = masked_mesh_target_problem(model, c.path);
+        if (QString(c.problem).isEmpty())
+            EXPECT_EQ(problem, QString()) << c.path.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(c.problem))
+                << c.path.toStdString() << ": " << problem.toStdString();
+    }
+}
+
+TEST(TopoMask, RealRunMaskedAndStillReadable) {
+    // The real run, read while the module state holds sites of an earlier
+    // results launch that would share a node on this mesh: the mask reads
+    // its own copy and places no sites.
+    const QString dir = fresh_folder("real_mask");
+    const QDir source(testenv::data_path("occam2d_run"));
+    for (const QString& file : source.entryList(QDir::Files))
+        QFile::copy(source.filePath(file), dir + "/" + file);
+    occam::reset_occam_state();
+    occam::occam_sites.site_count = 2;
+    occam::occam_sites.site_offsets = {1000.0f, 1000.5f};
+    occam::occam_sites.site_names = {"a", "b"};
+    occam::occam_sites.site_nodes = {0, 0};
+
+    MaskModel model;
+    QString message;
+    ASSERT_TRUE(read_mask_model(dir + "/Occam2DModel", model, message)) << message.toStdString();
+    EXPECT_EQ(model.model.free_parameter_count, 3752);
+    EXPECT_EQ(occam::occam_mesh.nodes_across, 0);  // the module state is untouched
+    EXPECT_EQ(occam::occam_model.block_count(), 0);
+    occam::reset_occam_state();
+
+    // A hill: the ground 60 m below the top at the ends of the line, at the
+    // top in its middle.
+    const double x0 = model.mesh.node_positions.front(), x1 = model.mesh.node_positions.back();
+    QByteArray topo = "Station Elevation\r\n";
+    for (int k = 0; k <= 40; ++k) {
+        const double x = x0 + (x1 - x0) * k / 40.0;
+        const double t = (x - (x0 + x1) / 2) / ((x1 - x0) / 2);
+        topo += "P," + QByteArray::number(x, 'f', 3) + "," +
+                QByteArray::number(60 * (1 - t * t), 'f', 3) + "\r\n";
+    }
+    TopoReadSettings s;
+    const TopoReading reading = read_locations_text(topo, s, "hill.csv");
+    ASSERT_EQ(reading.points.size(), 41u);
+    TopoSpline spline;
+    std::vector<double> ground;
+    ASSERT_TRUE(fit_topo_spline(reading, spline, message));
+    ASSERT_TRUE(ground_depths(spline, model.mesh.node_positions, ground, message));
+    const MeshCodeRows rows = mask_code_rows(model.mesh, ground, kTriangularMask);
+    const int free_blocks = free_block_count(model.model, rows);
+    EXPECT_LT(free_blocks, 3752);
+    EXPECT_GT(free_blocks, 3000);
+
+    ASSERT_TRUE(write_masked_mesh(dir + "/mesh_topo_mask.msh", model.mesh, rows, message));
+    QByteArray model_text = read_all(dir + "/Occam2DModel");
+    ASSERT_TRUE(model_text.contains("Occam2DMesh"));
+    model_text.replace("Occam2DMesh", "mesh_topo_mask.msh");
+    write_file(dir + "/MaskedModel", model_text);
+    MaskModel back;
+    ASSERT_TRUE(read_mask_model(dir + "/MaskedModel", back, message)) << message.toStdString();
+    EXPECT_EQ(back.model.free_parameter_count, free_blocks);
+    EXPECT_EQ(back.mesh.code_rows, rows);
+
+    // The run itself opens as before and its last iteration still fits its
+    // model.
+    const RunOpening opening = open_occam_run(dir + "/Startup");
+    ASSERT_TRUE(opening.ok)
+        << QStringList(opening.messages.begin(), opening.messages.end()).join("\n").toStdString();
+    EXPECT_EQ(opening.run.model.free_parameter_count, 3752);
+    EXPECT_TRUE(read_iteration_values(opening.run, "ITER17.iter").ok);
+}
