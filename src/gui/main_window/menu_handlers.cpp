@@ -9,6 +9,7 @@
 #include "gui/import/form_import_mtdata.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
+#include "gui/occam/form_occam2d_mask_topo.h"
 #include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
 #include "gui/output/output_panel.h"
@@ -31,6 +32,8 @@ void connect_menu_handlers(frame::Form_main& form) {
     QObject::connect(form.menu_import_MT, &QAction::triggered, &form,
                      [] { menu_import_MT_Click(); });
     output::connect_output_panel(form);
+    QObject::connect(form.menu_occam2d_topo_mask, &QAction::triggered, &form,
+                     [] { menu_occam2d_topo_mask_Click(); });
 }
 
 void menu_about_Click() {
@@ -69,5 +72,10 @@ void menu_import_MT_Click() {
 }
 
 void menu_occam2d_Click() { occam::menu_occam2d_Click(frame::main_form()); }
+
+void menu_occam2d_topo_mask_Click() {
+    occam::Form_occam2d_mask_topo dialog(frame::main_form());
+    dialog.exec();
+}
 
 }  // namespace main_window

@@ -1,7 +1,7 @@
 // Handlers of the Help menu's diagnostics, of the data reduction commands
 // of the Database and Select Frequencies menus, of the rho+ options, of the
-// Occam2D results and of the Output menu (its panel's handlers are those of
-// gui/output).
+// Occam2D results and topography mask and of the Output menu (its
+// panel's handlers are those of gui/output).
 #pragma once
 
 namespace frame {
@@ -28,5 +28,8 @@ void menu_occam2d_Click();
 // Import > "MT Data": empties the undo stack, closes the rho+ inversion
 // window and shows the import dialog modally.
 void menu_import_MT_Click();
+// Occam Utilities > Mask mesh using topo: the topography mask dialog,
+// modally.
+void menu_occam2d_topo_mask_Click();
 
 }  // namespace main_window

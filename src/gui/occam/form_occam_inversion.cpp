@@ -3,8 +3,10 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -18,14 +20,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "base/number_format.h"
 #include "gui/occam/section_picture.h"
+#include "occam/result_grids.h"
 #include "outside/busy_pointer.h"
 #include "outside/dialogs.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
+#include "outside/services.h"
 #include "outside/splitter.h"
 #include "outside/units.h"
 
@@ -308,8 +314,9 @@ void Form_occam_inversion::build_controls() {
     Check_draw_mesh = new QCheckBox(QStringLiteral("Draw mesh"), Frame_model_display);
     Check_log_vertical = new QCheckBox(QStringLiteral("Log depth scale"), Frame_model_display);
     Command_write_grid = new QPushButton(QStringLiteral("Write Geosoft Grid"), Frame_model_display);
-    Command_write_grid->setEnabled(false);
-    Command_write_grid->setToolTip(QStringLiteral("Grids of a result are not written yet"));
+    Command_write_grid->setToolTip(
+        QStringLiteral("Writes grids and tables of the iteration shown into the folder Pelorin "
+                       "of the run"));
     Command_display_response = new QPushButton(QStringLiteral("Response"), Frame_model_display);
     Command_done = new QPushButton(QStringLiteral("Done"), Frame_model_display);
     Command_display_response->setFixedWidth(px(1150));
@@ -365,6 +372,8 @@ void Form_occam_inversion::connect_handlers() {
     connect(Command_display_response, &QPushButton::clicked, this,
             [this] { Command_display_response_Click(); });
     connect(Command_done, &QPushButton::clicked, this, [this] { Command_done_Click(); });
+    connect(Command_write_grid, &QPushButton::clicked, this,
+            [this] { Command_write_grid_Click(); });
     for (int g = 0; g < 3; ++g)
         connect(wdGraph_occam[g], &outside::GraphControl::CursorMoved, this,
                 [this](int index, int, int, int, int, long outside_plot, float x, float y) {
@@ -746,6 +755,78 @@ void Form_occam_inversion::Command_display_response_Click() {
 }
 
 void Form_occam_inversion::Command_done_Click() { close(); }
+
+void Form_occam_inversion::closeEvent(QCloseEvent* event) {
+    if (writing_grids_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form_occam_inversion::Command_write_grid_Click() {
+    // The iteration shown, when its values are loaded.
+    const int i = current_iteration;
+    const bool loaded = run_.history.has(i) && !shown_iteration_file.isEmpty() &&
+                        shown_iteration_file == run_.history.iteration_file[i] &&
+                        values_note_.isEmpty();
+    const QString iteration_file = loaded ? shown_iteration_file : QString();
+    const std::vector<double> values = loaded ? values_ : std::vector<double>{};
+    const QString max_depth = Text_max_depth->text();
+
+    // The smoothing of large grids takes a while: the writing runs beside
+    // the window, which keeps painting (user input excluded) and shows the
+    // file being written.
+    Command_write_grid->setEnabled(false);
+    writing_grids_ = true;
+    outside::set_busy_pointer(true);
+    const occam::OccamRun& run = run_;
+    auto progress = [this](const QString& path, int number, int count) {
+        const QString text = QStringLiteral("Writing %1 (%2 of %3)")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(number)
+                                 .arg(count);
+        QMetaObject::invokeMethod(
+            this, [this, text] { set_status(4, text); }, Qt::QueuedConnection);
+    };
+    std::future<occam::GridWriteReport> job =
+        std::async(std::launch::async, [&run, iteration_file, values, max_depth, progress] {
+            return occam::write_result_grids(run, iteration_file, values, max_depth, progress);
+        });
+    while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        outside::pause_with_events(30);
+    const occam::GridWriteReport grids = job.get();
+    outside::process_events();  // the last progress text
+    set_status(4, QString());
+    outside::set_busy_pointer(false);
+    writing_grids_ = false;
+    Command_write_grid->setEnabled(true);
+    if (grids.stopped) {
+        outside::show_messages(grids.messages);
+        return;
+    }
+
+    // The table of the data fit, from the response of the iteration shown.
+    display_current_response();
+    const bool have_response = !response_path.isEmpty() && response_iteration == i;
+    const occam::GridWriteReport table =
+        occam::write_data_fit_table(run_, iteration_file, have_response ? &response_ : nullptr);
+
+    const QStringList problems = grids.messages + table.messages;
+    if (grids.all_written() && table.all_written()) {
+        outside::show_messages(problems);  // notes only
+        outside::message_box(QStringLiteral("Grid file has been written"), outside::vbOKOnly);
+        return;
+    }
+    const int written = grids.files_written + table.files_written;
+    const int failed = grids.files_failed + table.files_failed;
+    outside::message_box(problems.join(QStringLiteral("\n")) +
+                             QStringLiteral("\n\n%1 of %2 files were written into ")
+                                 .arg(written)
+                                 .arg(written + failed) +
+                             run_.product_folder(),
+                         outside::vbOKOnly);
+}
 
 void Form_occam_inversion::HScroll_station_Change() {
     current_station = HScroll_station->value();

@@ -129,6 +129,10 @@ class Form_occam_inversion : public QWidget {
     void Combo_iteration_Click();
     void HScroll_iteration_Change();
     void Command_display_response_Click();
+    // Writes the grids and tables of the iteration shown into the run's
+    // product folder; says "Grid file has been written" only when every
+    // file was written, and names each one that was not.
+    void Command_write_grid_Click();
     void Command_done_Click();
     void HScroll_station_Change();
     void wdGraph_occam_CursorMoved(int index, long outside_plot, float x, float y);
@@ -142,6 +146,9 @@ class Form_occam_inversion : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window stays while its grids are being written (the writing
+    // reads the run it holds).
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void build_controls();
@@ -175,6 +182,7 @@ class Form_occam_inversion : public QWidget {
     QGridLayout* profile_grid_ = nullptr;
     QStackedLayout* upper_stack_ = nullptr;
     int enlarged_index_ = -1;  // slot of the enlarged profile graph
+    bool writing_grids_ = false;
 };
 
 }  // namespace occam
