@@ -527,13 +527,17 @@ TEST(ResultGrids, RealRunLastIterationGriddedAndReadBack) {
     ASSERT_TRUE(iteration.ok) << iteration.why.toStdString();
     ASSERT_EQ(iteration.values.size(), 3753u);
 
-    // Smallest column 4 m and row 5 m: cells of 2 m; layer 1's side blocks
-    // (7 columns each) leave 660.2 m to 2978.1 m across. The viewer's
-    // default depth of 2000 m gives 1000 rows; the files are written down to
-    // 300 m (150 rows), which keeps the library's smoothing of this test to
-    // seconds.
+    // Smallest column 4 m and row 5 m: cells of 2 m. Layer 1's side blocks
+    // (661.2 m of 7 columns each, the first ending at the binding offset 0)
+    // leave the nodes from -1 m to 2316.9 m across (node lines at -661.2 m
+    // to 2977.1 m; sums of the file's widths, hence the tolerance). The
+    // viewer's default depth of 2000 m gives 1000 rows; the files are
+    // written down to 300 m (150 rows), which keeps the library's smoothing
+    // of this test to seconds.
     const ResultGridGeometry full = result_grid_geometry(run.mesh, run.model, 2000);
     EXPECT_EQ(full.cell, 2.0f);
+    EXPECT_NEAR(full.xmin, -1.0, 1e-3);
+    EXPECT_NEAR(full.xmax, 2316.9, 1e-3);
     EXPECT_EQ(full.nx, 1160);
     EXPECT_EQ(full.nz, 1000);
     const GridWriteReport report = write_result_grids(run, "ITER17.iter", iteration.values, "300");

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "occam/formats/mesh_file.h"
+#include "occam/occam_files.h"
 #include "occam/results_run.h"
 #include "occam/state.h"
 #include "test_env.h"
@@ -441,6 +442,12 @@ TEST(TopoMask, RealRunMaskedAndStillReadable) {
     ASSERT_TRUE(read_mask_model(dir + "/MaskedModel", back, message)) << message.toStdString();
     EXPECT_EQ(back.model.free_parameter_count, free_blocks);
     EXPECT_EQ(back.mesh.code_rows, rows);
+    // The same through the program's model-and-mesh reader of the results.
+    int status = -1;
+    occam::read_occam_model_and_mesh(dir + "/MaskedModel", status, message);
+    EXPECT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(occam::occam_parameter_count, free_blocks);
+    occam::reset_occam_state();
 
     // The run itself opens as before and its last iteration still fits its
     // model.
