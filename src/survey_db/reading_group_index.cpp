@@ -4,14 +4,29 @@
 
 namespace survey_db {
 
-void ensure_reading_group_index() {
+namespace {
+
+void create_quietly(const char* sql) {
     if (!survey_database.is_open()) return;
     try {
-        survey_database.exec(
-            "CREATE INDEX IF NOT EXISTS ReadingsGroupIndex ON ReadingsDataTable "
-            "(StationID, ReductionType, ReferenceType, DataType, SampleRate)");
+        survey_database.exec(sql);
     } catch (const DbError&) {
     }
+}
+
+}  // namespace
+
+void ensure_reading_group_index() {
+    create_quietly(
+        "CREATE INDEX IF NOT EXISTS ReadingsGroupIndex ON ReadingsDataTable "
+        "(StationID, ReductionType, ReferenceType, DataType, SampleRate)");
+}
+
+void ensure_reading_line_index() {
+    create_quietly(
+        "CREATE INDEX IF NOT EXISTS ReadingsLineIndex ON ReadingsDataTable "
+        "(LineNumber, Station, ReductionType, ReferenceType, DataType, DipoleLength, "
+        "SampleRate)");
 }
 
 }  // namespace survey_db

@@ -1,0 +1,62 @@
+// The selection lists of the open survey (reference types, data types,
+// dipole lengths, lines), the station cache and the stored extents of the
+// stations in plan: the file work of loading the lists. The main window
+// fills its lists from what the load returns.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "display_data/state.h"
+#include "survey_db/record_helpers.h"
+
+namespace display_data {
+
+// What the load found. The load stops at the first list the survey gives
+// no entry for (or at a failure of the survey file): the lists read before
+// are returned, the others are not (the window keeps what they held).
+struct SurveyListsLoad {
+    bool reference_types_read = false;
+    std::vector<int> reference_types;  // 0, 1, 2 in ascending order; other codes left out
+    bool data_types_read = false;
+    QStringList data_types;
+    int data_type_entry = 0;  // the entry to select
+    bool dipole_lengths_read = false;
+    std::vector<float> dipole_lengths;
+    bool stations_read = false;  // station_cache and the extents were replaced
+    QStringList line_entries;    // the line list: line k at entry k - 1
+    bool complete = false;       // every step ran; the lists are to be selected
+};
+
+// Loads the lists of the open survey. Resets the selection first (no
+// station, no line, reference type -1 once the reference types are read,
+// zoom factor 0), then reads the reference types of the file headers, the
+// data types and dipole lengths of the readings and every station in the
+// order Val(SurveyLine), Station into `station_cache`, and sets the plan
+// window for the coordinate choice (0 local, 1 map). Reports nothing: a
+// failure ends the load where it happened.
+SurveyListsLoad load_survey_lists_data(int coordinate_choice);
+
+// The entry of the data-type list to select: "ExHy" when listed, else the
+// first "EyHx", else entry 0 (texts compared exactly).
+int choose_data_type(const QStringList& data_types);
+
+// Fills `cache` from the stations in their order and widens the stored
+// local and map extents of `extents` over them (they start at 10000000 and
+// -10000000).
+void build_station_cache(const std::vector<survey_db::StationRow>& rows, StationCache& cache,
+                         PlanExtents& extents);
+
+// The plan window from the stored extents of a coordinate choice (map when
+// not 0, else local): an axis without stations becomes -1 to 1, one whose
+// stations share one value that value -1 to +1; the window is then made
+// square about its centre, and the ranges and centres set.
+void set_plan_window(PlanExtents& extents, int coordinate_choice);
+
+// A number as the lists show it: the shortest form that gives the
+// single-precision value back, with a digit before the decimal sign and the
+// user's decimal sign (12.5 -> "12.5", 0.5 -> "0.5").
+QString list_number_text(float value);
+
+}  // namespace display_data
