@@ -7,6 +7,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/menu_handlers.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
 #include "outside/splitter.h"
 
@@ -37,6 +38,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
                      [] { Picture_raw_data_Resize(); });
     QObject::connect(form.Picture_repeats, &Panel::Resize, &form, [] { Picture_repeats_Resize(); });
     connect_menu_handlers(form);
+    connect_selection_handlers(form);
 }
 
 void Form_main_Resize() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "gui/displays/graphs.h"
 #include "gui/frame/form_about.h"
 #include "gui/frame/form_find_file.h"
 #include "gui/frame/form_main.h"
@@ -52,11 +53,15 @@ void menu_Recalculate_merged_Click() {
 }
 
 void menu_thresholds_Click() {
-    // Both commands belong to an open survey (their menus are hidden
-    // otherwise). The graphs redraw themselves from the reloaded list once
-    // the displays read it; nothing is drawn here.
+    // The command belongs to an open survey (its menu is hidden otherwise).
+    // A saved change of the use flags redraws the graphs from the reloaded
+    // list.
     if (!survey_db::database_open) return;
-    reduction::menu_thresholds_Click(frame::main_form());
+    reduction::menu_thresholds_Click(frame::main_form(), [] {
+        displays::display_profile();
+        displays::display_station_data();
+        displays::display_repeat_data();
+    });
 }
 
 void menu_rhoplus_options_Click() {

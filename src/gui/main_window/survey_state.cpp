@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "display_data/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/preferences.h"
 #include "gui/main_window/state.h"
@@ -70,6 +71,8 @@ void reset_survey_state() {
     clear_undo_stack();
     close_rhoplus_window();
     output::empty_rhoplus_exchange();
+    display_data::station_cache.station_count = 0;
+    display_data::current_selection.stations_on_line = 0;
     busy_flag = 0;
 }
 

@@ -6,7 +6,8 @@ namespace main_window {
 // Brings the main window to its state with no survey open: hides what needs
 // a survey, shows the opening picture and rebuilds the recent files (which
 // rewrites the preferences file), empties the undo stack, closes the rho+
-// inversion window and empties the rho+ exchange. Runs with busy_flag set.
+// inversion window, empties the rho+ exchange and forgets the station
+// cache (the next plan map loads the lists again). Runs with busy_flag set.
 void reset_survey_state();
 
 // Closes the rho+ inversion window when it is open.

@@ -2,6 +2,8 @@
 
 #include <QProgressDialog>
 
+#include "gui/displays/site_map.h"
+#include "gui/displays/survey_lists.h"
 #include "gui/reduction/form_frequency.h"
 #include "outside/busy_pointer.h"
 #include "outside/dialogs.h"
@@ -25,10 +27,16 @@ void menu_Recalculate_merged_Click(QWidget* parent) {
     });
     progress.close();
     outside::set_busy_pointer(false);
-    if (report.failed)
+    if (report.failed) {
         outside::message_box(
             QStringLiteral("An error occurred while recalculating the merged data: ") +
             report.failure);
+        return;
+    }
+    // The lists and graphs show the recalculated records, from the first
+    // station on.
+    displays::load_survey_lists();
+    displays::display_site_map();
 }
 
 void menu_thresholds_Click(QWidget* parent, const std::function<void()>& redraw) {

@@ -1,0 +1,33 @@
+// The main window's handlers that make a station current: the reference
+// type list (which the list loading runs to show the first station), a
+// station picked on the plan map and a point clicked on a profile graph.
+#pragma once
+
+namespace frame {
+class Form_main;
+}
+
+namespace main_window {
+
+void connect_selection_handlers(frame::Form_main& form);
+
+// The reference type list: when the chosen entry's type differs from the
+// one shown (busy_flag is not looked at), empties the undo stack, closes
+// the rho+ inversion window, shows that type (its frequency list loaded)
+// and makes the first station of the current line current with everything
+// rebuilt.
+void Combo_reference_type_Click();
+
+// A mouse button on the plan map at (x, y) twips of the picture: the
+// station nearest to that point (the first station when none lies within
+// 10000 survey units) is made current and the map drawn again; nothing
+// when it is already current or no map has been drawn.
+void Picture_site_map_MouseDown(int button, int shift, double x, double y);
+
+// A point of a profile graph (series: the frequency row, point: the station
+// column): shows the frequency and makes that station current, the map
+// drawn again. A click on the current station's point is the mask edit of
+// the graphs and changes no selection.
+void wdgraph_Profile_PointClicked(int index, int group, int series, int point);
+
+}  // namespace main_window
