@@ -47,8 +47,8 @@ class FixtureSurvey : public ::testing::Test {
         reduction::reset_reduction_state();
         reset_display_state();
         // Every test works on its own copy.
-        const QString copy = testenv::temp_dir() + '/' +
-                             QUuid::createUuid().toString(QUuid::WithoutBraces) + ".mdb";
+        const QString copy =
+            testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".mdb";
         ASSERT_TRUE(QFile::copy(built_, copy));
         survey_db::survey_database.open(copy);
         survey_db::database_open = true;
@@ -94,7 +94,7 @@ TEST_F(FixtureSurvey, ListsStationOrderAndPlanWindow) {
         EXPECT_EQ(c.line_texts[r], QLatin1String(fx::kLines[(row - 1) / 4]));
         EXPECT_EQ(c.station_values[r], fx::kStations[(row - 1) % 4]);
         EXPECT_EQ(c.coordinates[1][r], fx::kStations[(row - 1) % 4]);  // local X: the station
-        EXPECT_EQ(c.coordinates[2][r], row <= 4 ? 100.0 : 200.0);     // local Y: the line
+        EXPECT_EQ(c.coordinates[2][r], row <= 4 ? 100.0 : 200.0);      // local Y: the line
         EXPECT_EQ(c.line_of_row(row), row <= 4 ? 1 : 2);
     }
     EXPECT_EQ(c.line_count, 2);
@@ -127,8 +127,8 @@ TEST_F(FixtureSurvey, ProfilesOfBothLines) {
     for (int line = 0; line < 2; ++line) {
         SCOPED_TRACE(line);
         current_selection.line_index = line + 1;
-        EXPECT_TRUE(generate_profile_data(QLatin1String(fx::kLines[line]), 0, "ExHy", 100.0f)
-                        .isEmpty());
+        EXPECT_TRUE(
+            generate_profile_data(QLatin1String(fx::kLines[line]), 0, "ExHy", 100.0f).isEmpty());
         const ProfileData& p = profile_data;
         ASSERT_EQ(p.frequency_count, 12);
         ASSERT_EQ(p.station_count, 4);

@@ -1,12 +1,13 @@
 // Axis limits of the graphs, by the displays' rules and where the rules give
 // no range of their own, and the series styles of the repeat and station
 // graphs.
+#include "display_data/graph_limits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "base/numeric_helpers.h"
-#include "display_data/graph_limits.h"
 
 using namespace display_data;
 
@@ -58,7 +59,7 @@ TEST(GraphLimits, ResistivityAxes) {
 }
 
 TEST(GraphLimits, RangesTheRulesLeaveOpenStayFiniteAndVisible) {
-    const ValueRange none;                 // +1E32 .. -1E32: no value at all
+    const ValueRange none;                  // +1E32 .. -1E32: no value at all
     const ValueRange upside_down{10, -10};  // minimum above maximum
     const ValueRange negative{-5, -5};      // a negative resistivity: upper limit below 0
     for (const ValueRange r : {none, upside_down, negative}) {

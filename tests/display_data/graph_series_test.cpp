@@ -111,8 +111,7 @@ StationGraphData station_with(int slot_count, int points) {
     g.use_resistivity = g.use_phase = g.use_reading;
     g.static_shift.assign(n, 0);
     g.master_index.assign(n, std::vector<int32_t>(static_cast<size_t>(points) + 1, 0));
-    for (int flag = 1; flag <= 2; ++flag)
-        g.point_mask[static_cast<size_t>(flag)] = g.master_index;
+    for (int flag = 1; flag <= 2; ++flag) g.point_mask[static_cast<size_t>(flag)] = g.master_index;
     g.resistivity_symbols = g.phase_symbols = g.master_index;
     const std::vector<float> empty(static_cast<size_t>(points) + 1, missing_single);
     g.resistivity_grid = g.phase_grid = std::vector<std::vector<float>>(2 * (n - 1), empty);
@@ -132,7 +131,7 @@ TEST(StationSlots, StaticShiftOfTheMergedRecordScalesEverySeries) {
                                        reading({1, 10}, 80, 60), m));
     EXPECT_EQ(g.resistivity_symbols[2][1], 4);  // a marker given wins over the mask
     fill_station_graphs(g, m, false);
-    EXPECT_EQ(g.resistivity_graph[1][1], 100.0);  // 50 x 2
+    EXPECT_EQ(g.resistivity_graph[1][1], 100.0);    // 50 x 2
     EXPECT_EQ(g.resistivity_graph[1][2], missing);  // missing stays missing
     EXPECT_EQ(g.resistivity_graph[1][3], missing);  // switched off in the master list
     EXPECT_EQ(g.resistivity_graph[3][1], 160.0);    // the average, by the merged factor
@@ -146,16 +145,16 @@ TEST(StationSlots, UnlistedFrequenciesAndGrowth) {
     const auto m = master({10}, {1});
     StationGraphData g = station_with(1, 1);
     // A record longer than the slots: they grow; 3 Hz is not listed.
-    ASSERT_TRUE(set_station_graph_slot(g, 1, 0, 5, 0, true, true, true, 1.0f,
-                                       reading({3, 10}, 20, 30), m));
+    ASSERT_TRUE(
+        set_station_graph_slot(g, 1, 0, 5, 0, true, true, true, 1.0f, reading({3, 10}, 20, 30), m));
     EXPECT_EQ(g.max_frequency_count, 2);
     EXPECT_EQ(g.master_index[1][1], -1);
     fill_station_graphs(g, m, false);
     EXPECT_EQ(g.resistivity_graph[1][1], missing);
     EXPECT_EQ(g.resistivity_graph[1][2], 20.0);
     // A shorter refresh: the points beyond it show nothing.
-    ASSERT_TRUE(set_station_graph_slot(g, 1, 0, 5, 0, true, true, true, 1.0f,
-                                       reading({10}, 25, 30), m));
+    ASSERT_TRUE(
+        set_station_graph_slot(g, 1, 0, 5, 0, true, true, true, 1.0f, reading({10}, 25, 30), m));
     fill_station_graphs(g, m, false);
     EXPECT_EQ(g.point_count[1], 1);
     EXPECT_EQ(g.resistivity_graph[1][1], 25.0);
@@ -173,7 +172,8 @@ TEST(ProfileGraphs, WhatEachStationShows) {
     p.static_shift = {1, 2, 1, 1};
     p.mask[1] = {{}, {0, 1, 1, 1}, {0, 0, 1, 1}};
     p.mask[2] = {{}, {0, 1, 1, 1}, {0, 1, 1, 1}};
-    p.resistivity_values = {{0, 100, 200, 300}, {0, 50, 60, survey_db::missing_value}, {0, 51, 61, 71}};
+    p.resistivity_values = {
+        {0, 100, 200, 300}, {0, 50, 60, survey_db::missing_value}, {0, 51, 61, 71}};
     p.phase_values = {{0, 100, 200, 300}, {0, 40, 41, 42}, {0, 43, 44, 45}};
     p.resistivity_graph = p.phase_graph = GraphDataArray(3, std::vector<double>(4, missing));
     const auto m = master({1, 10}, {1, 1});

@@ -1,10 +1,11 @@
 // The plan map's transform: the window for a picture, zoom steps, where
 // stations land, which are drawn, and which one a click picks.
+#include "display_data/plan_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "display_data/plan_view.h"
 #include "display_data/state.h"
 
 using namespace display_data;
@@ -53,8 +54,11 @@ TEST(PlanView, ZoomStepsFollowTheBarOnceTheBaseExtentIsSet) {
         int bar;
         double y_range;
     };
-    const Case cases[] = {{0, 1100}, {1, 1100 / 1.585}, {-1, 1100 * 1.585},
-                          {5, 1100 * std::pow(1.585, -5)}, {-5, 1100 * std::pow(1.585, 5)}};
+    const Case cases[] = {{0, 1100},
+                          {1, 1100 / 1.585},
+                          {-1, 1100 * 1.585},
+                          {5, 1100 * std::pow(1.585, -5)},
+                          {-5, 1100 * std::pow(1.585, 5)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bar);
         PlanExtents e = loaded_square();
@@ -86,10 +90,11 @@ TEST(PlanView, OnlyStationsStrictlyInsideTheWindowAreDrawn) {
         double x, y;
         bool inside;
     };
-    const Case cases[] = {{500, 500, true},   {0, 500, false},         {1000, 500, false},
-                          {500, 0, false},    {500, 1000, false},      {0.001, 999.999, true},
-                          {-1, -1, false},    {1e9, 500, false}};
-    for (const Case& c : cases) EXPECT_EQ(inside_plan_window(e, c.x, c.y), c.inside) << c.x << "," << c.y;
+    const Case cases[] = {{500, 500, true}, {0, 500, false},    {1000, 500, false},
+                          {500, 0, false},  {500, 1000, false}, {0.001, 999.999, true},
+                          {-1, -1, false},  {1e9, 500, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(inside_plan_window(e, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
 TEST(PlanView, AClickPicksTheNearestStation) {

@@ -67,7 +67,7 @@ TEST(StationCache, OneLineEndsAtTheStationCountPlusOne) {
 TEST(PlanWindow, ExtentsBecomeASquareWindow) {
     struct Case {
         const char* what;
-        double x_min, x_max, y_min, y_max;                 // stored local extents
+        double x_min, x_max, y_min, y_max;  // stored local extents
         double want_x_min, want_x_max, want_y_min, want_y_max;
     };
     const Case cases[] = {
@@ -115,7 +115,8 @@ TEST(SurveyLists, DataTypeToSelect) {
         {{"QP", "exhy"}, 0},  // texts compared exactly
         {{"EyHx", "ExHy"}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(choose_data_type(c.types), c.entry) << c.types.join(",").toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(choose_data_type(c.types), c.entry) << c.types.join(",").toStdString();
 }
 
 TEST(SurveyLists, NumbersAsTheListsShowThem) {

@@ -108,10 +108,10 @@ QStringList import_into_open_survey(const QString& folder) {
         "SampleRate = ? AND EventNumber = 1 AND DataType = ? AND ReductionType = 0");
     st.bind_all(QStringLiteral("100N"), 200.0, 32.0f, QStringLiteral("ExHy"));
     st.run();
-    const reduction::ReductionKey key{QStringLiteral("100N"), 200.0,   0, 32.0f,
+    const reduction::ReductionKey key{QStringLiteral("100N"), 200.0, 0, 32.0f,
                                       QStringLiteral("ExHy"), 100.0f};
-    for (const auto& rec : {reduction::calculate_average_data(key),
-                            reduction::calculate_merged_data(key)})
+    for (const auto& rec :
+         {reduction::calculate_average_data(key), reduction::calculate_merged_data(key)})
         if (!rec.failure.isEmpty()) messages.prepend(rec.failure);
     return messages;
 }
@@ -134,7 +134,8 @@ QString make_survey_file(const QString& folder, QString* why) {
     const QStringList messages = import_into_open_survey(folder);
     survey_db::close_database(status);
     survey_db::database_open = false;
-    if (messages.size() != 1 || !messages.front().startsWith(QLatin1String("Data import complete"))) {
+    if (messages.size() != 1 ||
+        !messages.front().startsWith(QLatin1String("Data import complete"))) {
         if (why) *why = messages.join(QLatin1Char('\n'));
         return QString();
     }

@@ -1,6 +1,7 @@
 #include "gui/displays/survey_lists.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include "display_data/state.h"
@@ -11,6 +12,16 @@
 #include "survey_db/reading_values.h"
 
 namespace displays {
+
+namespace {
+
+// Selects an entry from code; a long text shows from its beginning.
+void select_entry(QComboBox* list, int entry) {
+    list->setCurrentIndex(entry);
+    if (QLineEdit* edit = list->lineEdit()) edit->setCursorPosition(0);
+}
+
+}  // namespace
 
 void load_survey_lists() {
     using main_window::busy_flag;
@@ -44,10 +55,10 @@ void load_survey_lists() {
         return;
     }
     if (f) {
-        f->Combo_dipole->setCurrentIndex(0);
-        f->Combo_data_type->setCurrentIndex(load.data_type_entry);
-        f->Combo_line->setCurrentIndex(0);
-        f->Combo_reference_type->setCurrentIndex(0);
+        select_entry(f->Combo_dipole, 0);
+        select_entry(f->Combo_data_type, load.data_type_entry);
+        select_entry(f->Combo_line, 0);
+        select_entry(f->Combo_reference_type, 0);
     }
     // The reference type's handler does not wait for busy_flag: it shows
     // the first station of the first line.
@@ -57,7 +68,7 @@ void load_survey_lists() {
     sel.stations_on_line = cache.first_row(2) - cache.first_row(1);
     if (f) {
         busy_flag = -1;
-        f->Combo_coords->setCurrentIndex(main_window::plan_coordinates.choice);
+        select_entry(f->Combo_coords, main_window::plan_coordinates.choice);
         f->HScroll_repeat->setValue(1);
         f->HScroll_repeat->setMaximum(std::max(sel.stations_on_line, 1));
     }

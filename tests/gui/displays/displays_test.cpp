@@ -1,0 +1,288 @@
+// The main window with a survey imported from EDI files (display_fixture.h)
+// opened from the File menu: lists, profiles, station and repeat graphs and
+// the plan map; a station picked on the map or on a profile becomes current
+// in every view; a failing survey is told once; Recalculate shows the first
+// station again; and screenshots of the window.
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QUuid>
+
+#include "base/numeric_helpers.h"
+#include "display_data/plan_view.h"
+#include "display_data/state.h"
+#include "display_fixture.h"
+#include "gui/displays/state.h"
+#include "gui/frame/form_main.h"
+#include "gui/frame/state.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
+#include "gui/main_window/state.h"
+#include "gui_test_env.h"
+#include "outside/colors.h"
+#include "outside/graph_control.h"
+#include "outside/picture_box.h"
+#include "reduction/state.h"
+#include "survey_db/state.h"
+
+using display_data::current_selection;
+using display_data::station_cache;
+namespace fx = display_fixture;
+
+namespace {
+
+void reset_everything() {
+    survey_db::reset_survey_db_state();
+    display_data::reset_display_state();
+    reduction::reset_reduction_state();
+    main_window::reset_main_window_state();
+    displays::reset_displays_state();
+}
+
+class DisplaysTest : public testenv::ScriptedDialogs {
+  protected:
+    static void SetUpTestSuite() {
+        QString why;
+        built_ = fx::make_survey_file(testenv::temp_dir() + QStringLiteral("/gui_displays"), &why);
+        ASSERT_FALSE(built_.isEmpty()) << why.toStdString();
+    }
+
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        ASSERT_FALSE(built_.isEmpty());
+        reset_everything();
+        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(folder_);
+        path_ = folder_ + QStringLiteral("/survey.mdb");
+        ASSERT_TRUE(QFile::copy(built_, path_));
+        form_ = std::make_unique<frame::Form_main>();
+        main_window::connect_form_main_handlers(*form_);
+        main_window::connect_file_commands(*form_);
+        main_window::Form_main_Load(*form_);
+        form_->resize(1400, 980);
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        reset_everything();
+        ScriptedDialogs::TearDown();
+    }
+
+    // File > Open Database with the copy of the fixture survey.
+    void open_survey() {
+        script().file_answers.push_back(path_);
+        form_->menu_database_file[1]->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(survey_db::database_open);
+    }
+
+    // Where a station row is drawn on the plan map, in pixels.
+    QPoint map_pixel(int row) const {
+        const auto r = static_cast<size_t>(row);
+        const display_data::PicturePoint at = display_data::plan_to_picture(
+            display_data::plan_extents, form_->Picture_site_map->ScaleHeight(),
+            station_cache.coordinates[1][r], station_cache.coordinates[2][r]);
+        return {qRound(at.x / 15.0), qRound(at.y / 15.0)};
+    }
+    QColor map_colour(QPoint p) const { return form_->Picture_site_map->pixelColor(p.x(), p.y()); }
+    // The dots are drawn smooth: a pixel is mostly one colour or the other.
+    bool dark_at(QPoint p) const {
+        const QColor c = map_colour(p);
+        return c.red() < 100 && c.green() < 100 && c.blue() < 100;
+    }
+    bool magenta_at(QPoint p) const {
+        const QColor c = map_colour(p);
+        return c.red() > 200 && c.green() < 80 && c.blue() > 200;
+    }
+
+    static void press(QWidget* w, QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    }
+
+    // What every view shows of the current station.
+    void expect_current(int row) {
+        const int line = (row - 1) / 4;
+        const int number = (row - 1) % 4 + 1;
+        const QString station = QString::number(fx::kStations[number - 1]);
+        EXPECT_EQ(current_selection.station_row, row);
+        EXPECT_EQ(form_->Combo_line->currentText(), QLatin1String(fx::kLines[line]));
+        EXPECT_EQ(form_->Text_sample_station->text(), station);
+        EXPECT_EQ(form_->HScroll_repeat->value(), number);
+        EXPECT_EQ(form_->Label_station->text(), "Merge/averages for " + station);
+        EXPECT_EQ(form_->Label_raw->text(), "Average/raw for " + station);
+        // Profile: the line's values, the marker line at the station.
+        outside::GraphControl& profile = *form_->wdgraph_Profile[0];
+        ASSERT_EQ(profile.seriesCount(1), 12);
+        EXPECT_NEAR(profile.seriesY(1, 12)[0], fx::resistivity(line, 1, 0), 1e-3);
+        EXPECT_EQ(profile.lineCount(), 1);
+        // Station graphs: the merged record first, at its highest frequency.
+        outside::GraphControl& merged = *form_->wdgraph_station[0];
+        ASSERT_EQ(merged.groupCount(), 3);
+        EXPECT_NEAR(merged.seriesY(1, 1)[11], fx::resistivity(line, number, 0), 1e-3);
+        // The plan map: the current station in magenta (a ring round the
+        // black dot that every station gets).
+        const QPoint at = map_pixel(row);
+        EXPECT_TRUE(magenta_at(at + QPoint(3, 0)));
+        EXPECT_TRUE(dark_at(at));
+    }
+
+    static QString built_;
+    QString folder_, path_;
+    std::unique_ptr<frame::Form_main> form_;
+};
+
+QString DisplaysTest::built_;
+
+TEST_F(DisplaysTest, OpeningTheSurveyFillsTheListsGraphsAndPlanMap) {
+    open_survey();
+    frame::Form_main& f = *form_;
+    ASSERT_EQ(f.Combo_reference_type->count(), 1);
+    EXPECT_EQ(f.Combo_reference_type->itemText(0), "Not Remote Ref");
+    EXPECT_EQ(f.Combo_reference_type->itemData(0).toInt(), 0);
+    EXPECT_EQ(f.Combo_data_type->count(), 4);
+    EXPECT_EQ(f.Combo_data_type->currentText(), "ExHy");
+    EXPECT_EQ(f.Combo_dipole->count(), 1);
+    EXPECT_EQ(f.Combo_dipole->itemText(0), "100");
+    ASSERT_EQ(f.Combo_line->count(), 2);
+    EXPECT_EQ(f.Combo_line->itemText(1), "200N");
+    EXPECT_EQ(f.Combo_coords->currentText(), "Local");
+    EXPECT_EQ(f.HScroll_repeat->maximum(), 4);
+    EXPECT_EQ(reduction::master_frequencies.count, 12);
+    EXPECT_EQ(f.Text_static->text(), "1.00");
+    EXPECT_TRUE(f.Check_use_merged[0]->isChecked());
+    EXPECT_EQ(main_window::busy_flag, 0);
+    expect_current(1);
+
+    // Profile: 12 frequency series with the frequency markers, limits by
+    // the line's ranges; the phase graph with the marker line in blue.
+    outside::GraphControl& phase = *f.wdgraph_Profile[1];
+    EXPECT_EQ(phase.pointSymbols()[6][1], (6 - 1) % 5 + 3);
+    EXPECT_FLOAT_EQ(phase.xaxismin, 50.0f);
+    EXPECT_FLOAT_EQ(phase.xaxismax, 450.0f);
+    EXPECT_FLOAT_EQ(phase.yaxismax, 80 * 1.1f + 2);
+
+    // Station graphs: merged black, the 32 Hz and 1024 Hz averages in the
+    // colours of ranks 1 and 2; the scan-rate list.
+    outside::GraphControl& station = *f.wdgraph_station[0];
+    EXPECT_EQ(station.seriesColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(station.seriesColor(2, 1), outside::color_from_packed(base::colour_for_index(1)));
+    EXPECT_EQ(station.seriesColor(3, 1), outside::color_from_packed(base::colour_for_index(2)));
+    EXPECT_EQ(station.seriesX(2, 1).size(), 12u);
+    ASSERT_EQ(f.Combo_scan_rate->count(), 2);
+    EXPECT_EQ(f.Combo_scan_rate->itemText(0), "32");
+    EXPECT_EQ(f.Combo_scan_rate->itemText(1), "1024");
+
+    // Repeats at 32 Hz (the first of the list): the average and one repeat.
+    EXPECT_EQ(current_selection.sample_rate, 32.0f);
+    EXPECT_TRUE(f.Picture_raw_data->isVisible());
+    EXPECT_EQ(f.wdgraph_raw_data[0]->groupCount(), 2);
+    EXPECT_EQ(f.Grid_repeats->rowCount(), 2);
+    EXPECT_EQ(f.Grid_repeats->item(0, 1)->text(), "Data");
+
+    // Every station of the map is drawn.
+    for (int row = 1; row <= 8; ++row) EXPECT_TRUE(dark_at(map_pixel(row))) << row;
+    EXPECT_FALSE(dark_at(map_pixel(1) + QPoint(0, 20)));
+}
+
+TEST_F(DisplaysTest, APickOnTheMapOrAProfilePointMakesThatStationCurrentEverywhere) {
+    open_survey();
+    frame::Form_main& f = *form_;
+    // The station 200 of line 200N, picked on the plan map.
+    const QPoint before = map_pixel(1);
+    press(f.Picture_site_map, map_pixel(6));
+    expect_current(6);
+    EXPECT_FALSE(magenta_at(before + QPoint(3, 0)));
+
+    // The repeats of station 100N 200 (picked next) at 32 Hz: the average
+    // as principal curve and three repeats, the second switched off.
+    press(f.Picture_site_map, map_pixel(2));
+    expect_current(2);
+    EXPECT_EQ(f.wdgraph_raw_data[0]->groupCount(), 4);
+    EXPECT_EQ(f.Grid_repeats->rowCount(), 4);
+    const QPixmap off = f.PicUnchecked->pixmap();
+    const QPixmap on = f.PicChecked->pixmap();
+    auto cell = [&](int row, int col) {
+        return f.Grid_repeats->item(row, col)->data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    EXPECT_EQ(cell(2, 1), off.toImage());
+    EXPECT_EQ(cell(1, 1), on.toImage());
+    EXPECT_EQ(cell(2, 2), on.toImage());
+
+    // A click on the phase profile at station 400, highest frequency (the
+    // twelfth series), through the graph control's hit test.
+    outside::GraphControl& phase = *f.wdgraph_Profile[1];
+    QCustomPlot* plot = phase.plot();
+    const QPoint pixel = plot->mapFrom(&phase, phase.pixelOf(400, fx::phase(0, 4, 0)));
+    press(plot, pixel);
+    EXPECT_EQ(f.Text_frequency->text(), "316.2000");
+    expect_current(4);
+
+    // A click on the current station's point selects nothing new.
+    press(plot, plot->mapFrom(&phase, phase.pixelOf(400, fx::phase(0, 4, 0))));
+    EXPECT_EQ(current_selection.station_row, 4);
+    EXPECT_TRUE(script().shown.size() == 1);  // the file dialog only
+}
+
+TEST_F(DisplaysTest, AFailingSurveyIsToldOnceAndLeavesTheGraphsEmpty) {
+    open_survey();
+    frame::Form_main& f = *form_;
+    survey_db::survey_database.exec("ALTER TABLE ReadingsDataTable RENAME TO Elsewhere");
+    script().message_answers.push_back(outside::vbOK);
+    press(f.Picture_site_map, map_pixel(7));
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0],
+              "An error occurred while generating the profile data: no such table: "
+              "ReadingsDataTable");
+    EXPECT_EQ(current_selection.station_row, 7);
+    for (auto* graphs : {&f.wdgraph_Profile, &f.wdgraph_station, &f.wdgraph_raw_data})
+        for (outside::GraphControl* g : *graphs) EXPECT_EQ(g->groupCount(), 0);
+    EXPECT_TRUE(f.Text_sample_station->text().isEmpty());
+    EXPECT_FALSE(f.Picture_raw_data->isVisible());
+    // The map still shows where the user is.
+    EXPECT_TRUE(magenta_at(map_pixel(7) + QPoint(3, 0)));
+}
+
+TEST_F(DisplaysTest, RecalculateShowsTheFirstStationAgain) {
+    open_survey();
+    press(form_->Picture_site_map, map_pixel(8));
+    ASSERT_EQ(current_selection.station_row, 8);
+    form_->menu_Recalculate_merged->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(script().messages().empty());
+    expect_current(1);
+}
+
+TEST_F(DisplaysTest, ScreenshotsOfTheWindowWithTheSurveyOpen) {
+    open_survey();
+    press(form_->Picture_site_map, map_pixel(2));  // the station with three repeats
+    QApplication::processEvents();
+    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    const QString with_repeats = folder + "/main_window_repeats.png";
+    ASSERT_TRUE(form_->grab().save(with_repeats));
+    // "Plan" puts the plan map in front of the repeat panel.
+    form_->Command_show_plan->click();
+    QApplication::processEvents();
+    const QString with_map = folder + "/main_window_plan_map.png";
+    ASSERT_TRUE(form_->grab().save(with_map));
+    EXPECT_GT(QFile(with_repeats).size(), 10000);
+    EXPECT_GT(QFile(with_map).size(), 10000);
+}
+
+}  // namespace
