@@ -54,16 +54,29 @@ GraphControl::GraphControl(QWidget* parent, int index) : QWidget(parent), index_
     layout->addWidget(plot_);
     plot_->setBackground(color_from_packed(backcolor));
     plot_->setMouseTracking(true);
+    plot_->setPlottingHint(QCP::phFastPolylines, true);
+    // Added lines live on a layer of their own, so that moving them (the
+    // station marker of the profiles) redraws them alone.
+    plot_->addLayer(QStringLiteral("lines"), plot_->layer(QStringLiteral("main")),
+                    QCustomPlot::limAbove);
+    plot_->layer(QStringLiteral("lines"))->setMode(QCPLayer::lmBuffered);
     connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { handleMouseMove(e); });
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { handleMousePress(e); });
 }
 
 GraphControl::~GraphControl() = default;
 
-void GraphControl::setXAxisType(int type) { xaxistype_ = type; }
-void GraphControl::setYAxisType(int type) { yaxistype_ = type; }
+void GraphControl::setXAxisType(int type) {
+    xaxistype_ = type;
+    content_dirty_ = true;
+}
+void GraphControl::setYAxisType(int type) {
+    yaxistype_ = type;
+    content_dirty_ = true;
+}
 
 void GraphControl::ClearGraph() {
+    content_dirty_ = true;
     data_.clear();
     symbols_.clear();
     series_.clear();
@@ -77,13 +90,18 @@ void GraphControl::ClearGraph() {
 void GraphControl::SetGraphData(const GraphDataArray& data) {
     data_ = data;
     rebuildSeries();
+    content_dirty_ = true;
 }
 
-void GraphControl::SetPointSymbols(const PointSymbolArray& symbols) { symbols_ = symbols; }
+void GraphControl::SetPointSymbols(const PointSymbolArray& symbols) {
+    symbols_ = symbols;
+    content_dirty_ = true;
+}
 
 void GraphControl::SetSeriesStyle(int group, int series, long colour, const QString& label, int,
                                   int, int style) {
     styles_[{group, series}] = Style{colour, label, style};
+    content_dirty_ = true;
 }
 
 void GraphControl::ClearLines() {
@@ -96,6 +114,7 @@ void GraphControl::AddLine(float x1, float y1, float x2, float y2, long colour, 
 }
 
 void GraphControl::setPointHighlight(int group, int series, int point, bool on) {
+    content_dirty_ = true;
     if (on)
         highlight_[{group, series, point}] = true;
     else
@@ -178,7 +197,50 @@ QColor GraphControl::seriesColor(int group, int series) const {
     return defaultColor(overallSeries(group, series));
 }
 
+GraphControl::View GraphControl::currentView() const {
+    return View{xaxismin,   xaxismax,   yaxismin,   yaxismax,   XAxisStep, YAxisStep,  backcolor,
+                markersize, xaxistype_, yaxistype_, plotpoints, datanull,  xaxiscutoff};
+}
+
+void GraphControl::drawLines() {
+    plot_->clearItems();
+    for (const Line& l : lines_) {
+        auto* item = new QCPItemLine(plot_);
+        item->setLayer(QStringLiteral("lines"));
+        item->start->setCoords(l.x1, l.y1);
+        item->end->setCoords(l.x2, l.y2);
+        item->setPen(QPen(color_from_packed(l.colour), std::max(1, l.width)));
+    }
+}
+
+QPixmap GraphControl::markerPixmap(int shape, const QColor& pen, bool filled, double size) {
+    const auto key = std::make_tuple(shape, pen.rgba(), filled, qRound(size * 10));
+    if (auto it = markers_.find(key); it != markers_.end()) return it->second;
+    const int side = static_cast<int>(std::ceil(size)) + 4;
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    {
+        QCPPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        QCPScatterStyle style(static_cast<QCPScatterStyle::ScatterShape>(shape), QPen(pen, 1.2),
+                              filled ? QBrush(pen) : QBrush(Qt::NoBrush), size);
+        style.applyTo(&p, QPen(pen, 1.2));
+        style.drawShape(&p, side / 2.0, side / 2.0);
+    }
+    markers_.emplace(key, pm);
+    return pm;
+}
+
 void GraphControl::Redraw() {
+    const View view = currentView();
+    if (!content_dirty_ && drawn_ && view == last_view_) {
+        drawLines();
+        plot_->layer(QStringLiteral("lines"))->replot();
+        return;
+    }
+    content_dirty_ = false;
+    drawn_ = true;
+    last_view_ = view;
     plot_->clearGraphs();
     plot_->clearItems();
     plot_->setBackground(color_from_packed(backcolor));
@@ -248,9 +310,8 @@ void GraphControl::Redraw() {
                 g->setData(xy.first, xy.second);
                 g->setLineStyle(QCPGraph::lsNone);
                 const bool filled = code != 2 && code >= 0;
-                g->setScatterStyle(QCPScatterStyle(shape_for(code), QPen(c, 1.2),
-                                                   filled ? QBrush(c) : QBrush(Qt::NoBrush),
-                                                   marker_px));
+                g->setScatterStyle(
+                    QCPScatterStyle(markerPixmap(shape_for(code), c, filled, marker_px)));
             }
         }
         if (!hx.isEmpty()) {
@@ -318,12 +379,7 @@ void GraphControl::Redraw() {
         axis->setNumberPrecision(narrow ? 3 : 0);
     }
 
-    for (const Line& l : lines_) {
-        auto* item = new QCPItemLine(plot_);
-        item->start->setCoords(l.x1, l.y1);
-        item->end->setCoords(l.x2, l.y2);
-        item->setPen(QPen(color_from_packed(l.colour), std::max(1, l.width)));
-    }
+    drawLines();
     plot_->replot();
 }
 

@@ -132,6 +132,21 @@ class GraphControl : public QWidget {
     };
 
     void rebuildSeries();
+    // The state a full redraw was made for: the data, symbols, styles and
+    // highlights (dirty flag) and the public settings read at each redraw.
+    struct View {
+        float xmin, xmax, ymin, ymax, xstep, ystep;
+        long backcolor;
+        int markersize, xtype, ytype;
+        bool plotpoints;
+        double datanull, cutoff;
+        bool operator==(const View&) const = default;
+    };
+    View currentView() const;
+    // Only the added lines: drawn again on their own layer over the plot.
+    void drawLines();
+    // A marker drawn once into a pixmap, which the plot then copies.
+    QPixmap markerPixmap(int shape, const QColor& pen, bool filled, double size);
     bool drawable(double v, bool is_x) const;
     QColor defaultColor(int overall) const;
     // The nearest drawn point to a pixel position within a few pixels.
@@ -149,6 +164,10 @@ class GraphControl : public QWidget {
     std::vector<Line> lines_;
     std::map<std::tuple<int, int, int>, bool> highlight_;
     int drawn_points_ = 0;
+    bool content_dirty_ = true;
+    bool drawn_ = false;
+    View last_view_{};
+    std::map<std::tuple<int, QRgb, bool, int>, QPixmap> markers_;
     QCustomPlot* plot_ = nullptr;
 };
 

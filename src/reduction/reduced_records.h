@@ -53,7 +53,7 @@ struct ReducedRecord {
 };
 
 // Reloads `master_frequencies` from the frequency table row of the reference
-// type that the main window shows (`displays::current_selection`). No row
+// type that the main window shows (`display_data::current_selection`). No row
 // (or reference type -1): count 0, the arrays as they were. Returns the
 // failure message, or an empty text.
 QString create_frequency_lists();

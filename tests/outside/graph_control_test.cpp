@@ -90,6 +90,32 @@ TEST(GraphControl, AddedLinesAndClearing) {
     EXPECT_TRUE(s.g.graphData().empty());
 }
 
+TEST(GraphControl, MovingOnlyTheLinesKeepsTheDrawnDataAndAnyOtherChangeRedrawsIt) {
+    Shown s;
+    s.g.SetGraphData(sounding());
+    s.g.AddLine(10, 1, 10, 1000, 255, 1);
+    s.g.Redraw();
+    const QCPGraph* drawn = s.g.plot()->graph(0);
+    // A marker moved: the data stay as drawn, the line is on its own layer.
+    s.g.ClearLines();
+    s.g.AddLine(100, 1, 100, 1000, 255, 1);
+    s.g.Redraw();
+    EXPECT_EQ(s.g.plot()->graph(0), drawn);
+    ASSERT_EQ(s.g.plot()->itemCount(), 1);
+    EXPECT_EQ(s.g.plot()->item(0)->layer()->name(), "lines");
+    auto* line = static_cast<QCPItemLine*>(s.g.plot()->item(0));
+    EXPECT_DOUBLE_EQ(line->start->coords().x(), 100);
+    // A limit set through its property, or new symbols, draw everything again.
+    s.g.yaxismin = 5;
+    s.g.Redraw();
+    EXPECT_DOUBLE_EQ(s.g.yRangeLower(), 5);
+    EXPECT_NE(s.g.plot()->graph(0), nullptr);
+    const QImage used = s.g.plot()->graph(1)->scatterStyle().pixmap().toImage();
+    s.g.SetPointSymbols({{}, {0, 2, 2, 2, 2, 2}});
+    s.g.Redraw();
+    EXPECT_NE(s.g.plot()->graph(1)->scatterStyle().pixmap().toImage(), used);  // masked marker
+}
+
 TEST(GraphControl, ClickOnPointRaisesPointClickedElseGraphClicked) {
     Shown s;
     s.g.SetGraphData(sounding());
