@@ -1,0 +1,261 @@
+// The survey displays on a survey of 1,000 stations (10 lines of 100; per
+// station 3 repeats of the 4 tensor components over 60 frequencies at one
+// sample rate, their averages and merges), in the main window (offscreen,
+// 1400 x 980 pixels): opening the survey to the first station drawn,
+// changing the current station (station and repeat graphs, marker on the
+// profiles, plan map) and building and drawing one line's profiles.
+// Run by hand: build/bin/bench_displays.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+
+#include "display_data/profile_data.h"
+#include "display_data/state.h"
+#include "gui/displays/current_reading.h"
+#include "gui/displays/graphs.h"
+#include "gui/displays/site_map.h"
+#include "gui/frame/form_main.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
+#include "gui/main_window/survey_state.h"
+#include "outside/graph_control.h"
+#include "reduction/state.h"
+#include "survey_db/database_file.h"
+#include "survey_db/reading_group_index.h"
+#include "survey_db/reading_rows.h"
+#include "survey_db/reading_store.h"
+#include "survey_db/record_helpers.h"
+#include "survey_db/state.h"
+
+namespace {
+
+constexpr int kLines = 10;
+constexpr int kStationsPerLine = 100;
+constexpr int kFrequencies = 60;
+const char* const kComponents[] = {"ExHx", "ExHy", "EyHx", "EyHy"};
+
+QString g_path;
+frame::Form_main* g_form = nullptr;
+
+QString line_text(int line) { return QString::number(1000 + 100 * line) + QLatin1Char('N'); }
+
+survey_db::ReadingValues curve(const std::vector<float>& f, int line, int station, double scale) {
+    survey_db::ReadingValues v;
+    v.resize(kFrequencies);
+    for (int k = 0; k < kFrequencies; ++k) {
+        v.frequency(k) = f[static_cast<size_t>(k)];
+        for (int field = 1; field <= 20; ++field) v.value(k, field) = 1.0f;
+        v.value(k, 1) = static_cast<float>(scale * (100.0 + line * 10 + station) *
+                                           std::pow(10.0, 0.02 * k));
+        v.value(k, 2) = static_cast<float>(60.0 - 0.5 * k);
+        v.flag(k, 1) = v.flag(k, 2) = 1;
+    }
+    return v;
+}
+
+// The survey, its rows written straight into the tables in one
+// transaction (the import and the reduction are not what is measured).
+void build_survey(const QString& path) {
+    int status = 0;
+    survey_db::create_database(path, status);
+    auto& db = survey_db::survey_database;
+    db.open(path);
+    db.exec("PRAGMA synchronous=OFF");
+    std::vector<float> f;
+    for (int k = 0; k < kFrequencies; ++k)
+        f.push_back(static_cast<float>(std::pow(10.0, 3.0 - k * 0.1)));
+    std::sort(f.begin(), f.end());
+    survey_db::add_frequency_list(0, 0.0f, kFrequencies, f.data());
+    // The stations first: their look-up keeps a transaction of its own.
+    std::vector<survey_db::StationLocation> locations;
+    for (int line = 0; line < kLines; ++line)
+        for (int s = 0; s < kStationsPerLine; ++s) {
+            survey_db::StationLocation loc;
+            survey_db::find_or_add_station(1, 0, line_text(line), 100.0 + 50.0 * s, loc);
+            locations.push_back(loc);
+        }
+    db.exec("BEGIN");
+    {
+        auto header = db.prepare(
+            "INSERT INTO FileTable (SurveyFile, LineNumber, Station, EventNumber, ReferenceType, "
+            "ReductionType, SampleRate, DipoleLength) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        header.bind_all(QStringLiteral("bench.edi"), line_text(0), 0.0, 1, 0, 0, 32.0f, 50.0f);
+        header.run();
+    }
+    int file_id = 1;
+    for (int line = 0; line < kLines; ++line)
+        for (int s = 0; s < kStationsPerLine; ++s) {
+            const survey_db::StationLocation& loc =
+                locations[static_cast<size_t>(line * kStationsPerLine + s)];
+            const double station = 100.0 + 50.0 * s;
+            auto row = [&](int file, int event, int reduction, float rate, const char* comp,
+                           double scale) {
+                survey_db::ReadingRow r;
+                r.FileID = file;
+                r.StationID = loc.StationID;
+                r.LocationID = loc.LocationID;
+                r.LineNumber = line_text(line);
+                r.Station = station;
+                r.EventNumber = event;
+                r.ReductionType = reduction;
+                r.DataType = QLatin1String(comp);
+                r.DipoleLength = 50.0f;
+                r.SampleRate = rate;
+                r.values = curve(f, line, s, scale);
+                survey_db::insert_reading_row(r);
+            };
+            for (const char* comp : kComponents) {
+                for (int event = 1; event <= 3; ++event)
+                    row(file_id + event - 1, event, 0, 32.0f, comp, 0.95 + 0.05 * event);
+                row(-1, 0, 1, 32.0f, comp, 1.0);
+                row(-1, 0, 2, 0.0f, comp, 1.0);
+            }
+            file_id += 3;
+        }
+    db.exec("COMMIT");
+    db.close();
+}
+
+// Opens the survey from the File menu's routine as the program does.
+void open_survey() {
+    main_window::reset_survey_state();
+    survey_db::database_path = g_path;
+    int status = 0;
+    main_window::open_database(status);
+}
+
+void close_survey() {
+    int status = 0;
+    main_window::close_database(status);
+    survey_db::database_open = false;
+}
+
+// File > Open to the first station drawn: the store's open (check,
+// compaction, backup), the lists, the first station's profiles, station and
+// repeat graphs, and the plan map.
+void BM_OpenToFirstStationDrawn(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        close_survey();
+        state.ResumeTiming();
+        open_survey();
+        if (display_data::current_selection.station_row != 1 ||
+            display_data::station_graph_data.slot_count != 2)
+            state.SkipWithError("the first station was not shown");
+    }
+}
+BENCHMARK(BM_OpenToFirstStationDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The store's part of the open alone (check, compaction into a new file,
+// backup copy), for comparison.
+void BM_StoreOpenOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        close_survey();
+        state.ResumeTiming();
+        const QString failure = survey_db::open_database(g_path);
+        if (!failure.isEmpty()) state.SkipWithError("the survey did not open");
+    }
+    close_survey();
+    open_survey();
+}
+BENCHMARK(BM_StoreOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The displays' part of the open alone: from an open survey whose lists
+// were forgotten to the first station drawn.
+void BM_FirstStationDrawnOfAnOpenSurvey(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    for (auto _ : state) {
+        display_data::station_cache.station_count = 0;
+        displays::display_site_map();
+        if (display_data::current_selection.station_row != 1)
+            state.SkipWithError("the first station was not shown");
+    }
+}
+BENCHMARK(BM_FirstStationDrawnOfAnOpenSurvey)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A station picked on the same line: station and repeat graphs rebuilt and
+// drawn, the marker moved on both profiles, the plan map drawn.
+void BM_ChangeStation(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    int step = 0;
+    for (auto _ : state) {
+        const int row = 2 + (step++ % 50);
+        displays::select_current_reading(row);
+        displays::display_site_map();
+        if (display_data::current_selection.station_row != row)
+            state.SkipWithError("no station change");
+    }
+}
+BENCHMARK(BM_ChangeStation)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A station of another line: the line's profiles too.
+void BM_ChangeStationToAnotherLine(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    int step = 0;
+    for (auto _ : state) {
+        const int row = 1 + kStationsPerLine * (1 + step++ % (kLines - 1)) + 10;
+        displays::select_current_reading(row);
+        displays::display_site_map();
+    }
+}
+BENCHMARK(BM_ChangeStationToAnotherLine)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One line's profiles: its 100 merged records over the 60 master
+// frequencies, built and drawn on both profile graphs.
+void BM_LineProfiles(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    const auto& sel = display_data::current_selection;
+    for (auto _ : state) {
+        display_data::generate_profile_data(sel.line_text, sel.reference_type, sel.data_type,
+                                            sel.dipole_length);
+        displays::display_profile();
+        if (display_data::profile_data.station_count != kStationsPerLine)
+            state.SkipWithError("the profile is not the line's");
+    }
+}
+BENCHMARK(BM_LineProfiles)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    // Preferences, settings and recent files of the run's own.
+    QDir().mkpath(dir.path() + "/user");
+    qputenv("PELORIN_USER_FOLDER", (dir.path() + "/user").toLocal8Bit());
+    qputenv("PELORIN_SETTINGS_FILE", (dir.path() + "/settings.ini").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+    QApplication app(argc, argv);
+    g_path = dir.path() + "/bench.mdb";
+    build_survey(g_path);
+    std::printf("survey: %lld bytes\n", static_cast<long long>(QFile(g_path).size()));
+
+    frame::Form_main form;
+    g_form = &form;
+    main_window::connect_form_main_handlers(form);
+    main_window::connect_file_commands(form);
+    main_window::Form_main_Load(form);
+    form.resize(1400, 980);
+    form.show();
+    QApplication::processEvents();
+    // The first open makes the displays' index (once per survey file).
+    QElapsedTimer first;
+    first.start();
+    open_survey();
+    std::printf("first open, the displays' index made: %lld ms\n",
+                static_cast<long long>(first.elapsed()));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    close_survey();
+    return 0;
+}
