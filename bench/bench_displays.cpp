@@ -52,8 +52,8 @@ survey_db::ReadingValues curve(const std::vector<float>& f, int line, int statio
     for (int k = 0; k < kFrequencies; ++k) {
         v.frequency(k) = f[static_cast<size_t>(k)];
         for (int field = 1; field <= 20; ++field) v.value(k, field) = 1.0f;
-        v.value(k, 1) = static_cast<float>(scale * (100.0 + line * 10 + station) *
-                                           std::pow(10.0, 0.02 * k));
+        v.value(k, 1) =
+            static_cast<float>(scale * (100.0 + line * 10 + station) * std::pow(10.0, 0.02 * k));
         v.value(k, 2) = static_cast<float>(60.0 - 0.5 * k);
         v.flag(k, 1) = v.flag(k, 2) = 1;
     }

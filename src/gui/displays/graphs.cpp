@@ -131,10 +131,11 @@ void repeat_display(bool load_when_empty) {
     const auto& sel = current_selection;
     f->Label_raw->setText(QStringLiteral("Average/raw for ") + station_caption(sel.station));
     f->Label_raw_graph->clear();
-    f->Combo_scan_rate->setEditText(base::str_number(sel.sample_rate));
     if (load_when_empty && repeat_graph_data.repeat_count == 0)
         retrieve_repeat_data(sel.line_text, sel.station, sel.reference_type, sel.sample_rate,
                              sel.data_type, sel.dipole_length);
+    // The sample rate shown, once the load has taken it from the list.
+    f->Combo_scan_rate->setEditText(base::str_number(sel.sample_rate));
     draw_repeats(*f);
 }
 
