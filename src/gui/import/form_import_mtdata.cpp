@@ -33,6 +33,7 @@
 #include "coordsys/survey_definition.h"
 #include "gui/coordsys/form_define_projection.h"
 #include "gui/displays/site_map.h"
+#include "gui/displays/survey_lists.h"
 #include "gui/frame/check_box_icon.h"
 #include "import/file_recognition.h"
 #include "import/file_selection.h"
@@ -652,8 +653,12 @@ void report_progress(int percent) {
     QCoreApplication::processEvents();
 }
 
-// The main window shows what the import stored.
-void refresh_main_window() { displays::display_site_map(); }
+// The main window shows what the import stored: the lists loaded again,
+// the first station of the first line current, the plan map drawn.
+void refresh_main_window() {
+    displays::load_survey_lists();
+    displays::display_site_map();
+}
 
 }  // namespace
 
