@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,17 +21,20 @@
 #include <QUuid>
 
 #include "base/numeric_helpers.h"
+#include "display_data/graph_limits.h"
 #include "display_data/plan_view.h"
 #include "display_data/state.h"
 #include "display_fixture.h"
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/import/form_import_mtdata.h"
 #include "gui/main_window/file_commands.h"
 #include "gui/main_window/form_main_handlers.h"
 #include "gui/main_window/startup.h"
 #include "gui/main_window/state.h"
 #include "gui_test_env.h"
+#include "import/state.h"
 #include "outside/colors.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
@@ -128,8 +132,11 @@ class DisplaysTest : public testenv::ScriptedDialogs {
         EXPECT_EQ(form_->Label_raw->text(), "Average/raw for " + station);
         // Profile: the line's values, the marker line at the station.
         outside::GraphControl& profile = *form_->wdgraph_Profile[0];
-        ASSERT_EQ(profile.seriesCount(1), 12);
-        EXPECT_NEAR(profile.seriesY(1, 12)[0], fx::resistivity(line, 1, 0), 1e-3);
+        const auto& master = reduction::master_frequencies;
+        ASSERT_EQ(profile.seriesCount(1), master.count);
+        const int highest = display_data::master_position(master, 316.2f);
+        ASSERT_GT(highest, 0);
+        EXPECT_NEAR(profile.seriesY(1, highest)[0], fx::resistivity(line, 1, 0), 1e-3);
         EXPECT_EQ(profile.lineCount(), 1);
         // Station graphs: the merged record first, at its highest frequency.
         outside::GraphControl& merged = *form_->wdgraph_station[0];
@@ -266,6 +273,50 @@ TEST_F(DisplaysTest, RecalculateShowsTheFirstStationAgain) {
     QApplication::processEvents();
     EXPECT_TRUE(script().messages().empty());
     expect_current(1);
+}
+
+TEST_F(DisplaysTest, AnImportFromTheDialogReloadsTheListsAndShowsTheFirstStation) {
+    // The survey open on a station of its second line; then Import > MT
+    // Data's dialog adds the real EDI files as line 300N.
+    open_survey();
+    press(form_->Picture_site_map, map_pixel(7));
+    ASSERT_EQ(current_selection.station_row, 7);
+    importer::reset_import_state();
+    importer::Form_import_MTData dialog(form_.get());
+    dialog.set_folder(testenv::data_path("edi_mt"));
+    dialog.Text_file_extension->setText("edi");
+    dialog.Text_file_extension_Change();
+    for (int i = 0; i < dialog.File_binary->count(); ++i)
+        dialog.File_binary->item(i)->setSelected(true);
+    dialog.Command_add_selected_Click();
+    dialog.Command_process_files_Click();
+    const char* values[5] = {"", "300N", "0", "0", "1"};
+    for (int row = 1; row <= 4; ++row) {
+        dialog.Grid_import_decode_Click(row, 4);
+        dialog.Text_edit->setText(QLatin1String(values[row]));
+        dialog.Text_edit_Change();
+    }
+    dialog.Combo_data_type->setCurrentIndex(0);
+    dialog.Combo_data_type_Click();
+    dialog.Combo_data_reduced->setCurrentIndex(0);
+    dialog.Combo_data_reduced_Click();
+    // A station step of 100 gives the survey's dipole length of 100.
+    dialog.Text_start_station->setText("100");
+    dialog.Text_station_step->setText("100");
+    script().message_answers.push_back(outside::vbOK);
+    dialog.Command_import_data_Click(1);
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0],
+              "Data import complete\n\n5 files imported, 0 failed, 0 skipped");
+
+    // The new line's five stations are in the lists and on the map; the
+    // first station of the first line is current again.
+    EXPECT_EQ(station_cache.station_count, 13);
+    ASSERT_EQ(form_->Combo_line->count(), 3);
+    EXPECT_EQ(form_->Combo_line->itemText(2), "300N");
+    EXPECT_EQ(form_->Combo_line->currentText(), "100N");
+    expect_current(1);
+    for (int row = 9; row <= 13; ++row) EXPECT_TRUE(dark_at(map_pixel(row))) << row;
 }
 
 TEST_F(DisplaysTest, ScreenshotsOfTheWindowWithTheSurveyOpen) {
