@@ -16,7 +16,6 @@
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
 #include "outside/dialogs.h"
-#include "outside/graph_control.h"
 
 namespace displays {
 
@@ -26,8 +25,6 @@ using display_data::repeat_graph_data;
 using display_data::station_cache;
 
 namespace {
-
-constexpr long kMarkerColour = 16711680;  // blue
 
 // Runs `change` with busy_flag set, so that the handlers of the controls it
 // changes stand still; the flag is cleared after.
@@ -57,16 +54,6 @@ void show_station_values(frame::Form_main& f, double station, int column) {
         f.Text_static->setText(
             known ? base::format_number(p.static_shift[c], QStringLiteral("0.00")) : QString());
     });
-}
-
-void draw_station_marker(frame::Form_main& f, double station) {
-    for (outside::GraphControl* g : f.wdgraph_Profile) {
-        g->ClearLines();
-        const float lo = g->yaxismin, hi = g->yaxismax;
-        const auto x = static_cast<float>(station);
-        g->AddLine(x, lo, x, hi, kMarkerColour, 1);
-        g->Redraw();
-    }
 }
 
 void select_row(int row) {
@@ -115,7 +102,7 @@ void select_row(int row) {
         sel.station = station;
         if (f) {
             show_station_values(*f, station, sel.profile_column);
-            draw_station_marker(*f, station);
+            draw_station_marker(station);
         }
         generate_station_data(sel.line_text, sel.station, sel.reference_type, sel.data_type,
                               sel.dipole_length);

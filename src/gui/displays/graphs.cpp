@@ -141,6 +141,19 @@ void repeat_display(bool load_when_empty) {
 
 }  // namespace
 
+void draw_station_marker(double station) {
+    constexpr long kMarkerColour = 16711680;  // blue
+    frame::Form_main* f = frame::main_form();
+    if (!f) return;
+    for (outside::GraphControl* g : f->wdgraph_Profile) {
+        g->ClearLines();
+        const float lo = g->yaxismin, hi = g->yaxismax;
+        const auto x = static_cast<float>(station);
+        g->AddLine(x, lo, x, hi, kMarkerColour, 1);
+        g->Redraw();
+    }
+}
+
 void display_profile() {
     frame::Form_main* f = frame::main_form();
     if (!f) return;
@@ -162,6 +175,10 @@ void display_profile() {
     phase.SetPointSymbols(p.phase_symbols);
     phase.Redraw();
     set_styles(phase, styles);
+    // Redrawn graphs keep showing where the current station is.
+    if (current_selection.profile_column >= 1 &&
+        current_selection.station != display_data::no_station_value)
+        draw_station_marker(current_selection.station);
 }
 
 void display_station_data() {

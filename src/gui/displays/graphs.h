@@ -11,8 +11,13 @@ namespace displays {
 
 // Draws the profile of the current line from `profile_data`: one series
 // per master frequency, the stations along X, resistivities times their
-// station's static-shift factor. An empty profile only clears the graphs.
+// station's static-shift factor, and the marker of the current station when
+// it is on this line. An empty profile only clears the graphs.
 void display_profile();
+
+// The current station's marker: a vertical line at the station over the
+// Y range of both profile graphs.
+void draw_station_marker(double station);
 
 // Draws the station graphs from `station_graph_data` and sets the station
 // labels.

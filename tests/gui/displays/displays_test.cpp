@@ -25,6 +25,7 @@
 #include "display_data/plan_view.h"
 #include "display_data/state.h"
 #include "display_fixture.h"
+#include "gui/displays/graphs.h"
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
@@ -183,6 +184,9 @@ TEST_F(DisplaysTest, OpeningTheSurveyFillsTheListsGraphsAndPlanMap) {
     EXPECT_FLOAT_EQ(phase.xaxismin, 50.0f);
     EXPECT_FLOAT_EQ(phase.xaxismax, 450.0f);
     EXPECT_FLOAT_EQ(phase.yaxismax, 80 * 1.1f + 2);
+    // Drawn again (as after the Hide box), the profile keeps the marker.
+    displays::display_profile();
+    EXPECT_EQ(phase.lineCount(), 1);
 
     // Station graphs: merged black, the 32 Hz and 1024 Hz averages in the
     // colours of ranks 1 and 2; the scan-rate list.
