@@ -8,9 +8,11 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
-#include "band_ldlt.h"
+#include "lattice_ldlt.h"
 
 namespace numlib::mt2d {
 
@@ -35,34 +37,59 @@ struct Section {
 };
 
 // Impedance at one site: E/H along the surface, first quadrant for a 1-D
-// earth (TE: Ex/Hy, TM: Ey/Hx with the sign that makes both alike).
+// earth (TE: Ex/Hy, TM: Ey/Hx with the sign that makes both alike). `tm`
+// is the site's TM impedance; `tm_node_line` the same from Occam2D's
+// estimate (three points down the site's node line), which `tm` is on a
+// vertical resistivity edge and which shows how far the two estimates part
+// on a given mesh elsewhere.
 struct SiteImpedance {
     cplx te{0.0, 0.0};
     cplx tm{0.0, 0.0};
+    cplx tm_node_line{0.0, 0.0};
 };
 
-// Memory a thread reuses from one solve to the next: on some machines
-// faulting in fresh pages for every band matrix costs more than the solve.
+// One thread's numbers: a factorisation per mode.
 struct Workspace {
-    ComplexSymmetricBand band;
+    LatticeLdlt te, tm;
 };
 
-// Solves one frequency. `site_nodes` are 0-based node lines across; the
-// site sits on the shallowest node of that line that touches ground. TE is
-// solved when `want_te`, TM when `want_tm` (the other stays 0). False when a
-// system cannot be solved (singular, or values that are not finite).
-bool solve_frequency(const Section& section, double frequency, const std::vector<int>& site_nodes,
-                     bool want_te, bool want_tm, std::vector<SiteImpedance>& out,
-                     Workspace& scratch);
+// The part of a run's forward problem that does not depend on frequency:
+// the grids, the element matrices' geometry, which nodes are fixed and the
+// ordering of the unknowns. Built once, it serves every frequency and
+// thread. `site_nodes` are 0-based node lines across; a site sits on the
+// shallowest node of its line that touches ground.
+class Forward {
+  public:
+    Forward(const Section& section, const std::vector<int>& site_nodes, bool te, bool tm);
+    ~Forward();
+    Forward(const Forward&) = delete;
+    Forward& operator=(const Forward&) = delete;
+
+    // Solves one frequency: TE when `want_te`, TM when `want_tm` (each only
+    // when the mode was prepared; the other stays 0). False when a system
+    // cannot be solved (singular, or values that are not finite).
+    bool solve(double frequency, bool want_te, bool want_tm, std::vector<SiteImpedance>& out,
+               Workspace& scratch) const;
+
+    // Memory one Workspace takes, in bytes.
+    std::size_t workspace_bytes() const;
+
+  private:
+    struct Mode;
+    std::unique_ptr<Mode> te_, tm_;
+    std::vector<int> sites_;
+};
 
 // The field ratios across the layers of a 1-D earth: layer i of thickness
 // h[i] and conductivity sigma[i] (0 for air, allowed only for layers above
 // every conducting one), under them a half-space of `sigma_below` (> 0).
 // te[i] = E(top of layer i+1) / E(top of layer i); tm[i] likewise for H
-// (tm of an air layer is 1). `z_top` the impedance at the top of layer 0.
+// (tm of an air layer is 1); z[i] the impedance E/H at the top of layer i,
+// `z_top` that of layer 0.
 struct Column1D {
     std::vector<cplx> te;
     std::vector<cplx> tm;
+    std::vector<cplx> z;
     cplx z_top;
 };
 Column1D layered_ratios(const std::vector<double>& h, const std::vector<double>& sigma,

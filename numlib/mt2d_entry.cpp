@@ -10,13 +10,9 @@
 
 #include "entry_text.h"
 #include "mt2d.h"
-#include "occam/formats/data_file.h"
-#include "occam/formats/iteration_file.h"
-#include "occam/formats/mesh_file.h"
-#include "occam/formats/model_file.h"
+#include "mt2d_run.h"
 #include "occam/formats/occam_text.h"
 #include "occam/formats/response_file.h"
-#include "occam/formats/run_files.h"
 #include "qnd_numlib.h"
 
 namespace numlib::mt2d {
@@ -24,40 +20,22 @@ namespace {
 
 namespace of = occam::formats;
 
-// Statuses; see qnd_numlib.h.
-enum Status {
-    ok = 0,
-    bad_arguments = -1,
-    iteration_unreadable = -2,
-    model_unreadable = -3,
-    mesh_unreadable = -4,
-    data_unreadable = -5,
-    geometry_refused = -6,
-    solve_failed = -7,
-    write_failed = -8,
-};
+// Worker threads: one per core (QND_THREADS overrides), no more than there
+// are frequencies, and no more than keep the threads' workspaces (each
+// factors its own frequencies) within a memory budget.
+constexpr std::size_t workspace_budget = std::size_t{64} << 20;
 
-bool read_text(const std::string& path, std::string& bytes) {
-    std::string error;
-    return of::read_file_bytes(path, bytes, error);
-}
-
-// The run folder's file `name`, resolved and read.
-bool read_run_file(const std::string& folder, const std::string& name, std::string& bytes) {
-    std::string path;
-    of::Report report;
-    if (!of::resolve_run_file(folder, name, path, report)) return false;
-    return read_text(path, bytes);
-}
-
-int thread_count(std::size_t jobs) {
+int thread_count(std::size_t jobs, std::size_t workspace_bytes) {
     unsigned n = std::thread::hardware_concurrency();
     if (const char* env = std::getenv("QND_THREADS")) {
         const int v = std::atoi(env);
         if (v > 0) n = static_cast<unsigned>(v);
     }
-    n = std::max(1u, n);
-    return static_cast<int>(std::min<std::size_t>(n, std::max<std::size_t>(jobs, 1)));
+    const std::size_t fit = workspace_budget / std::max<std::size_t>(workspace_bytes, 1);
+    const std::size_t threads =
+        std::min({std::size_t{std::max(1u, n)}, std::max<std::size_t>(jobs, 1),
+                  std::max<std::size_t>(fit, 1)});
+    return static_cast<int>(threads);
 }
 
 // The modelled phase on the datum's branch: the multiple of 180 degrees
@@ -69,97 +47,15 @@ double phase_on_branch(double phase, double observed) {
     return phase + 180.0 * turns;
 }
 
-// The node line (0-based) each site is solved at. The nearest node line,
-// the right one when halfway; a site nearest the right edge of a block of
-// the model's first layer goes to the line right of that edge (to the left
-// only when that line is an edge too or the mesh ends there). That is where
-// Occam2D's own response files put such sites, on either side of the edge,
-// so our responses compare with its: the real run's sites left of an edge
-// agree to 0.01 in log10 rho there and to 0.3 to 1 on the line left of it.
-std::vector<int> solver_site_nodes(const of::MeshFile& mesh, const std::vector<double>& offsets) {
-    const int lines = static_cast<int>(mesh.node_positions.size());
-    auto flagged = [&](int j) { return mesh.edge_flags[static_cast<std::size_t>(j)] == 1; };
-    std::vector<int> nodes;
-    for (double x : offsets) {
-        int j = 0;
-        for (int k = 1; k < lines; ++k)
-            if (std::abs(mesh.node_positions[k] - x) <= std::abs(mesh.node_positions[j] - x)) j = k;
-        if (flagged(j)) j = j + 1 < lines && !flagged(j + 1) ? j + 1 : std::max(j - 1, 0);
-        nodes.push_back(j);
-    }
-    return nodes;
-}
-
 int compute(const std::string& iteration_path, const std::string& response_path, int* info) {
-    std::string bytes;
-    of::Report report;
     if (iteration_path.empty() || response_path.empty()) return bad_arguments;
-    if (!read_text(iteration_path, bytes)) return iteration_unreadable;
-    of::IterationFile iteration;
-    if (!of::parse_iteration_file(bytes, iteration_path, true, iteration, report))
-        return iteration_unreadable;
-    const std::string folder = of::folder_of(iteration_path);
-
-    of::ModelFile model;
-    if (!read_run_file(folder, iteration.model_file, bytes) ||
-        !of::parse_model_file(bytes, iteration.model_file, model, report))
-        return model_unreadable;
-    of::MeshFile mesh;
-    if (!read_run_file(folder, model.mesh_file, bytes) ||
-        !of::parse_mesh_file(bytes, model.mesh_file, mesh, report))
-        return mesh_unreadable;
-    of::DataFile data;
-    if (!read_run_file(folder, iteration.data_file, bytes) ||
-        !of::parse_data_file(bytes, iteration.data_file, of::DataReadLevel::Full, data, report))
-        return data_unreadable;
-    of::ModelGeometry geometry;
-    if (!of::build_model_geometry(model, mesh, data.offsets, model.mesh_file, geometry, report))
-        return geometry_refused;
-
-    // Conductivity of every triangle: code 0 air, codes 1..F the mesh's
-    // fixed resistivities, above that the parameters of the iteration.
-    const int C = mesh.columns(), R = mesh.rows();
-    const int fixed = static_cast<int>(mesh.fixed_resistivities.size());
-    Section section;
-    section.column_widths = mesh.column_widths;
-    section.row_heights = mesh.row_heights;
-    section.sigma.assign(static_cast<std::size_t>(C) * R * 4, 0.0);
-    for (int k = 0; k < R; ++k)
-        for (int t = 0; t < 4; ++t)
-            for (int j = 0; j < C; ++j) {
-                const int code = mesh.codes[k][t][j];
-                double rho;
-                if (code == 0) continue;
-                if (code > 0 && code <= fixed) {
-                    rho = mesh.fixed_resistivities[code - 1];
-                } else if (code > fixed &&
-                           code - fixed < static_cast<int>(iteration.values.size())) {
-                    rho = std::pow(10.0, iteration.values[code - fixed]);
-                } else {
-                    return geometry_refused;  // a code with no value behind it
-                }
-                if (!(rho > 0) || !std::isfinite(rho)) return geometry_refused;
-                section.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] = 1.0 / rho;
-            }
-    for (double w : section.column_widths)
-        if (!(w > 0)) return geometry_refused;
-    for (double h : section.row_heights)
-        if (!(h > 0)) return geometry_refused;
-
-    // Which modes each frequency needs.
+    ForwardRun run;
+    if (const int status = read_run(iteration_path, run); status != ok) return status;
+    const of::DataFile& data = run.data;
     const std::size_t nf = data.frequencies.size(), ns = data.offsets.size();
-    std::vector<char> need_te(nf, 0), need_tm(nf, 0);
-    int unsupported = 0;
-    for (const auto& r : data.records) {
-        const std::size_t f = static_cast<std::size_t>(r.frequency - 1);
-        if (r.type == 1 || r.type == 2 || r.type == 9)
-            need_te[f] = 1;
-        else if (r.type == 5 || r.type == 6 || r.type == 10)
-            need_tm[f] = 1;
-        else
-            ++unsupported;
-    }
-    const std::vector<int> sites = solver_site_nodes(mesh, data.offsets);
+    const bool any_te = std::find(run.need_te.begin(), run.need_te.end(), 1) != run.need_te.end();
+    const bool any_tm = std::find(run.need_tm.begin(), run.need_tm.end(), 1) != run.need_tm.end();
+    const Forward forward(run.section, run.sites, any_te, any_tm);
 
     std::vector<std::vector<SiteImpedance>> z(nf);
     std::vector<char> good(nf, 1);
@@ -167,22 +63,24 @@ int compute(const std::string& iteration_path, const std::string& response_path,
     auto worker = [&] {
         Workspace scratch;
         for (std::size_t f; (f = next++) < nf;) {
-            if (!need_te[f] && !need_tm[f]) continue;
-            if (!(data.frequencies[f] > 0)) {
-                good[f] = 0;
-                continue;
+            if (!run.need_te[f] && !run.need_tm[f]) continue;
+            good[f] = 0;
+            if (!(data.frequencies[f] > 0)) continue;
+            try {
+                good[f] = forward.solve(data.frequencies[f], run.need_te[f], run.need_tm[f], z[f],
+                                        scratch);
+            } catch (...) {
+                // Out of memory in this thread: the frequency stays unsolved.
             }
-            good[f] = solve_frequency(section, data.frequencies[f], sites, need_te[f], need_tm[f],
-                                      z[f], scratch);
         }
     };
-    const int threads = thread_count(nf);
+    const int threads = thread_count(nf, forward.workspace_bytes());
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();
     for (auto& t : pool) t.join();
     for (std::size_t f = 0; f < nf; ++f)
-        if ((need_te[f] || need_tm[f]) && !good[f]) return solve_failed;
+        if ((run.need_te[f] || run.need_tm[f]) && !good[f]) return solve_failed;
 
     std::vector<of::ResponseRecord> out;
     out.reserve(data.records.size());
@@ -221,8 +119,9 @@ int compute(const std::string& iteration_path, const std::string& response_path,
     info[0] = static_cast<int>(out.size());
     info[1] = static_cast<int>(std::count(good.begin(), good.end(), 1));
     info[2] = static_cast<int>(ns);
-    info[3] = (C + 1) * (R + 1) + C * R;
-    info[4] = unsupported;
+    info[3] = (run.section.columns() + 1) * (run.section.rows() + 1) +
+              run.section.columns() * run.section.rows();
+    info[4] = run.unsupported;
     return ok;
 }
 

@@ -1,5 +1,7 @@
 // The 2-D MT forward response MT2DRESPONSE, run on Occam2D run folders
 // written here and on a real run.
+#include "mt2d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "mt2d_run.h"
 #include "numlib_test_env.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/mesh_file.h"
@@ -278,20 +282,15 @@ TEST(Mt2dResponse, RefiningTheMeshConverges) {
     }
 }
 
-// The real Occam2D run: iteration 17 and the response Occam2D wrote for it.
-// The mesh is the same, but Occam2D's own solver differs in detail, so the
-// agreement is not to the last digit. Measured: median differences of 0.032
-// in log10 rho and 1.5 degrees in phase. What is left is Occam2D's: ours
-// does not move when the mesh is refined (columns x2, rows x4), padded by
-// 100 km or deepened, while Occam2D's values sit where a three-point
-// derivative down the site's node line on this mesh puts them (3 % high at
-// 2 to 6 kHz), and at 10 Hz its phase is 2 degrees higher at every site:
-// there the 1e5 ohm m basement reaches far beyond the mesh and how a solver
-// closes it decides the phase (1e-5 S/m under the edge columns' 1-D
-// profiles instead of their own 2e-6 and 4e-6 moves ours by 3.4 degrees).
-// Solving the sites that lie left of a first-layer block edge on the node
-// line left of it (where the viewer shows them) instead of right of it
-// (where Occam2D solves them) made it 0.050.
+// The real Occam2D run: iteration 17 and the response Occam2D wrote for it,
+// on the same mesh. The two agree once sites sit on Occam2D's node lines
+// (measured: 0.050 in log10 rho with sites moved off block edges, 0.032 with
+// them moved right of edges), TM on a block edge takes the right-hand
+// block's resistivity and the mesh is closed as Occam2D closes it (0.021
+// with our 1-D side and bottom fields: this mesh has 660 m of padding and a
+// 1e5 ohm m basement 6 km down). Measured now: median differences of 0.0052
+// in log10 rho and 0.15 degrees in phase; where they part by more than 0.05
+// see the next test.
 TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     const std::string iter = numtest::data_path("occam2d_run/ITER17.iter");
     const std::string resp = scratch("real.resp").string();
@@ -326,8 +325,85 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
         "real run: median |d log10 rho| %.4f (max %.4f), median |d phase| %.3f deg (max %.3f)\n",
         median(drho), *std::max_element(drho.begin(), drho.end()), median(dphase),
         *std::max_element(dphase.begin(), dphase.end()));
-    EXPECT_LT(median(drho), 0.04);
-    EXPECT_LT(median(dphase), 2.0);
+    EXPECT_LT(median(drho), 0.01);
+    EXPECT_LT(median(dphase), 0.5);
+}
+
+namespace {
+
+// The section with every column and every row cut in `times` equal parts.
+// Each cell of the real run is one medium, so the parts take its value.
+numlib::mt2d::Section refined(const numlib::mt2d::Section& s, int times) {
+    numlib::mt2d::Section out;
+    for (double w : s.column_widths)
+        out.column_widths.insert(out.column_widths.end(), times, w / times);
+    for (double h : s.row_heights) out.row_heights.insert(out.row_heights.end(), times, h / times);
+    const int C = out.columns();
+    out.sigma.assign(static_cast<std::size_t>(C) * out.rows() * 4, 0.0);
+    for (int k = 0; k < out.rows(); ++k)
+        for (int j = 0; j < C; ++j)
+            for (int t = 0; t < 4; ++t)
+                out.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] =
+                    s.at(j / times, k / times, 0);
+    return out;
+}
+
+}  // namespace
+
+// Where ours and Occam2D's TM response part by more than 0.05 in log10 rho
+// (on this run sites 12, 28, 32, 40 and 41, none on a block edge), what
+// parts them is the derivative of H at the site, which the two estimate
+// differently: Occam2D from three nodes down the site's node line, ours from
+// the flux through the site's surface edges. Occam2D's estimate on our field
+// gives its response there (within 0.03), and on a mesh cut finer the two
+// estimates draw together: the mesh is too coarse for either at these sites
+// (a 0.1 ohm m surface block, narrow blocks of tenfold contrast).
+TEST(Mt2dRealRun, WhereTheResponsesPartTheMeshIsTooCoarseForTheDerivative) {
+    using namespace numlib::mt2d;
+    ForwardRun run;
+    ASSERT_EQ(read_run(numtest::data_path("occam2d_run/ITER17.iter"), run), ok);
+    const Modelled occam = read_modelled(numtest::data_path("occam2d_run/RESP17.resp"));
+    for (std::size_t c = 0; c < run.section.sigma.size(); c += 4)
+        ASSERT_TRUE(run.section.sigma[c] == run.section.sigma[c + 1] &&
+                    run.section.sigma[c] == run.section.sigma[c + 2] &&
+                    run.section.sigma[c] == run.section.sigma[c + 3]);
+    const std::size_t nf = run.data.frequencies.size();
+    auto log_rho = [&](cplx z, std::size_t f) {
+        return std::log10(apparent_resistivity(z, 2 * pi * run.data.frequencies[f]));
+    };
+    auto solve_all = [&](const Section& section, const std::vector<int>& sites) {
+        const Forward forward(section, sites, false, true);
+        Workspace scratch;
+        std::vector<std::vector<SiteImpedance>> z(nf);
+        for (std::size_t f = 0; f < nf; ++f)
+            EXPECT_TRUE(forward.solve(run.data.frequencies[f], false, true, z[f], scratch));
+        return z;
+    };
+    const auto coarse = solve_all(run.section, run.sites);
+    std::vector<int> finer_sites;
+    for (int j : run.sites) finer_sites.push_back(2 * j);
+    const auto fine = solve_all(refined(run.section, 2), finer_sites);
+
+    std::set<int> parted;
+    for (const auto& [key, value] : occam) {
+        const auto [site, freq, type] = key;
+        if (type != 5) continue;
+        const std::size_t f = static_cast<std::size_t>(freq - 1),
+                          i = static_cast<std::size_t>(site - 1);
+        const double ours = log_rho(coarse[f][i].tm, f);
+        if (std::abs(ours - value) <= 0.05) continue;
+        SCOPED_TRACE(testing::Message() << "site " << site << ", frequency " << freq);
+        parted.insert(site);
+        EXPECT_NEAR(log_rho(coarse[f][i].tm_node_line, f), value, 0.03);
+        const double gap = std::abs(ours - log_rho(coarse[f][i].tm_node_line, f));
+        const double finer_gap =
+            std::abs(log_rho(fine[f][i].tm, f) - log_rho(fine[f][i].tm_node_line, f));
+        EXPECT_LT(finer_gap, 0.5 * gap);
+    }
+    EXPECT_FALSE(parted.empty());
+    std::string names;
+    for (int site : parted) names += " " + std::to_string(site);
+    std::printf("real run: sites parted by more than 0.05:%s\n", names.c_str());
 }
 
 // A conductive block in a resistive host: TM apparent resistivity jumps
@@ -366,5 +442,158 @@ TEST(Mt2dResponse, ConductiveBlockShowsChargesInTmAndInductionInTe) {
         EXPECT_NEAR(m.at({site, 2, 5}), 2.0, 0.005);
         EXPECT_NEAR(m.at({site, 2, 2}), 45.0, 0.5);
         EXPECT_NEAR(m.at({site, 2, 6}), -135.0, 0.5);
+    }
+}
+
+// Occam2D's site rule: the nearest node line, the right one of two when a
+// site lies exactly halfway; block edges do not move a site, and two sites
+// may share a line.
+TEST(Mt2dSites, EachSiteTakesTheNearestNodeLineTheRightOneWhenHalfway) {
+    // Uneven node lines; with blocks of two columns the lines 0, 2 and 4
+    // are block edges. Far from the origin, in single precision 5e6 + 0.1
+    // and 5e6 + 0.2 would both be 5e6 and the lines 5e6 + 0.3 and + 0.6
+    // one line.
+    const std::vector<double> lines{0.0, 100.0, 250.0, 300.0, 480.0};
+    const std::vector<double> far{5e6, 5e6 + 0.3, 5e6 + 0.6};
+    struct Case {
+        const char* name;
+        const std::vector<double>* lines;
+        double offset;
+        int line;
+    };
+    const Case cases[] = {
+        {"on a node line", &lines, 100.0, 1},
+        {"exactly halfway: the right line", &lines, 175.0, 2},
+        {"a little left of halfway", &lines, 174.9, 1},
+        {"on a block's right edge", &lines, 250.0, 2},
+        {"nearest a block's right edge, left of it", &lines, 240.0, 2},
+        {"nearest a block's left edge, right of it", &lines, 260.0, 2},
+        {"on the mesh's first line", &lines, 0.0, 0},
+        {"on the mesh's last line", &lines, 480.0, 4},
+        {"rounded just outside the first line", &lines, -0.04, 0},
+        {"rounded just outside the last line", &lines, 480.04, 4},
+        {"far out, a tenth of a metre past a line", &far, 5e6 + 0.1, 0},
+        {"far out, a tenth of a metre before the next", &far, 5e6 + 0.2, 1},
+        {"far out, a tenth of a metre past the next", &far, 5e6 + 0.4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> got;
+        ASSERT_TRUE(numlib::mt2d::site_node_lines(*c.lines, {c.offset}, got));
+        EXPECT_EQ(got, std::vector<int>{c.line});
+    }
+    // Two sites closer than a cell share its nearer line; order is free.
+    std::vector<int> got;
+    ASSERT_TRUE(numlib::mt2d::site_node_lines(lines, {299.0, 290.0, 20.0}, got));
+    EXPECT_EQ(got, (std::vector<int>{3, 3, 0}));
+    // A site off the mesh is refused.
+    EXPECT_FALSE(numlib::mt2d::site_node_lines(lines, {120.0, 481.0}, got));
+    EXPECT_FALSE(numlib::mt2d::site_node_lines(lines, {-1.0}, got));
+}
+
+// MT2DRESPONSE solves each site on the line the rule picks, in double
+// precision from the mesh file, and solves two sites on one line instead of
+// refusing the run: every site's response is that of a site placed exactly
+// on its line.
+TEST(Mt2dResponse, SitesAreSolvedOnTheNodeLinesOfOccam2DsRule) {
+    RunSetup s;
+    // Padding, then inner columns with two of 0.3 m; blocks of two columns,
+    // so the even node lines are block edges. The first node line lies at
+    // 5e6 - 12750 m and the inner ones from 5e6 on.
+    const std::vector<double> pad{6400, 3200, 1600, 800, 400, 200, 100, 50};
+    const std::vector<double> inner{20, 30, 20, 30, 0.3, 0.3, 20, 30, 20, 30};
+    s.widths = pad;
+    s.widths.insert(s.widths.end(), inner.begin(), inner.end());
+    s.widths.insert(s.widths.end(), pad.rbegin(), pad.rend());
+    for (double h = 5; s.heights.size() < 30; h *= 1.3) s.heights.push_back(h);
+    s.origin = 5e6 - 12750;
+    const auto y = node_positions(s.widths);
+    // A top layer of blocks alternating between 10 and 1000 ohm m over 100
+    // ohm m, so that neighbouring lines answer differently.
+    s.log_rho = [y](double yy, double z) {
+        if (z > 10) return 2.0;
+        const auto right = std::upper_bound(y.begin(), y.end(), yy) - y.begin();
+        return (right - 1) / 2 % 2 ? 3.0 : 1.0;
+    };
+    const double at = 5e6;  // node line 8
+    struct Placed {
+        const char* name;
+        double offset;
+        int line;
+    };
+    const Placed placed[] = {
+        {"on a node line", at + 20, 9},
+        {"exactly halfway: the right line", at + 35, 10},
+        {"a little left of halfway", at + 34.9, 9},
+        {"nearest a block's right edge, left of it", at + 45, 10},
+        {"nearest a block's left edge, right of it", at + 55, 10},
+        {"two sites in one cell, the first", at + 62, 11},
+        {"two sites in one cell, the second", at + 64, 11},
+        {"a tenth of a metre past a line", at + 100.1, 12},
+        {"a tenth of a metre before the next", at + 100.2, 13},
+    };
+    const std::vector<int> reference_lines{9, 10, 11, 12, 13};
+    for (const Placed& p : placed) s.site_offsets.push_back(p.offset);
+    for (int line : reference_lines)
+        s.site_offsets.push_back(s.origin + y[static_cast<std::size_t>(line)]);
+    s.frequencies = {1000.0, 10.0};
+    const fs::path folder = scratch("site_rule");
+    ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+    const Modelled m = read_modelled((folder / "resp").string());
+    const int n = static_cast<int>(std::size(placed));
+    auto reference = [&](int line) {
+        const auto it = std::find(reference_lines.begin(), reference_lines.end(), line);
+        return n + 1 + static_cast<int>(it - reference_lines.begin());
+    };
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(placed[i].name);
+        for (int f = 1; f <= 2; ++f)
+            for (int t : s.types)
+                EXPECT_EQ(m.at({i + 1, f, t}), m.at({reference(placed[i].line), f, t}));
+    }
+    // Neighbouring lines do answer differently (1 kHz TM).
+    for (std::size_t a = 1; a < reference_lines.size(); ++a)
+        EXPECT_GT(std::abs(m.at({reference(reference_lines[a]), 1, 5}) -
+                           m.at({reference(reference_lines[a - 1]), 1, 5})),
+                  1e-3);
+}
+
+// Two quarter spaces of 100 and 10 ohm m meeting at a node line, a site on
+// the contact: Ey jumps there (the current across the contact is
+// continuous, rho is not), and the site takes Ey of the block to its right,
+// as Occam2D does. Its TM resistivity equals the limit from the right (the
+// site 0.5 m right of the contact, at frequencies whose skin depths are
+// kilometres) and that from the left times (rho right / rho left)^2, each
+// within 1 %; either way round.
+TEST(Mt2dResponse, TmOnAVerticalContactTakesTheRightHandBlock) {
+    for (const auto& [left, right] : {std::pair{100.0, 10.0}, std::pair{10.0, 100.0}}) {
+        SCOPED_TRACE(testing::Message() << left << " | " << right << " ohm m");
+        RunSetup s;
+        std::vector<double> inner, pad;
+        for (double w : {64.0, 32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5})
+            inner.insert(inner.end(), 2, w);
+        for (double w = 100; pad.size() < 10; w *= 1.6) pad.push_back(w);
+        s.widths.assign(pad.rbegin(), pad.rend());
+        s.widths.insert(s.widths.end(), inner.begin(), inner.end());
+        const int contact = static_cast<int>(s.widths.size());
+        s.widths.insert(s.widths.end(), inner.rbegin(), inner.rend());
+        s.widths.insert(s.widths.end(), pad.begin(), pad.end());
+        for (double h = 0.5; s.heights.size() < 50; h *= 1.25) s.heights.push_back(h);
+        const double yc = node_positions(s.widths)[static_cast<std::size_t>(contact)];
+        s.log_rho = [yc, l = std::log10(left), r = std::log10(right)](double yy, double) {
+            return yy < yc ? l : r;
+        };
+        s.sites = {contact - 1, contact, contact + 1};  // -0.5, 0 and +0.5 m
+        s.frequencies = {1.0, 0.1};
+        s.types = {5};
+        const fs::path folder = scratch("contact");
+        ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+        const Modelled m = read_modelled((folder / "resp").string());
+        for (int f = 1; f <= 2; ++f) {
+            const double on = std::pow(10.0, m.at({2, f, 5}));
+            EXPECT_NEAR(on / std::pow(10.0, m.at({3, f, 5})), 1.0, 0.01);
+            EXPECT_NEAR(on / std::pow(10.0, m.at({1, f, 5})), std::pow(right / left, 2),
+                        0.01 * std::pow(right / left, 2));
+        }
     }
 }

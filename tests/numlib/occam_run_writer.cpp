@@ -40,7 +40,7 @@ std::string write_occam_run(const fs::path& folder, const RunSetup& s, std::stri
         "Description:      test\r\nMesh File:        mesh\r\n"
         "Mesh Type:        PW2D\r\nStatics File:     none\r\n"
         "Prejudice File:   none\r\nBinding Offset:   " +
-        of::format_shortest(y[s.block_columns]) +
+        of::format_shortest(s.origin + y[s.block_columns]) +
         "\r\nNum Layers:       " + std::to_string(layers) + "\r\n";
     std::vector<double> values;
     for (int l = 0; l < layers; ++l) {
@@ -62,12 +62,15 @@ std::string write_occam_run(const fs::path& folder, const RunSetup& s, std::stri
 
     of::DataFile data;
     data.title = "test";
-    for (std::size_t i = 0; i < s.sites.size(); ++i) {
+    std::vector<double> offsets = s.site_offsets;
+    if (offsets.empty())
+        for (int j : s.sites) offsets.push_back(s.origin + y[static_cast<std::size_t>(j)]);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
         data.site_names.push_back("S" + std::to_string(i + 1));
-        data.offsets.push_back(y[s.sites[i]]);
+        data.offsets.push_back(offsets[i]);
     }
     data.frequencies = s.frequencies;
-    for (std::size_t i = 0; i < s.sites.size(); ++i)
+    for (std::size_t i = 0; i < offsets.size(); ++i)
         for (std::size_t f = 0; f < s.frequencies.size(); ++f)
             for (int t : s.types) {
                 // Observed values: TE phase in the first quadrant, TM phase

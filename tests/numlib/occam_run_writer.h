@@ -12,14 +12,19 @@ namespace mt2d_runs {
 
 // One run folder: the mesh (every triangle free), a model of equal blocks
 // (block_columns columns, layer_rows rows each), one iteration whose block
-// values come from log_rho at the block centre, and data of the given types
-// at the sites (node lines, 0-based) and frequencies.
+// values come from log_rho at the block centre (y from the first node line),
+// and data of the given types at the sites (node lines, 0-based, or offsets)
+// and frequencies.
 struct RunSetup {
     std::vector<double> widths, heights;
     int block_columns = 2;
     int layer_rows = 1;
     std::function<double(double y, double z)> log_rho;
     std::vector<int> sites;
+    // Offsets of the sites when given (else the sites' node positions), and
+    // the position of the first node line.
+    std::vector<double> site_offsets;
+    double origin = 0.0;
     std::vector<double> frequencies;
     std::vector<int> types{1, 2, 5, 6};
     // Triangle codes by row (top first) and triangle, one character per
