@@ -3,6 +3,7 @@
 // when an iteration has no response file. Argument: worker threads (the
 // library reads QND_THREADS; 0 = every core).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,8 @@ void time_response(benchmark::State& state, const std::string& iter, const std::
         int o[5] = {0, 0, 0, 0, 0}, status = 0;
         MT2DRESPONSE(iter.data(), static_cast<int>(iter.size()), resp.data(),
                      static_cast<int>(resp.size()), &o[0], &o[1], &o[2], &o[3], &o[4], &status);
-        if (status < 0) state.SkipWithError("MT2DRESPONSE failed");
+        if (status < 0)
+            state.SkipWithError(("MT2DRESPONSE failed, status " + std::to_string(status)).c_str());
         state.counters["data"] = o[0];
         state.counters["frequencies"] = o[1];
         state.counters["nodes"] = o[3];
@@ -79,6 +81,45 @@ void BM_Mt2dResponse83x61(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Mt2dResponse83x61)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The size the solver's memory is held to: about 600 x 100 nodes (598
+// columns, 98 rows, blocks of 2 x 2 cells), 40 sites, 10 frequencies, TE and TM; "peak_MB" is the
+// process's peak resident memory after the run (run this benchmark alone
+// to read it for this size: --benchmark_filter=600x100).
+std::string write_large_run(const std::filesystem::path& folder) {
+    mt2d_runs::RunSetup s;
+    for (int j = 0; j < 598; ++j) {
+        const int pad = std::max(0, std::max(12 - j, j - 585));
+        s.widths.push_back(pad ? 50.0 * std::pow(1.5, pad) : 50.0);
+    }
+    for (double h = 5; s.heights.size() < 98; h *= 1.08) s.heights.push_back(h);
+    s.block_columns = 2;  // 14,950 parameters: the mesh codes are 16-bit
+    s.layer_rows = 2;
+    const auto y = mt2d_runs::node_positions(s.widths);
+    s.log_rho = [y](double yc, double zc) {
+        return std::abs(yc - y[300]) < 2000.0 && zc > 300.0 && zc < 3000.0 ? 0.0 : 2.0;
+    };
+    for (int i = 0; i < 40; ++i) s.sites.push_back(100 + 10 * i);
+    for (int f = 0; f < 10; ++f) s.frequencies.push_back(1000.0 * std::pow(10.0, -0.5 * f));
+    std::string error;
+    return mt2d_runs::write_occam_run(folder, s, error);
+}
+
+void BM_Mt2dResponse600x100(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "bench_mt2d_600x100";
+    const std::string iter = write_large_run(folder);
+    if (iter.empty()) {
+        state.SkipWithError("the run folder could not be written");
+        return;
+    }
+    const std::string resp = (folder / "resp").string();
+    time_response(state, iter, resp);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Mt2dResponse600x100)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 // The dense kernels are built twice, for the baseline x86-64 and for CPUs
 // with AVX2 and FMA; the loader picks the one the machine runs.
@@ -60,42 +61,48 @@ LATTICE_VECTOR_CLONES bool eliminate(double* __restrict fr, double* __restrict f
             }
         }
         // The rest: A(i, j) -= sum over the panel of L(i, p) D(p) L(j, p).
-        const int width = k1 - k0;
-        const double* lr[panel];
-        const double* li[panel];
-        for (int p = 0; p < width; ++p) {
-            lr[p] = fr + (k0 + p) * ld;
-            li[p] = fi + (k0 + p) * ld;
-        }
-        for (int j = k1; j < m; ++j) {
-            double wr[panel] = {}, wi[panel] = {};
+        auto rest = [&](auto width_constant) {
+            constexpr int width = decltype(width_constant)::value;
+            const double* lr[width];
+            const double* li[width];
             for (int p = 0; p < width; ++p) {
-                const int c = k0 + p;
-                const double dr = lr[p][c], di = li[p][c];
-                wr[p] = dr * lr[p][j] - di * li[p][j];
-                wi[p] = dr * li[p][j] + di * lr[p][j];
+                lr[p] = fr + (k0 + p) * ld;
+                li[p] = fi + (k0 + p) * ld;
             }
-            double* xr = fr + j * ld;
-            double* xi = fi + j * ld;
-            if (width == panel) {
-                const double *a0 = lr[0], *b0 = li[0], *a1 = lr[1], *b1 = li[1];
-                const double *a2 = lr[2], *b2 = li[2], *a3 = lr[3], *b3 = li[3];
-                for (int i = j; i < m; ++i) {
-                    xr[i] -= a0[i] * wr[0] - b0[i] * wi[0] + a1[i] * wr[1] - b1[i] * wi[1] +
-                             a2[i] * wr[2] - b2[i] * wi[2] + a3[i] * wr[3] - b3[i] * wi[3];
-                    xi[i] -= a0[i] * wi[0] + b0[i] * wr[0] + a1[i] * wi[1] + b1[i] * wr[1] +
-                             a2[i] * wi[2] + b2[i] * wr[2] + a3[i] * wi[3] + b3[i] * wr[3];
-                }
-            } else {
+            for (int j = k1; j < m; ++j) {
+                double wr[width], wi[width];
                 for (int p = 0; p < width; ++p) {
-                    const double* a = lr[p];
-                    const double* b = li[p];
-                    for (int i = j; i < m; ++i) {
-                        xr[i] -= a[i] * wr[p] - b[i] * wi[p];
-                        xi[i] -= a[i] * wi[p] + b[i] * wr[p];
+                    const int c = k0 + p;
+                    const double dr = lr[p][c], di = li[p][c];
+                    wr[p] = dr * lr[p][j] - di * li[p][j];
+                    wi[p] = dr * li[p][j] + di * lr[p][j];
+                }
+                double* xr = fr + j * ld;
+                double* xi = fi + j * ld;
+                for (int i = j; i < m; ++i) {
+                    double sr = 0.0, si = 0.0;
+                    for (int p = 0; p < width; ++p) {
+                        sr += lr[p][i] * wr[p] - li[p][i] * wi[p];
+                        si += lr[p][i] * wi[p] + li[p][i] * wr[p];
                     }
+                    xr[i] -= sr;
+                    xi[i] -= si;
                 }
             }
+        };
+        switch (k1 - k0) {
+            case 1:
+                rest(std::integral_constant<int, 1>{});
+                break;
+            case 2:
+                rest(std::integral_constant<int, 2>{});
+                break;
+            case 3:
+                rest(std::integral_constant<int, 3>{});
+                break;
+            default:
+                rest(std::integral_constant<int, 4>{});
+                break;
         }
     }
     return true;
@@ -134,6 +141,8 @@ LatticeOrdering::LatticeOrdering(int across, int down, const std::vector<char>& 
     for (std::size_t v = 0; v < nodes; ++v)
         if (free[v]) position_[v] = -2;
     node_of_.reserve(nodes);
+    fronts_.reserve(nodes / 4 + 1);
+    ring_.reserve(nodes * 3);
     std::vector<int> roots;
     dissect(0, across_, 0, down_, roots);
 

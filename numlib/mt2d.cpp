@@ -88,9 +88,11 @@ struct TriangleParts {
     std::array<double, packed_size> p{}, q{}, n{};
 };
 
-const std::array<TriangleParts, 4>& triangle_parts() {
-    static const std::array<TriangleParts, 4> parts = [] {
-        std::array<TriangleParts, 4> out;
+// The parts of the four triangles, and as the fifth their sum (a
+// rectangle of one medium).
+const std::array<TriangleParts, 5>& triangle_parts() {
+    static const std::array<TriangleParts, 5> parts = [] {
+        std::array<TriangleParts, 5> out;
         // The unit square's nodes as (across, down).
         const double pos[5][2] = {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {0.5, 0.5}};
         for (int t = 0; t < 4; ++t) {
@@ -109,6 +111,12 @@ const std::array<TriangleParts, 4>& triangle_parts() {
                     out[t].n[at] += area / 12.0 * (i == j ? 2.0 : 1.0);
                 }
         }
+        for (int t = 0; t < 4; ++t)
+            for (int e = 0; e < packed_size; ++e) {
+                out[4].p[e] += out[t].p[e];
+                out[4].q[e] += out[t].q[e];
+                out[4].n[e] += out[t].n[e];
+            }
         return out;
     }();
     return parts;
@@ -120,16 +128,37 @@ const std::array<TriangleParts, 4>& triangle_parts() {
 // no triangle takes part.
 bool rect_matrix(const Grid& g, int j, int k, bool te, cplx iwm, cplx a[5][5]) {
     const double w = g.y[j + 1] - g.y[j], h = g.z[k + 1] - g.z[k];
-    const double hw = h / w, wh = w / h, area = w * h;
+    const double hw = h / w, wh = w / h, area = w * h, wm = iwm.imag();
+    const auto& parts = triangle_parts();
+    auto put = [&](const double* ks, const double* ms) {
+        for (int p = 0; p < 5; ++p)
+            for (int q = 0; q <= p; ++q) {
+                const int e = packed(p, q);
+                a[p][q] = a[q][p] = cplx(ks[e], wm * ms[e]);
+            }
+    };
+    const double s0 = g.sig(j, k, 0);
+    if (s0 == g.sig(j, k, 1) && s0 == g.sig(j, k, 2) && s0 == g.sig(j, k, 3)) {
+        // One medium: the whole rectangle's parts at once.
+        if (!te && s0 <= 0) return false;
+        const double kw = te ? 1.0 : 1.0 / s0, mw = te ? s0 * area : area;
+        const TriangleParts& tp = parts[4];
+        double ks[packed_size], ms[packed_size];
+        for (int e = 0; e < packed_size; ++e) {
+            ks[e] = kw * (hw * tp.p[static_cast<std::size_t>(e)] +
+                          wh * tp.q[static_cast<std::size_t>(e)]);
+            ms[e] = mw * tp.n[static_cast<std::size_t>(e)];
+        }
+        put(ks, ms);
+        return true;
+    }
     double ks[packed_size] = {}, ms[packed_size] = {};
     bool any = false;
-    const auto& parts = triangle_parts();
     for (int t = 0; t < 4; ++t) {
         const double s = g.sig(j, k, t);
         if (!te && s <= 0) continue;
         any = true;
-        const double kw = te ? 1.0 : 1.0 / s;
-        const double mw = te ? s * area : area;
+        const double kw = te ? 1.0 : 1.0 / s, mw = te ? s * area : area;
         const TriangleParts& tp = parts[static_cast<std::size_t>(t)];
         for (int e = 0; e < packed_size; ++e) {
             ks[e] += kw * (hw * tp.p[static_cast<std::size_t>(e)] +
@@ -137,12 +166,7 @@ bool rect_matrix(const Grid& g, int j, int k, bool te, cplx iwm, cplx a[5][5]) {
             ms[e] += mw * tp.n[static_cast<std::size_t>(e)];
         }
     }
-    const double wm = iwm.imag();
-    for (int p = 0; p < 5; ++p)
-        for (int q = 0; q <= p; ++q) {
-            const int e = packed(p, q);
-            a[p][q] = a[q][p] = cplx(ks[e], wm * ms[e]);
-        }
+    put(ks, ms);
     return any;
 }
 
@@ -586,7 +610,7 @@ Forward::~Forward() = default;
 std::size_t Forward::workspace_bytes() const {
     std::size_t bytes = 0;
     for (const Mode* m : {te_.get(), tm_.get()})
-        if (m) bytes += m->ordering->workspace_bytes();
+        if (m) bytes = std::max(bytes, m->ordering->workspace_bytes());
     return bytes;
 }
 
@@ -594,8 +618,8 @@ bool Forward::solve(double frequency, bool want_te, bool want_tm, std::vector<Si
                     Workspace& scratch) const {
     const double omega = 2.0 * pi * frequency;
     out.assign(sites_.size(), SiteImpedance{});
-    if (want_te && te_ && !te_->solve(omega, sites_, out, scratch.te)) return false;
-    if (want_tm && tm_ && !tm_->solve(omega, sites_, out, scratch.tm)) return false;
+    if (want_te && te_ && !te_->solve(omega, sites_, out, scratch.solver)) return false;
+    if (want_tm && tm_ && !tm_->solve(omega, sites_, out, scratch.solver)) return false;
     for (const auto& z : out)
         for (const cplx& c : {z.te, z.tm, z.tm_node_line})
             if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) return false;

@@ -48,9 +48,9 @@ struct SiteImpedance {
     cplx tm_node_line{0.0, 0.0};
 };
 
-// One thread's numbers: a factorisation per mode.
+// One thread's numbers; TE and TM take turns in them.
 struct Workspace {
-    LatticeLdlt te, tm;
+    LatticeLdlt solver;
 };
 
 // The part of a run's forward problem that does not depend on frequency:

@@ -92,9 +92,18 @@ int read_run(const std::string& iteration_path, ForwardRun& run) {
     if (!site_node_lines(positions, data.offsets, run.sites)) return geometry_refused;
 
     // Conductivity of every triangle: code 0 air, codes 1..F the mesh's
-    // fixed resistivities, above that the parameters of the iteration.
+    // fixed resistivities, above that the parameters of the iteration; 0
+    // for a code with no usable value behind it.
     const int C = mesh.columns(), R = mesh.rows();
     const int fixed = static_cast<int>(mesh.fixed_resistivities.size());
+    const int codes = fixed + static_cast<int>(iteration.values.size());
+    std::vector<double> sigma_of(static_cast<std::size_t>(std::max(codes, 1)), 0.0);
+    for (int code = 1; code < codes; ++code) {
+        const double rho = code <= fixed ? mesh.fixed_resistivities[code - 1]
+                                         : std::pow(10.0, iteration.values[code - fixed]);
+        if (rho > 0 && std::isfinite(1.0 / rho))
+            sigma_of[static_cast<std::size_t>(code)] = 1.0 / rho;
+    }
     Section& section = run.section;
     section.column_widths = mesh.column_widths;
     section.row_heights = mesh.row_heights;
@@ -103,18 +112,11 @@ int read_run(const std::string& iteration_path, ForwardRun& run) {
         for (int t = 0; t < 4; ++t)
             for (int j = 0; j < C; ++j) {
                 const int code = mesh.codes[k][t][j];
-                double rho;
                 if (code == 0) continue;
-                if (code > 0 && code <= fixed) {
-                    rho = mesh.fixed_resistivities[code - 1];
-                } else if (code > fixed &&
-                           code - fixed < static_cast<int>(iteration.values.size())) {
-                    rho = std::pow(10.0, iteration.values[code - fixed]);
-                } else {
-                    return geometry_refused;  // a code with no value behind it
-                }
-                if (!(rho > 0) || !std::isfinite(rho)) return geometry_refused;
-                section.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] = 1.0 / rho;
+                if (code < 0 || code >= codes || !(sigma_of[static_cast<std::size_t>(code)] > 0))
+                    return geometry_refused;
+                section.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] =
+                    sigma_of[static_cast<std::size_t>(code)];
             }
 
     // Which modes each frequency needs.
