@@ -22,8 +22,9 @@ namespace of = occam::formats;
 
 // Worker threads: one per core (QND_THREADS overrides), no more than there
 // are frequencies, and no more than keep the threads' workspaces (each
-// factors its own frequencies) within a memory budget.
-constexpr std::size_t workspace_budget = std::size_t{64} << 20;
+// factors its own frequencies) within a budget. A mesh of 600 x 100 nodes,
+// TE and TM, takes 21 MB a thread: two threads, 77 MB for the whole call.
+constexpr std::size_t workspace_budget = std::size_t{48} << 20;
 
 int thread_count(std::size_t jobs, std::size_t workspace_bytes) {
     unsigned n = std::thread::hardware_concurrency();
