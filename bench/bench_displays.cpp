@@ -226,6 +226,9 @@ BENCHMARK(BM_LineProfiles)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The flags first: a bad one ends the run before any file is made.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     // Preferences, settings and recent files of the run's own.
@@ -253,7 +256,6 @@ int main(int argc, char** argv) {
     std::printf("first open, the displays' index made: %lld ms\n",
                 static_cast<long long>(first.elapsed()));
 
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     close_survey();

@@ -96,11 +96,13 @@ BENCHMARK(BM_ZongeFilesOfALine)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The flags first: a bad one ends the run before any file is made.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_folder = dir.path();
     build_survey(dir.path() + "/bench.mdb");
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     survey_db::survey_database.close();

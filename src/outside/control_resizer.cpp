@@ -22,8 +22,14 @@ void ControlResizer::CaptureLayout() {
     items_.clear();
     if (!window_) return;
     reference_ = window_->size();
+    auto inside_an_owner = [this](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p && p != window_; p = p->parentWidget())
+            for (const auto& owner : owners_)
+                if (owner == p) return true;
+        return false;
+    };
     for (QWidget* w : window_->findChildren<QWidget*>()) {
-        if (!placed_by_hand(w)) continue;
+        if (!placed_by_hand(w) || inside_an_owner(w)) continue;
         items_.push_back(Item{w, w->geometry()});
     }
 }

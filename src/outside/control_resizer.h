@@ -21,6 +21,9 @@ class ControlResizer {
     // Moves and sizes the controls in proportion to the window's present size
     // relative to the reference.
     void ResizeControls();
+    // The controls inside `owner` are placed by `owner`'s own resize
+    // handling: the resizer scales `owner` and leaves its contents alone.
+    void LeaveChildrenAlone(QWidget* owner) { owners_.push_back(owner); }
 
     bool hasLayout() const { return reference_.isValid(); }
     QSize referenceSize() const { return reference_; }
@@ -33,6 +36,7 @@ class ControlResizer {
     QWidget* window_ = nullptr;
     QSize reference_;
     std::vector<Item> items_;
+    std::vector<QPointer<QWidget>> owners_;
 };
 
 }  // namespace outside

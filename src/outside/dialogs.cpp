@@ -53,7 +53,12 @@ QString qt_filter_from_pairs(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // A label that already names its patterns keeps them once.
+        const QString label = parts[i].trimmed();
+        if (label.endsWith(QStringLiteral("(%1)").arg(patterns)))
+            out << label;
+        else
+            out << QStringLiteral("%1 (%2)").arg(label, patterns);
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -189,9 +194,11 @@ std::optional<QString> input_box(const QString& prompt, const QString& title,
             g_script.unexpected.push_back(p);
             return std::nullopt;
         }
-        auto a = g_script.input_answers.front();
+        const bool answered = g_script.input_answers.front().has_value();
+        const QString text = g_script.input_answers.front().value_or(QString());
         g_script.input_answers.pop_front();
-        return a;
+        if (!answered) return std::nullopt;
+        return text;
     }
     bool ok = false;
     const QString text =

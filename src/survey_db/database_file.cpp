@@ -1,5 +1,7 @@
 #include "survey_db/database_file.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +59,22 @@ std::set<std::string> table_names(Database& db) {
     return names;
 }
 
+// The permissions the user's umask gives any new file (a temporary file is
+// made readable by its owner only).
+QFile::Permissions new_file_permissions() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFile::Permissions p;
+    if (mode & S_IRUSR) p |= QFile::ReadOwner | QFile::ReadUser;
+    if (mode & S_IWUSR) p |= QFile::WriteOwner | QFile::WriteUser;
+    if (mode & S_IRGRP) p |= QFile::ReadGroup;
+    if (mode & S_IWGRP) p |= QFile::WriteGroup;
+    if (mode & S_IROTH) p |= QFile::ReadOther;
+    if (mode & S_IWOTH) p |= QFile::WriteOther;
+    return p;
+}
+
 }  // namespace
 
 QString backup_path_for(const QString& path) {
@@ -93,6 +111,7 @@ QString create_database(const QString& path, int& status) {
             tr.commit();
         }
         db.close();
+        QFile::setPermissions(temp, new_file_permissions());
         // Never over a file that appeared in the meantime.
         if (!QFile::rename(temp, path))
             throw DbError("cannot create " + path.toStdString() +

@@ -314,6 +314,10 @@ struct LayeredCase {
     Layered model;
 };
 
+// The test lists show a case by its name (not by the bytes of the struct,
+// whose pointers change from run to run).
+void PrintTo(const LayeredCase& c, std::ostream* os) { *os << c.name; }
+
 class RhoplusLayered : public ::testing::TestWithParam<LayeredCase> {};
 
 TEST_P(RhoplusLayered, NoiseFreeDataAreFitWithinTheirErrors) {

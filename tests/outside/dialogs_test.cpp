@@ -33,7 +33,15 @@ TEST(Dialogs, UnexpectedPromptIsRecordedAndCancelled) {
     end_dialog_script();
 }
 
-TEST(Dialogs, FilterPairsBecomeQtFilters) {
-    EXPECT_EQ(qt_filter_from_pairs("Projection Definition Files (*.csv)|*.csv|All files (*.*)|*.*"),
-              "Projection Definition Files (*.csv) (*.csv);;All files (*.*) (*.*)");
+TEST(Dialogs, FilterPairsBecomeQtFiltersNamingPatternsOnce) {
+    const struct {
+        const char* pairs;
+        const char* qt;
+    } cases[] = {
+        {"Pelorin Database Files (*.mdb)|*.mdb|All files (*.*)|*.*",
+         "Pelorin Database Files (*.mdb);;All files (*.*)"},
+        {"Text files|*.txt;*.dat", "Text files (*.txt *.dat)"},
+        {"Station files (*.sta)|*.edi", "Station files (*.sta) (*.edi)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qt_filter_from_pairs(c.pairs), c.qt) << c.pairs;
 }

@@ -193,6 +193,27 @@ TEST(ControlResizer, ScalesHandPlacedControlsFromTheReference) {
     EXPECT_EQ(inner->geometry(), QRect(20, 5, 40, 10));
 }
 
+TEST(ControlResizer, LeavesTheContentsOfAnOwnerThatPlacesThemItself) {
+    QWidget w;
+    w.resize(400, 200);
+    auto* owner = new QWidget(&w);
+    owner->setGeometry(0, 0, 400, 200);
+    auto* panel = new QWidget(owner);
+    panel->setGeometry(10, 10, 100, 50);
+    auto* inner = new QWidget(panel);
+    inner->setGeometry(5, 5, 20, 20);
+    ControlResizer r(&w);
+    r.LeaveChildrenAlone(owner);
+    r.CaptureLayout();
+    // The owner's own handling places its contents after the capture.
+    panel->setGeometry(20, 20, 300, 150);
+    w.resize(800, 100);
+    r.ResizeControls();
+    EXPECT_EQ(owner->geometry(), QRect(0, 0, 800, 100));
+    EXPECT_EQ(panel->geometry(), QRect(20, 20, 300, 150));
+    EXPECT_EQ(inner->geometry(), QRect(5, 5, 20, 20));
+}
+
 TEST(Splitter, KeepsItsRatioAndReportsUserMoves) {
     Splitter sp(2, 100, 0.45);
     sp.setPanes(new QWidget, new QWidget);

@@ -1,5 +1,9 @@
 // Opening a survey: backup beside it, compaction, upgrade, and files that
 // are not surveys left exactly as they were.
+#include <sys/stat.h>
+
+#include <iomanip>
+
 #include "survey_db/schema.h"
 #include "survey_db/sqlite_db.h"
 #include "survey_store_fixture.h"
@@ -45,6 +49,24 @@ TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(survey_database.is_open());
     EXPECT_EQ(files_in_folder(), (QStringList{"Line5.MDB", "Line5.bak"}));
+}
+
+TEST_F(OpenTest, NewSurveyAndItsBackupTakeThePermissionsOfTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t before = ::umask(mask);
+        const QString path = path_in(QStringLiteral("Mask%1.mdb").arg(mask, 0, 8));
+        int status = 0;
+        EXPECT_TRUE(survey_db::create_database(path, status).isEmpty());
+        EXPECT_TRUE(survey_db::open_database(path).isEmpty());
+        survey_db::close_database(status);
+        ::umask(before);
+        struct stat made {};
+        struct stat backup {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &made), 0);
+        ASSERT_EQ(::stat(backup_path_for(path).toLocal8Bit().constData(), &backup), 0);
+        EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        EXPECT_EQ(backup.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
 }
 
 TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {

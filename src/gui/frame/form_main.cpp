@@ -165,6 +165,9 @@ Form_main::Form_main(QWidget* parent) : QMainWindow(parent) {
     build_menus();
 
     wdReSizer.setWindow(client);
+    // The display area's panels place their own controls when they change
+    // size; scaling those from a stale capture would undo that placing.
+    wdReSizer.LeaveChildrenAlone(Frame_display);
     resize(px(kClientWidth), px(kClientHeight) + menuBar()->sizeHint().height());
     g_main_form = this;
 }

@@ -1,0 +1,168 @@
+// The display area with the fixture survey open: resizing the window and
+// moving the splitters keeps every panel's controls placed inside their
+// panel, and a resize back gives the same places again.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include "display_data/state.h"
+#include "display_fixture.h"
+#include "gui/displays/state.h"
+#include "gui/frame/form_main.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
+#include "gui/main_window/state.h"
+#include "gui_test_env.h"
+#include "outside/graph_control.h"
+#include "outside/picture_box.h"
+#include "outside/splitter.h"
+#include "reduction/state.h"
+#include "survey_db/state.h"
+
+namespace {
+
+void reset_everything() {
+    survey_db::reset_survey_db_state();
+    display_data::reset_display_state();
+    reduction::reset_reduction_state();
+    main_window::reset_main_window_state();
+    displays::reset_displays_state();
+}
+
+class LayoutTest : public testenv::ScriptedDialogs {
+  protected:
+    static void SetUpTestSuite() {
+        QString why;
+        built_ = display_fixture::make_survey_file(
+            testenv::temp_dir() + QStringLiteral("/gui_main_window_layout"), &why);
+        ASSERT_FALSE(built_.isEmpty()) << why.toStdString();
+    }
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        ASSERT_FALSE(built_.isEmpty());
+        reset_everything();
+        const QString folder =
+            testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(folder);
+        path_ = folder + QStringLiteral("/survey.mdb");
+        ASSERT_TRUE(QFile::copy(built_, path_));
+        form_ = std::make_unique<frame::Form_main>();
+        main_window::connect_form_main_handlers(*form_);
+        main_window::connect_file_commands(*form_);
+        main_window::Form_main_Load(*form_);
+        form_->resize(1400, 980);
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        reset_everything();
+        ScriptedDialogs::TearDown();
+    }
+    void open_survey() {
+        script().file_answers.push_back(path_);
+        form_->menu_database_file[1]->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(survey_db::database_open);
+    }
+    void resize_to(int w, int h) {
+        form_->resize(w, h);
+        QApplication::processEvents();
+    }
+
+    // Every control shown in a panel of the display area lies inside its
+    // panel with a size of its own; the display area fills the window.
+    void expect_controls_visible(const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(form_->Frame_display->geometry(), form_->client->rect());
+        const frame::Panel* panels[] = {form_->Picture_profile, form_->Picture_stats,
+                                        form_->Picture_station, form_->Picture_plan,
+                                        form_->Picture_repeats};
+        for (const frame::Panel* panel : panels) {
+            if (!panel->isVisibleTo(form_.get())) continue;
+            for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisibleTo(form_.get())) continue;
+                const QRect g = w->geometry();
+                EXPECT_TRUE(panel->rect().contains(g))
+                    << panel->objectName().toStdString() << " / " << w->metaObject()->className()
+                    << ' ' << w->objectName().toStdString() << " at " << g.x() << ',' << g.y()
+                    << ' ' << g.width() << 'x' << g.height() << " in " << panel->width() << 'x'
+                    << panel->height();
+                EXPECT_GT(g.width(), 4) << w->objectName().toStdString();
+                EXPECT_GT(g.height(), 4) << w->objectName().toStdString();
+            }
+        }
+        // Each panel's controls stand where the panel's own placing puts
+        // them at its present size: nothing else has moved them since.
+        std::vector<std::pair<QWidget*, QRect>> shown;
+        for (QWidget* w : form_->Frame_display->findChildren<QWidget*>())
+            shown.emplace_back(w, w->geometry());
+        main_window::Picture_profile_Resize();
+        main_window::Picture_stats_Resize();
+        main_window::Picture_station_Resize();
+        main_window::Picture_plan_group_Resize();
+        main_window::Picture_plan_Resize();
+        main_window::Picture_raw_data_Resize();
+        main_window::Picture_repeats_Resize();
+        for (const auto& [w, g] : shown)
+            EXPECT_EQ(w->geometry(), g) << w->metaObject()->className() << ' '
+                                        << w->objectName().toStdString();
+    }
+    // The places of the graphs and lists, to compare after a round trip.
+    std::vector<QRect> places() const {
+        std::vector<QRect> r;
+        for (auto* g : form_->wdgraph_Profile) r.push_back(g->geometry());
+        for (auto* g : form_->wdgraph_station) r.push_back(g->geometry());
+        r.push_back(form_->Combo_line->geometry());
+        r.push_back(form_->Picture_site_map->geometry());
+        return r;
+    }
+
+    static QString built_;
+    QString path_;
+    std::unique_ptr<frame::Form_main> form_;
+};
+
+QString LayoutTest::built_;
+
+TEST_F(LayoutTest, ResizingWithASurveyOpenKeepsEveryPanelsControlsVisible) {
+    open_survey();
+    expect_controls_visible("opened");
+    const std::vector<QRect> before = places();
+    const struct {
+        int width, height;
+    } sizes[] = {{1440, 980}, {1600, 1000}, {1100, 760}};
+    for (const auto& s : sizes) {
+        resize_to(s.width, s.height);
+        expect_controls_visible(qPrintable(QStringLiteral("%1 x %2").arg(s.width).arg(s.height)));
+    }
+    resize_to(1400, 980);
+    expect_controls_visible("back to the first size");
+    EXPECT_EQ(places(), before);
+
+    // The repeat panel in front of the plan map, then a closed and reopened
+    // survey after the resizes.
+    form_->Picture_raw_data->show();
+    QApplication::processEvents();
+    expect_controls_visible("repeat panel");
+    form_->menu_database_file[2]->trigger();
+    open_survey();
+    expect_controls_visible("reopened");
+}
+
+TEST_F(LayoutTest, SplitterMovesThenResizesKeepTheControlsVisible) {
+    open_survey();
+    form_->Splitter_profile->setRatio(0.55);
+    form_->Splitter_map->setRatio(0.6);
+    emit form_->Splitter_profile->SplitterMoved();
+    QApplication::processEvents();
+    main_window::Timer_resizer_Timer();
+    expect_controls_visible("splitters moved");
+    resize_to(1600, 1000);
+    expect_controls_visible("then resized");
+}
+
+}  // namespace
