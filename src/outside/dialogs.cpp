@@ -175,7 +175,7 @@ void save_file_dialog(QString& file_name, const QString& default_ext, const QStr
     QString ext = default_ext;
     ext.remove(QStringLiteral("*")).remove('.');
     if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
-    if (!file_name.isEmpty()) dlg.selectFile(file_name);
+    if (!file_name.isEmpty() && !QFileInfo(file_name).isDir()) dlg.selectFile(file_name);
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
         file_name = dlg.selectedFiles().first();
         result = 0;

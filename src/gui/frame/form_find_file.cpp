@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "base/search_path.h"
 #include "base/system_report.h"
@@ -19,6 +22,10 @@
 namespace frame {
 
 using outside::twips_rect;
+
+namespace {
+constexpr int kReportRows = 30;
+}
 
 Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Check File Path"));
@@ -78,6 +85,9 @@ Form_find_file::Form_find_file(QWidget* parent) : QDialog(parent) {
             [this] { Command_find_file_in_path_Click(1); });
     connect(Command_done, &QPushButton::clicked, this, [this] { Command_done_Click(); });
 
+    design_size_ = size();
+    design_report_ = RichText_file_path->geometry();
+
     Text_CWD->setText(QDir::toNativeSeparators(outside::current_folder()));
     Text_app_folder->setText(outside::program_folder());
 }
@@ -87,6 +97,7 @@ void Form_find_file::Command_find_file_in_path_Click(int index) {
     Text_file_path->clear();
     RichText_file_path->clear();
     if (index == 0) {
+        place_for_report(false);
         Text_file_path->show();
         Text_version->show();
         Label_version->show();
@@ -105,8 +116,39 @@ void Form_find_file::Command_find_file_in_path_Click(int index) {
         RichText_file_path->show();
         Text_file_path->hide();
         Label_version->hide();
+        Text_version->hide();
         RichText_file_path->setPlainText(base::system_files_report().join(QLatin1Char('\n')));
+        place_for_report(true);
     }
+}
+
+void Form_find_file::place_for_report(bool report) {
+    QRect box = design_report_;
+    if (report) {
+        const QFontMetrics fm(RichText_file_path->font());
+        int widest = 0;
+        const QStringList lines = RichText_file_path->toPlainText().split(QLatin1Char('\n'));
+        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        // Frame, document margins and a little room for the cursor.
+        const int edge = 2 * RichText_file_path->frameWidth() +
+                         2 * qRound(RichText_file_path->document()->documentMargin()) + 8;
+        // Up to kReportRows rows show at once; a longer report scrolls.
+        const int rows = std::min(static_cast<int>(lines.size()), kReportRows);
+        const int scroll_bar = static_cast<int>(lines.size()) > kReportRows
+                                   ? RichText_file_path->verticalScrollBar()->sizeHint().width()
+                                   : 0;
+        box.setWidth(std::max(box.width(), widest + edge + scroll_bar));
+        box.setHeight(std::max(box.height(), rows * fm.lineSpacing() + edge));
+    }
+    RichText_file_path->setGeometry(box);
+    // The button row keeps its design distance below the report box.
+    const int below = box.bottom() - design_report_.bottom();
+    const int right = box.right() - design_report_.right();
+    Command_find_file_in_path[1]->move(twips_rect(1350, 3210, 0, 0).topLeft() + QPoint(0, below));
+    List_DLL->move(twips_rect(4560, 3210, 0, 0).topLeft() + QPoint(0, below));
+    Command_done->move(twips_rect(9870, 3180, 0, 0).topLeft() + QPoint(right, below));
+    setFixedSize(design_size_ + QSize(right, below));
+    Frame_find_file_in_path->setGeometry(rect());
 }
 
 void Form_find_file::Command_done_Click() { accept(); }

@@ -34,6 +34,13 @@ class Form_find_file : public QDialog {
 
     void Command_find_file_in_path_Click(int index);
     void Command_done_Click();
+
+  private:
+    // The design layout, or the report's: the report box grows to show every
+    // line whole and the buttons move below it.
+    void place_for_report(bool report);
+    QSize design_size_;
+    QRect design_report_;
 };
 
 }  // namespace frame

@@ -134,7 +134,8 @@ void menu_file_list_Click(int index) {
 }
 
 void menu_saveas_Click() {
-    QString new_name;
+    // The dialog starts in the open survey's folder.
+    QString new_name = QFileInfo(survey_db::database_path).absolutePath() + '/';
     int result = 0;
     frame::select_file_to_save(new_name, QStringLiteral("*.mdb"), kFilter, kCreateTitle, result);
     if (new_name.isEmpty() || result < 0) return;

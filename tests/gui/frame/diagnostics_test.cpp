@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "base/memory_status.h"
 #include "base/search_path.h"
@@ -21,6 +22,7 @@
 #include "gui_test_env.h"
 #include "outside/numlib_binding.h"
 #include "outside/settings_store.h"
+#include "outside/units.h"
 
 using namespace frame;
 using namespace base;
@@ -234,16 +236,41 @@ TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     EXPECT_EQ(f.Text_version->text(), "3.1.0.0");
     qputenv("PATH", saved);
 
+    f.show();
     f.Command_find_file_in_path[1]->click();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(f.RichText_file_path->isHidden());
     EXPECT_TRUE(f.Text_file_path->isHidden());
     EXPECT_TRUE(f.RichText_file_path->toPlainText().startsWith("System files for "));
+    // The report shows whole: no field over it, every line and every row
+    // inside the box, the buttons below it and inside the window.
+    EXPECT_TRUE(f.Text_version->isHidden());
+    const QRect box = f.RichText_file_path->geometry();
+    const QFontMetrics fm(f.RichText_file_path->font());
+    const QStringList lines = f.RichText_file_path->toPlainText().split('\n');
+    EXPECT_GT(lines.size(), 4);
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+    EXPECT_LT(widest, f.RichText_file_path->viewport()->width());
+    // Thirty rows at once (a longer report scrolls).
+    EXPECT_LE(std::min<int>(lines.size(), 30) * fm.lineSpacing(),
+              f.RichText_file_path->viewport()->height());
+    for (QPushButton* b : {f.Command_find_file_in_path[1], f.Command_done}) {
+        EXPECT_GT(b->geometry().top(), box.bottom());
+        EXPECT_TRUE(f.rect().contains(b->geometry()));
+    }
+    // Back to a path look-up: the design layout again.
+    f.Command_find_file_in_path[0]->click();
+    EXPECT_EQ(f.size(), QSize(outside::twips_to_pixels(12000), outside::twips_to_pixels(3780)));
 }
 
 TEST_F(Diagnostics, AboutBoxVersionAndSystemInfoProgram) {
     EXPECT_EQ(about_version_text(2, 1, 3), "Version 2.1.3");
     frmAbout about;
-    EXPECT_TRUE(about.lblVersion->text().startsWith("Version 2.1."));
+    // The program is version 2.01 build 3.
+    EXPECT_EQ(about.lblVersion->text(), "Version 2.1.3");
+    EXPECT_TRUE(base::system_files_report().value(0).contains(" Version 2.1.3 "))
+        << base::system_files_report().value(0).toStdString();
 
     QStringList started;
     start_detached_program = [&](const QString& p) {

@@ -13,6 +13,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui_test_env.h"
+#include "read_only_folder.h"
 #include "survey_db/database_file.h"
 #include "survey_db/state.h"
 
@@ -103,10 +104,13 @@ TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
     EXPECT_TRUE(database_open);
     EXPECT_EQ(database_path, path);
 
-    // A new name: the copy is opened and heads the recent files.
+    // A new name: the copy is opened and heads the recent files. The
+    // dialog started in the survey's folder.
     const QString copy = path_in("Copy.mdb");
     script().file_answers.push_back(copy);
     form_->menu_saveas->trigger();
+    EXPECT_EQ(script().shown.back().kind, outside::ShownPrompt::SaveFile);
+    EXPECT_EQ(script().shown.back().text, folder_ + '/');
     EXPECT_TRUE(database_open);
     EXPECT_EQ(database_path, copy);
     EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + copy);
@@ -123,6 +127,27 @@ TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
     emit form_->menu_file_list_clicked(1);
     EXPECT_EQ(script().messages().back(), "The specified file does not exist");
     EXPECT_FALSE(database_open);
+}
+
+TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
+    const QString path = path_in("Survey.mdb");
+    new_database(path);
+    ASSERT_TRUE(database_open);
+    QDir().mkpath(path_in("locked"));
+    testenv::ReadOnlyFolder locked(path_in("locked"));
+    if (!locked.effective()) GTEST_SKIP() << "the folder cannot be made read-only here";
+    script().file_answers.push_back(path_in("locked/Copy.mdb"));
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_saveas->trigger();
+    ASSERT_FALSE(script().messages().empty());
+    EXPECT_TRUE(
+        script().messages().back().startsWith("An error occurred while saving the database as: "));
+    EXPECT_TRUE(database_open);
+    EXPECT_TRUE(survey_database.is_open());
+    EXPECT_EQ(database_path, path);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
+    EXPECT_TRUE(form_->menu_saveas->isVisible());
+    EXPECT_FALSE(QFile::exists(path_in("locked/Copy.mdb")));
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {

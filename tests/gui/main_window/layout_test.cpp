@@ -108,8 +108,8 @@ class LayoutTest : public testenv::ScriptedDialogs {
         main_window::Picture_raw_data_Resize();
         main_window::Picture_repeats_Resize();
         for (const auto& [w, g] : shown)
-            EXPECT_EQ(w->geometry(), g) << w->metaObject()->className() << ' '
-                                        << w->objectName().toStdString();
+            EXPECT_EQ(w->geometry(), g)
+                << w->metaObject()->className() << ' ' << w->objectName().toStdString();
     }
     // The places of the graphs and lists, to compare after a round trip.
     std::vector<QRect> places() const {
@@ -132,9 +132,7 @@ TEST_F(LayoutTest, ResizingWithASurveyOpenKeepsEveryPanelsControlsVisible) {
     open_survey();
     expect_controls_visible("opened");
     const std::vector<QRect> before = places();
-    const struct {
-        int width, height;
-    } sizes[] = {{1440, 980}, {1600, 1000}, {1100, 760}};
+    const struct { int width, height; } sizes[] = {{1440, 980}, {1600, 1000}, {1100, 760}};
     for (const auto& s : sizes) {
         resize_to(s.width, s.height);
         expect_controls_visible(qPrintable(QStringLiteral("%1 x %2").arg(s.width).arg(s.height)));
