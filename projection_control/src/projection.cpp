@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <algorithm>
 
 #include "crdprm_binding.h"
 
@@ -15,13 +16,14 @@ namespace qnd {
 
 namespace {
 
-// Design positions, in pixels.
+// Design positions, in pixels; captions and lists widen where the font
+// needs more room to show their texts whole.
 constexpr int kRowHeight = 22;
 constexpr int kCaptionWidth = 80;
-constexpr int kListLeft = 88;
 constexpr int kListWidth = 192;
-constexpr int kRightCaptionLeft = 290;
-constexpr int kRightBoxLeft = 370;
+constexpr int kParameterWidth = 136;
+// Room a list needs beside its text (frame and arrow).
+constexpr int kListExtra = 36;
 
 // A scale factor shows at least four decimals ("0.9996", "1.0000") and as
 // many more as it has ("0.99962").
@@ -45,7 +47,34 @@ Projection::Projection(QWidget* parent) : QWidget(parent) {
 }
 
 void Projection::build_form() {
-    setFixedSize(455, 271);
+    const QFontMetrics fm = fontMetrics();
+    auto widest = [&fm](const QStringList& texts, int least, int extra) {
+        int w = least;
+        for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t) + extra);
+        return w;
+    };
+    QStringList spheroid_names;
+    for (const auto& sp : kSpheroids) spheroid_names << QString::fromLatin1(sp.name);
+    const int caption_width = widest(
+        {QStringLiteral("Projection"), QStringLiteral("Ellipsoid"), QStringLiteral("Hemisphere")},
+        kCaptionWidth, 6);
+    const int list_left = 8 + caption_width;
+    const int list_width =
+        widest(projection_names() + spheroid_names + hemisphere_names(), kListWidth, kListExtra);
+    const int right_caption_left = list_left + list_width + 10;
+    const int right_caption_width =
+        widest({QStringLiteral("Zone Number"), QStringLiteral("ERM Name")}, kCaptionWidth, 6);
+    const int right_box_left = right_caption_left + right_caption_width;
+    const int w =
+        widest({QStringLiteral("False Easting"), QStringLiteral("False Northing"),
+                QStringLiteral("Scale Factor"), QStringLiteral("Longitude Origin"),
+                QStringLiteral("Latitude Origin"), QStringLiteral("Zone Width"),
+                QStringLiteral("Standard Parallel 1"), QStringLiteral("Standard Parallel 2")},
+               kParameterWidth, 6);
+    const int button_width = widest({QStringLiteral("Edit Parameters")}, 156, 16);
+    const int width = std::max({455, right_box_left + 85, right_caption_left + button_width + 9,
+                                3 * w + 8 * 2 + 8 * 2 + 8});
+    setFixedSize(width, 271);
     auto label = [this](int index, const QString& caption, QWidget* parent, int x, int y, int w) {
         auto* l = new QLabel(caption, parent);
         l->setObjectName(QStringLiteral("Label_%1").arg(index));
@@ -62,18 +91,18 @@ void Projection::build_form() {
     // Row 1.
     Frame_projection_type = new QFrame(this);
     Frame_projection_type->setObjectName(QStringLiteral("Frame_projection_type"));
-    Frame_projection_type->setGeometry(0, 0, kRightCaptionLeft - 4, 34);
-    label(0, QStringLiteral("Projection"), Frame_projection_type, 8, 8, kCaptionWidth);
+    Frame_projection_type->setGeometry(0, 0, right_caption_left - 4, 34);
+    label(0, QStringLiteral("Projection"), Frame_projection_type, 8, 8, caption_width);
     Combo_projection = new QComboBox(Frame_projection_type);
     Combo_projection->setObjectName(QStringLiteral("Combo_projection"));
-    Combo_projection->setGeometry(kListLeft, 8, kListWidth, kRowHeight);
+    Combo_projection->setGeometry(list_left, 8, list_width, kRowHeight);
     Combo_projection->addItems(projection_names());
 
-    label(1, QStringLiteral("Zone Number"), this, kRightCaptionLeft, 8, kCaptionWidth);
-    Text_zone_number = box(QStringLiteral("Text_zone_number"), this, kRightBoxLeft, 8, 56);
+    label(1, QStringLiteral("Zone Number"), this, right_caption_left, 8, right_caption_width);
+    Text_zone_number = box(QStringLiteral("Text_zone_number"), this, right_box_left, 8, 56);
     Spin1 = new QWidget(this);
     Spin1->setObjectName(QStringLiteral("Spin1"));
-    Spin1->setGeometry(kRightBoxLeft + 58, 8, 18, kRowHeight);
+    Spin1->setGeometry(right_box_left + 58, 8, 18, kRowHeight);
     Spin1_up = new QToolButton(Spin1);
     Spin1_up->setObjectName(QStringLiteral("Spin1_up"));
     Spin1_up->setArrowType(Qt::UpArrow);
@@ -84,23 +113,23 @@ void Projection::build_form() {
     Spin1_down->setGeometry(0, kRowHeight / 2, 18, kRowHeight / 2);
 
     // Row 2.
-    label(2, QStringLiteral("Ellipsoid"), this, 8, 40, kCaptionWidth);
+    label(2, QStringLiteral("Ellipsoid"), this, 8, 40, caption_width);
     Combo_spheroid = new QComboBox(this);
     Combo_spheroid->setObjectName(QStringLiteral("Combo_spheroid"));
-    Combo_spheroid->setGeometry(kListLeft, 40, kListWidth, kRowHeight);
+    Combo_spheroid->setGeometry(list_left, 40, list_width, kRowHeight);
     for (const auto& s : kSpheroids) Combo_spheroid->addItem(QString::fromLatin1(s.name), s.code);
-    label(12, QStringLiteral("ERM Name"), this, kRightCaptionLeft, 40, kCaptionWidth);
-    Text_ERMapper_Name = box(QStringLiteral("Text_ERMapper_Name"), this, kRightBoxLeft, 40, 76);
+    label(12, QStringLiteral("ERM Name"), this, right_caption_left, 40, right_caption_width);
+    Text_ERMapper_Name = box(QStringLiteral("Text_ERMapper_Name"), this, right_box_left, 40, 76);
 
     // Row 3.
-    label(3, QStringLiteral("Hemisphere"), this, 8, 72, kCaptionWidth);
+    label(3, QStringLiteral("Hemisphere"), this, 8, 72, caption_width);
     Combo_hemisphere = new QComboBox(this);
     Combo_hemisphere->setObjectName(QStringLiteral("Combo_hemisphere"));
-    Combo_hemisphere->setGeometry(kListLeft, 72, kListWidth, kRowHeight);
+    Combo_hemisphere->setGeometry(list_left, 72, list_width, kRowHeight);
     Combo_hemisphere->addItems(hemisphere_names());
     Command_edit_parameters = new QPushButton(QStringLiteral("Edit Parameters"), this);
     Command_edit_parameters->setObjectName(QStringLiteral("Command_edit_parameters"));
-    Command_edit_parameters->setGeometry(kRightCaptionLeft, 72, 156, kRowHeight + 2);
+    Command_edit_parameters->setGeometry(right_caption_left, 72, button_width, kRowHeight + 2);
     Command_edit_parameters->setToolTip(
         QStringLiteral("Click on this to allow editing of the projection defintions"));
 
@@ -108,9 +137,8 @@ void Projection::build_form() {
     Frame_enable_editing = new QFrame(this);
     Frame_enable_editing->setObjectName(QStringLiteral("Frame_enable_editing"));
     Frame_enable_editing->setFrameShape(QFrame::StyledPanel);
-    Frame_enable_editing->setGeometry(4, 104, 447, 162);
-    const int col[3] = {8, 152, 296};
-    const int w = 136;
+    Frame_enable_editing->setGeometry(4, 104, width - 8, 162);
+    const int col[3] = {8, 16 + w, 24 + 2 * w};
     auto pair = [&](int index, const QString& caption, const QString& name, int c, int row) {
         label(index, caption, Frame_enable_editing, col[c], 4 + row * 52, w);
         QLineEdit* e = box(name, Frame_enable_editing, col[c], 24 + row * 52, w);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "coordsys/definition_store.h"
 #include "coordsys/definitions.h"
@@ -98,14 +99,35 @@ void Form_define_projection::build_form() {
     Command_done = button(QStringLiteral("Done"), QStringLiteral("Command_done"),
                           twips_rect(5580, 4920, 1425, 336));
 
+    // The button row keeps its design places unless a caption needs more
+    // room; then the buttons after it move right.
+    int row_end = 0;
+    for (QPushButton* b : {Command_modify_projections[2], Command_modify_projections[0],
+                           Command_modify_projections[1], Command_cancel, Command_done}) {
+        QRect r = b->geometry();
+        r.moveLeft(std::max(r.left(), row_end + 6));
+        r.setWidth(std::max(r.width(), b->fontMetrics().horizontalAdvance(b->text()) + 16));
+        b->setGeometry(r);
+        row_end = r.right();
+    }
+    int needed_width = row_end + twips_to_pixels(150);
+
     // The control is created as the form loads.
     QString error;
     CoordProjection = create_projection_control(frame, error);
     if (CoordProjection) {
         CoordProjection->widget()->setObjectName(QStringLiteral("CoordProjection"));
         CoordProjection->widget()->move(twips_to_pixels(180), twips_to_pixels(780));
+        // The editor widens where the font needs room.
+        needed_width = std::max(
+            needed_width, CoordProjection->widget()->geometry().right() + twips_to_pixels(180));
     } else {
         outside::message_box(QStringLiteral("The projection editor cannot be shown: ") + error);
+    }
+    if (needed_width > width()) {
+        setFixedSize(needed_width, height());
+        menu_bar->resize(needed_width, menu_bar->height());
+        frame->resize(needed_width, frame->height());
     }
 
     connect(Combo_coordsys, &QComboBox::activated, this, [this] { Combo_coordsys_Click(); });

@@ -92,6 +92,9 @@ Form_view_table::Form_view_table(QWidget* parent) : QDialog(parent) {
     DBGrid_lookup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new SurveyTableModel(view_table_name, this);
     DBGrid_lookup->setModel(model_);
+    // Every column wide enough for its heading and its first rows' values.
+    DBGrid_lookup->horizontalHeader()->setResizeContentsPrecision(200);
+    DBGrid_lookup->resizeColumnsToContents();
     Data_lookup = new QLabel(this);
     Data_lookup->setObjectName(QStringLiteral("Data_lookup"));
     Data_lookup->setText(model_->error().isEmpty() ? view_table_name : model_->error());

@@ -7,8 +7,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <memory>
 
 #include "coordsys/definitions.h"
@@ -215,4 +218,32 @@ TEST_F(DefineProjection, SaveAndReadDefinitionFiles) {
     f->menu_read->trigger();
     EXPECT_EQ(lines(*f), (QStringList{"Alpha", "Comma, name"}));
     EXPECT_EQ(f->shown_entry, 1);
+}
+
+TEST_F(DefineProjection, EveryCaptionAndListEntryShowsWhole) {
+    auto f = open_form();
+    ASSERT_NE(f->CoordProjection, nullptr);
+    const QRect window = f->rect();
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(f.get()) || w == f->Combo_coordsys) continue;
+        const QString name = w->objectName();
+        const QFontMetrics fm = w->fontMetrics();
+        EXPECT_TRUE(window.contains(QRect(w->mapTo(f.get(), QPoint(0, 0)), w->size())))
+            << name.toStdString();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_GE(l->width(), fm.horizontalAdvance(l->text())) << l->text().toStdString();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_GE(b->width(), fm.horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            const int room =
+                c->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c)
+                    .width();
+            for (int i = 0; i < c->count(); ++i)
+                EXPECT_GE(room, fm.horizontalAdvance(c->itemText(i)))
+                    << name.toStdString() << ": " << c->itemText(i).toStdString();
+        }
+    }
 }

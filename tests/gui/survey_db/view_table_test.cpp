@@ -1,6 +1,7 @@
 // The table viewer: the chosen table's columns and rows, read-only.
 #include "gui/survey_db/view_table.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -28,6 +29,13 @@ TEST_F(ViewTableTest, NewSurveyHeaderShowsFifteenHeadingsAndNoRows) {
     EXPECT_EQ(model->columnCount(), 15);
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "PelorinVersion");
+    // Each heading shows whole: its column is wider than its text.
+    QHeaderView* header = form.DBGrid_lookup->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString heading = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(heading) + 4)
+            << heading.toStdString();
+    }
 }
 
 TEST_F(ViewTableTest, RowsShowAndCannotBeEdited) {
