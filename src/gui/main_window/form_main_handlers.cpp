@@ -1,15 +1,23 @@
 #include "gui/main_window/form_main_handlers.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <initializer_list>
 
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/main_window/file_commands.h"
 #include "gui/main_window/menu_handlers.h"
 #include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
+#include "outside/dialogs.h"
 #include "outside/splitter.h"
+#include "survey_db/state.h"
 
 namespace main_window {
 
@@ -39,6 +47,22 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.Picture_repeats, &Panel::Resize, &form, [] { Picture_repeats_Resize(); });
     connect_menu_handlers(form);
     connect_selection_handlers(form);
+    disable_commands_not_built(form);
+}
+
+void disable_commands_not_built(frame::Form_main& form) {
+    // Commands without work behind them never show enabled and silent.
+    form.menu_display_database->menuAction()->setEnabled(false);
+    form.menu_delete->menuAction()->setEnabled(false);
+    // The rho+ inversion window and the editing of readings come later.
+    form.Command_invert->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{form.Text_static, form.Text_outliers})
+        w->setEnabled(false);
+    for (auto* c : form.Check_use_merged) c->setEnabled(false);
+    for (auto* c : form.Check_use_average) c->setEnabled(false);
+    for (auto* o : form.Option_outlier) o->setEnabled(false);
+    for (auto* b : form.Command_outliers) b->setEnabled(false);
+    for (auto* b : form.Command_clear_frequencies) b->setEnabled(false);
 }
 
 void Form_main_Resize() {
@@ -73,6 +97,17 @@ void menu_whats_new_Click() {
 }
 
 void menu_exit_Click() {
+    // The open survey is closed first, so that it is one whole file again.
+    if (survey_db::database_open) {
+        int status = 0;
+        close_database(status);
+        if (status < 0) {
+            outside::message_box(
+                QStringLiteral("The survey could not be closed; the program stays open."));
+            return;
+        }
+        survey_db::database_open = false;
+    }
     if (frame::Form_main* form = frame::main_form()) form->close();
 }
 

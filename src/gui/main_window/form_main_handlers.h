@@ -13,6 +13,10 @@ void connect_form_main_handlers(frame::Form_main& form);
 
 // Window resized: nothing while minimised or busy; otherwise the resizer
 // scales the controls and the new size is recorded for the preferences.
+// Disables the menu items and buttons whose work the program does not do
+// yet, so that none of them shows enabled and does nothing.
+void disable_commands_not_built(frame::Form_main& form);
+
 void Form_main_Resize();
 // A splitter was moved: the re-layout timer starts (100 ms, one shot).
 void Splitter_profile_SplitterMoved();

@@ -1,12 +1,17 @@
 #include "gui/main_window/selection_handlers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <exception>
+#include <functional>
 
 #include "base/number_format.h"
 #include "display_data/plan_view.h"
 #include "display_data/state.h"
 #include "gui/displays/current_reading.h"
+#include "gui/displays/graphs.h"
 #include "gui/displays/site_map.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
@@ -22,18 +27,69 @@ namespace main_window {
 using display_data::current_selection;
 using display_data::station_cache;
 
-void connect_selection_handlers(frame::Form_main& form) {
-    QObject::connect(form.Combo_reference_type, &QComboBox::activated, &form,
-                     [](int) { Combo_reference_type_Click(); });
-    QObject::connect(
-        form.Picture_site_map, &outside::PictureBox::Clicked, &form,
-        [](double x, double y, int button) { Picture_site_map_MouseDown(button, 0, x, y); });
-    for (outside::GraphControl* g : form.wdgraph_Profile)
-        QObject::connect(g, &outside::GraphControl::PointClicked, &form,
-                         [](int index, int group, int series, int point) {
-                             wdgraph_Profile_PointClicked(index, group, series, point);
-                         });
+void run_handler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        busy_flag = 0;
+        outside::message_box(
+            QStringLiteral("An error occurred: ") + QString::fromLocal8Bit(e.what()),
+            outside::vbCritical);
+    } catch (...) {
+        busy_flag = 0;
+        outside::message_box(QStringLiteral("An error occurred: unknown failure"),
+                             outside::vbCritical);
+    }
 }
+
+void connect_selection_handlers(frame::Form_main& form) {
+    auto on = [&form](auto* sender, auto signal, void (*handler)()) {
+        QObject::connect(sender, signal, &form, [handler] { run_handler(handler); });
+    };
+    on(form.Combo_reference_type, &QComboBox::activated, &Combo_reference_type_Click);
+    on(form.Combo_data_type, &QComboBox::activated, &Combo_data_type_Click);
+    on(form.Combo_dipole, &QComboBox::activated, &Combo_dipole_Click);
+    on(form.Combo_line, &QComboBox::activated, &Combo_line_Click);
+    on(form.Combo_scan_rate, &QComboBox::activated, &Combo_scan_rate_Click);
+    on(form.Combo_multi_side, &QComboBox::activated, &reselect_current_station);
+    on(form.HScroll_repeat, &QScrollBar::valueChanged, &HScroll_repeat_Change);
+    on(form.Check_fixed_scale, &QCheckBox::clicked, &Check_fixed_scale_Click);
+    on(form.Check_hide_masked_data, &QCheckBox::clicked, &Check_hide_masked_data_Click);
+    on(form.Check_multi_station, &QCheckBox::clicked, &reselect_current_station);
+    on(form.Check_multi_all, &QCheckBox::clicked, &reselect_current_station);
+    on(form.Text_multi_count, &QLineEdit::textChanged, &Text_multi_count_Change);
+    QObject::connect(form.Picture_site_map, &outside::PictureBox::Clicked, &form,
+                     [](double x, double y, int button) {
+                         run_handler([=] { Picture_site_map_MouseDown(button, 0, x, y); });
+                     });
+    for (outside::GraphControl* g : form.wdgraph_Profile)
+        QObject::connect(
+            g, &outside::GraphControl::PointClicked, &form,
+            [](int index, int group, int series, int point) {
+                run_handler([=] { wdgraph_Profile_PointClicked(index, group, series, point); });
+            });
+}
+
+namespace {
+
+// Steps shared by the lists that change what is shown: the undo stack and
+// the rho+ window go, and the first station of the current line is shown
+// again with everything rebuilt.
+void show_first_station_again() {
+    auto& sel = current_selection;
+    sel.station = display_data::no_station_value;
+    sel.station_row = -1;
+    sel.line_text.clear();
+    display_data::repeat_graph_data.repeat_count = 0;
+    displays::select_current_reading(station_cache.first_row(sel.line_index));
+}
+
+void forget_edits() {
+    clear_undo_stack();
+    close_rhoplus_window();
+}
+
+}  // namespace
 
 void Combo_reference_type_Click() {
     frame::Form_main* f = frame::main_form();
@@ -49,11 +105,107 @@ void Combo_reference_type_Click() {
     sel.reference_type = data.toInt();
     const QString failure = reduction::create_frequency_lists();
     if (!failure.isEmpty()) outside::message_box(failure);
-    sel.station = display_data::no_station_value;
-    sel.station_row = -1;
-    sel.line_text.clear();
+    show_first_station_again();
+}
+
+void Combo_data_type_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || busy_flag) return;
+    const QString chosen = f->Combo_data_type->currentText();
+    if (f->Combo_data_type->currentIndex() < 0 || chosen == current_selection.data_type) return;
+    forget_edits();
+    current_selection.data_type = chosen;
+    show_first_station_again();
+}
+
+void Combo_line_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || busy_flag) return;
+    const int entry = f->Combo_line->currentIndex();
+    if (entry < 0 || f->Combo_line->currentText() == current_selection.line_text) return;
+    forget_edits();
+    current_selection.line_index = entry + 1;
+    show_first_station_again();
+}
+
+void Combo_dipole_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || busy_flag || f->Combo_dipole->currentIndex() < 0) return;
+    bool ok = false;
+    const float dipole = QLocale::c().toFloat(f->Combo_dipole->currentText().trimmed(), &ok);
+    if (!ok || dipole == current_selection.dipole_length) return;
+    forget_edits();
+    current_selection.dipole_length = dipole;
+    // The graphs and any edit must never act on the old length's readings:
+    // the current station is shown again, its profile rebuilt.
+    const int row = current_selection.station_row;
+    current_selection.station = display_data::no_station_value;
+    current_selection.station_row = -1;
+    current_selection.line_text.clear();
     display_data::repeat_graph_data.repeat_count = 0;
-    displays::select_current_reading(station_cache.first_row(sel.line_index));
+    if (row > 0) displays::select_current_reading(row);
+}
+
+void Combo_scan_rate_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || f->Combo_scan_rate->currentIndex() < 0) return;
+    const QString text = f->Combo_scan_rate->currentText().trimmed();
+    bool ok = false;
+    const float rate = QLocale::c().toFloat(text, &ok);
+    auto& sel = current_selection;
+    if (!ok || text == base::str_number(sel.sample_rate)) return;
+    sel.sample_rate = rate;
+    displays::retrieve_repeat_data(sel.line_text, sel.station, sel.reference_type, rate,
+                                   sel.data_type, sel.dipole_length);
+    displays::display_repeat_data();
+}
+
+void HScroll_repeat_Change() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || busy_flag) return;
+    f->HScroll_repeat->setEnabled(false);
+    const auto& sel = current_selection;
+    const int first = station_cache.first_row(sel.line_index);
+    const int position = f->HScroll_repeat->value();
+    if (first >= 1 && position != sel.station_row - first + 1) {
+        busy_flag = -1;
+        displays::select_current_reading(first + position - 1);
+        displays::display_site_map();
+        busy_flag = 0;
+    }
+    f->HScroll_repeat->setEnabled(true);
+}
+
+void Check_fixed_scale_Click() {
+    if (current_selection.station_row <= 0) return;
+    displays::display_station_data();
+    displays::display_repeat_data();
+}
+
+void Check_hide_masked_data_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f) return;
+    hide_masked_data = f->Check_hide_masked_data->isChecked() ? 1 : 0;
+    displays::display_profile();
+    displays::display_station_data();
+    displays::display_repeat_data();
+}
+
+void reselect_current_station() {
+    const int row = current_selection.station_row;
+    if (row <= 0) return;
+    current_selection.station_row = -1;
+    current_selection.station = display_data::no_station_value;
+    displays::select_current_reading(row);
+}
+
+void Text_multi_count_Change() {
+    frame::Form_main* f = frame::main_form();
+    if (!f) return;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(f->Text_multi_count->text().trimmed(), &ok);
+    if (!ok || n < 0) return;
+    reselect_current_station();
 }
 
 void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double y) {

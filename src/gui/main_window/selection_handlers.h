@@ -3,6 +3,8 @@
 // station picked on the plan map and a point clicked on a profile graph.
 #pragma once
 
+#include <functional>
+
 namespace frame {
 class Form_main;
 }
@@ -10,6 +12,31 @@ class Form_main;
 namespace main_window {
 
 void connect_selection_handlers(frame::Form_main& form);
+
+// Runs a handler; a failure inside it is shown, not let through, and the
+// busy guard is cleared.
+void run_handler(const std::function<void()>& handler);
+
+// Data type and line lists (return while busy_flag is set): a new choice
+// empties the undo stack, closes the rho+ window and shows the first
+// station of the current line with everything rebuilt.
+void Combo_data_type_Click();
+void Combo_line_Click();
+// A new dipole length: the undo stack and the rho+ window go, and the
+// current station is shown again with readings of that length.
+void Combo_dipole_Click();
+// A numeric sample rate other than the one shown loads and draws its repeats.
+void Combo_scan_rate_Click();
+// The station bar: the station at its position on the current line becomes
+// current and the plan map is drawn again.
+void HScroll_repeat_Change();
+// Display options.
+void Check_fixed_scale_Click();
+void Check_hide_masked_data_Click();
+// Multi Station, All and the side list: the current station shown again.
+void reselect_current_station();
+// A neighbour count of 0 or more shows the current station again.
+void Text_multi_count_Change();
 
 // The reference type list: when the chosen entry's type differs from the
 // one shown (busy_flag is not looked at), empties the undo stack, closes

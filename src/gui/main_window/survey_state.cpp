@@ -25,7 +25,8 @@ void show_database_menus(bool visible) {
     form->menu_saveas->setVisible(visible);
     frame::Form_main::set_menu_visible(form->menu_edit, visible);
     frame::Form_main::set_menu_visible(form->menu_database, visible);
-    frame::Form_main::set_menu_visible(form->menu_view_data, visible);
+    // "View Data" has no items: it stays hidden.
+    frame::Form_main::set_menu_visible(form->menu_view_data, false);
     form->menu_thresholds->setVisible(visible);
     frame::Form_main::set_menu_visible(form->menu_output, visible);
     form->Frame_display->setVisible(visible);

@@ -12,6 +12,7 @@
 
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
+#include "gui/main_window/form_main_handlers.h"
 #include "gui_test_env.h"
 #include "read_only_folder.h"
 #include "survey_db/database_file.h"
@@ -148,6 +149,19 @@ TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
     EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
     EXPECT_TRUE(form_->menu_saveas->isVisible());
     EXPECT_FALSE(QFile::exists(path_in("locked/Copy.mdb")));
+}
+
+TEST_F(FileCommandsTest, ExitClosesTheOpenSurveyFirst) {
+    main_window::connect_form_main_handlers(*form_);
+    new_database(path_in("Survey.mdb"));
+    ASSERT_TRUE(database_open);
+    form_->show();
+    form_->menu_exit->trigger();
+    EXPECT_FALSE(database_open);
+    EXPECT_FALSE(survey_database.is_open());
+    EXPECT_FALSE(form_->isVisible());
+    // Closed, the survey is one file again: no log beside it.
+    EXPECT_FALSE(QFile::exists(path_in("Survey.mdb-wal")));
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {

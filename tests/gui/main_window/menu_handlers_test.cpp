@@ -4,14 +4,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "gui/frame/form_about.h"
 #include "gui/frame/form_find_file.h"
 #include "gui/frame/form_main.h"
+#include "gui/main_window/file_commands.h"
 #include "gui/main_window/form_main_handlers.h"
 #include "gui_test_env.h"
+#include "survey_db/state.h"
 
 namespace {
 
@@ -47,4 +54,65 @@ TEST_F(MenuHandlers, SelectFrequenciesWithoutASurveyDoesNothing) {
     form.menu_thresholds->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(script().shown.empty());
+}
+
+// How many handlers a signal of `o` has (the count Qt keeps for an object's
+// own use).
+struct SignalPeek : QObject {
+    using QObject::receivers;
+};
+int receivers(QObject* o, const char* signal) {
+    return static_cast<SignalPeek*>(o)->receivers(signal);
+}
+bool connected(QObject* o, const char* signal) { return receivers(o, signal) > 0; }
+
+// With a survey open, no menu item or button the user can reach does nothing
+// without a word: each one that shows enabled has a handler.
+TEST_F(MenuHandlers, EveryEnabledCommandHasAHandler) {
+    frame::Form_main form;
+    main_window::connect_form_main_handlers(form);
+    main_window::connect_file_commands(form);
+    form.show();
+    script().file_answers.push_back(testenv::temp_dir() + "/commands.mdb");
+    form.menu_database_file[0]->trigger();
+    ASSERT_TRUE(survey_db::database_open);
+    form.Picture_raw_data->show();
+    QApplication::processEvents();
+
+    // A menu keeps its own eye on its items: a handler is one more.
+    QMenu probe_menu;
+    QAction* probe = probe_menu.addAction(QStringLiteral("probe"));
+    const int menu_own = receivers(probe, SIGNAL(triggered(bool)));
+    QStringList silent;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+            if (a->menu()) {
+                walk(a->menu());
+            } else if (receivers(a, SIGNAL(triggered(bool))) <= menu_own) {
+                silent << menu->title() + " > " + a->text();
+            }
+        }
+    };
+    for (QAction* a : form.menuBar()->actions()) {
+        if (!a->isVisible() || !a->isEnabled()) continue;
+        if (a->menu()) {
+            // A menu without items shows nothing when chosen.
+            if (a->menu()->actions().isEmpty()) silent << a->text();
+            walk(a->menu());
+        } else if (!connected(a, SIGNAL(triggered(bool)))) {
+            silent << a->text();
+        }
+    }
+    for (QAbstractButton* b : form.client->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(&form) || !b->isEnabled()) continue;
+        const bool handled =
+            connected(b, SIGNAL(clicked(bool))) || connected(b, SIGNAL(toggled(bool))) ||
+            (qobject_cast<QCheckBox*>(b) &&
+             connected(b, SIGNAL(checkStateChanged(Qt::CheckState)))) ||
+            (qobject_cast<QCheckBox*>(b) && connected(b, SIGNAL(stateChanged(int))));
+        if (!handled) silent << b->objectName() + " \"" + b->text() + '"';
+    }
+    EXPECT_TRUE(silent.isEmpty()) << silent.join(", ").toStdString();
+    form.menu_database_file[2]->trigger();
 }
