@@ -1,6 +1,7 @@
 #include "display_data/plan_view.h"
 
 #include <cmath>
+#include <limits>
 
 namespace display_data {
 
@@ -52,8 +53,10 @@ int nearest_station_row(const StationCache& c, int x_column, int y_column, doubl
         return 0;
     const auto& xs = c.coordinates[static_cast<size_t>(x_column)];
     const auto& ys = c.coordinates[static_cast<size_t>(y_column)];
+    // Any distance counts: a pick far outside the stations still takes the
+    // nearest one.
     int best_row = 1;
-    double best = 10000.0;
+    double best = std::numeric_limits<double>::infinity();
     for (int row = 1; row <= c.station_count; ++row) {
         const double dx = x - xs[static_cast<size_t>(row)];
         const double dy = y - ys[static_cast<size_t>(row)];

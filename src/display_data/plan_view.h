@@ -37,8 +37,8 @@ PicturePoint picture_to_plan(const PlanExtents& extents, double height, double p
 bool inside_plan_window(const PlanExtents& extents, double x, double y);
 
 // The station row nearest to (x, y), by straight-line distance over the
-// coordinate columns given: the first of equally near stations; row 1 when
-// none lies nearer than 10000 survey units; 0 when there is no station.
+// coordinate columns given, however far: the first of equally near
+// stations; 0 when there is no station.
 int nearest_station_row(const StationCache& cache, int x_column, int y_column, double x, double y);
 
 }  // namespace display_data

@@ -113,7 +113,9 @@ TEST(PlanView, AClickPicksTheNearestStation) {
     const Case cases[] = {
         {"nearest", 1, 2, 290, 10, 2},
         {"halfway between two: the earlier row", 1, 2, 250, 0, 2},
-        {"far from all: the first row", 1, 2, 50000, 0, 1},
+        {"far from all: still the nearest", 1, 2, 50000, 0, 2},
+        {"far on the other side", 1, 2, -40000, 0, 1},
+        {"map columns, far off", 3, 4, 90000, 60, 2},
         {"map columns", 3, 4, 6900, 60, 3},
     };
     for (const Case& k : cases)

@@ -46,8 +46,7 @@ void Text_multi_count_Change();
 void Combo_reference_type_Click();
 
 // A mouse button on the plan map at (x, y) twips of the picture: the
-// station nearest to that point (the first station when none lies within
-// 10000 survey units) is made current and the map drawn again; nothing
+// station nearest to that point, however far, is made current and the map drawn again; nothing
 // when it is already current or no map has been drawn.
 void Picture_site_map_MouseDown(int button, int shift, double x, double y);
 

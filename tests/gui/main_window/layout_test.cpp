@@ -1,10 +1,14 @@
-// The display area with the fixture survey open: resizing the window and
+// The main window with the fixture survey open: resizing the window and
 // moving the splitters keeps every panel's controls placed inside their
-// panel, and a resize back gives the same places again.
+// panel, a resize back gives the same places again; the side panel's lists,
+// the station bar and the display options change what is shown.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QUuid>
 
 #include "display_data/state.h"
@@ -13,6 +17,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/main_window/file_commands.h"
 #include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/startup.h"
 #include "gui/main_window/state.h"
 #include "gui_test_env.h"
@@ -161,6 +166,79 @@ TEST_F(LayoutTest, SplitterMovesThenResizesKeepTheControlsVisible) {
     expect_controls_visible("splitters moved");
     resize_to(1600, 1000);
     expect_controls_visible("then resized");
+}
+
+TEST_F(LayoutTest, ListsStationBarAndOptionsChangeTheViews) {
+    open_survey();
+    const auto& sel = display_data::current_selection;
+    auto choose = [](QComboBox* list, int entry) {
+        list->setCurrentIndex(entry);
+        emit list->activated(entry);
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(sel.station_row, 1);
+    EXPECT_EQ(form_->Combo_line->currentText(), "100N");
+
+    // Line: the first station of the chosen line.
+    choose(form_->Combo_line, 1);
+    EXPECT_EQ(sel.station_row, 5);
+    EXPECT_EQ(sel.line_text, "200N");
+    // The station bar: the station at that place on the line, the bar back
+    // enabled.
+    form_->HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+    EXPECT_EQ(sel.station_row, 7);
+    EXPECT_EQ(form_->Text_sample_station->text(), "300");
+    EXPECT_TRUE(form_->HScroll_repeat->isEnabled());
+
+    // While busy, the guarded lists and the bar do nothing.
+    main_window::busy_flag = -1;
+    choose(form_->Combo_line, 0);
+    form_->HScroll_repeat->setValue(1);
+    EXPECT_EQ(sel.station_row, 7);
+    main_window::busy_flag = 0;
+    form_->Combo_line->setCurrentIndex(1);
+
+    // Another dipole length: the same station shown again with that
+    // length's readings (none at 50 m), then with 100 m's again.
+    form_->Combo_dipole->addItem(QStringLiteral("50"));
+    choose(form_->Combo_dipole, form_->Combo_dipole->count() - 1);
+    EXPECT_EQ(sel.dipole_length, 50.0f);
+    EXPECT_EQ(sel.station_row, 7);
+    EXPECT_EQ(form_->wdgraph_station[0]->groupCount(), 0);
+    choose(form_->Combo_dipole, 0);
+    EXPECT_EQ(sel.dipole_length, 100.0f);
+    EXPECT_EQ(sel.station_row, 7);
+    EXPECT_GT(form_->wdgraph_station[0]->groupCount(), 0);
+
+    // Multi Station shows the neighbours too; the station stays.
+    auto all_series = [this] {
+        int n = 0;
+        for (int g = 1; g <= form_->wdgraph_station[0]->groupCount(); ++g)
+            n += form_->wdgraph_station[0]->seriesCount(g);
+        return n;
+    };
+    const int alone = all_series();
+    form_->Check_multi_station->click();
+    QApplication::processEvents();
+    EXPECT_EQ(sel.station_row, 7);
+    EXPECT_GT(all_series(), alone);
+    form_->Text_multi_count->setText(QStringLiteral("-1"));  // ignored
+    EXPECT_EQ(sel.station_row, 7);
+
+    // Hide is stored and the graphs drawn again without a word.
+    form_->Check_hide_masked_data->click();
+    EXPECT_EQ(main_window::hide_masked_data, 1);
+    EXPECT_TRUE(script().messages().empty()) << script().messages().front().toStdString();
+}
+
+TEST_F(LayoutTest, AFailureInAHandlerIsShownAndClearsTheGuard) {
+    main_window::busy_flag = -1;
+    script().message_answers.push_back(outside::vbOK);
+    main_window::run_handler([] { throw std::runtime_error("the disk went away"); });
+    EXPECT_EQ(main_window::busy_flag, 0);
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0], "An error occurred: the disk went away");
 }
 
 }  // namespace
