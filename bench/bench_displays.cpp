@@ -26,6 +26,7 @@
 #include "gui/main_window/startup.h"
 #include "gui/main_window/survey_state.h"
 #include "outside/graph_control.h"
+#include "outside/splitter.h"
 #include "reduction/state.h"
 #include "survey_db/database_file.h"
 #include "survey_db/reading_group_index.h"
@@ -222,6 +223,36 @@ void BM_LineProfiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LineProfiles)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A window resize with the survey open: the panels laid out again and the
+// graphs and plan map drawn at the new size (painted, not only scheduled).
+void BM_WindowResize(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    int step = 0;
+    for (auto _ : state) {
+        const int grow = 40 * (1 + step++ % 2);
+        g_form->resize(1400 + grow, 980 + grow / 2);
+        g_form->repaint();
+        QApplication::processEvents();
+    }
+    g_form->resize(1400, 980);
+    QApplication::processEvents();
+}
+BENCHMARK(BM_WindowResize)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A splitter move: the new split laid out, the reference layout taken and
+// the plan map drawn at its new size, then everything painted.
+void BM_SplitterMove(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    int step = 0;
+    for (auto _ : state) {
+        g_form->Splitter_profile->setRatio(step++ % 2 ? 0.45 : 0.5);
+        main_window::Timer_resizer_Timer();
+        g_form->repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SplitterMove)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <initializer_list>
 
+#include "gui/displays/site_map.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/file_commands.h"
@@ -89,6 +90,8 @@ void Timer_resizer_Timer() {
     if (!form) return;
     form->Timer_resizer->stop();
     form->wdReSizer.CaptureLayout();
+    // The plan map picture has a new size.
+    if (survey_db::database_open) displays::display_site_map();
 }
 
 void menu_whats_new_Click() {

@@ -177,9 +177,10 @@ TEST_F(FormMainTest, DatabaseMenusShowAndHide) {
     f.show();
     f.wdgraph_station[0]->SetGraphData({{1, 1, 10}, {0, 5, 50}});
     main_window::show_database_menus(true);
+    // "View Data" has no items yet: it stays hidden.
     EXPECT_EQ(visible_captions(f.menuBar()->actions()),
-              (QStringList{"File", "Occam Utilities", "&Edit", "&Database", "&View Data",
-                           "&Select Frequencies", "&Output", "&Help"}));
+              (QStringList{"File", "Occam Utilities", "&Edit", "&Database", "&Select Frequencies",
+                           "&Output", "&Help"}));
     EXPECT_TRUE(f.menu_database_file[2]->isVisible());
     EXPECT_TRUE(f.menu_saveas->isVisible());
     EXPECT_TRUE(f.Frame_display->isVisible());

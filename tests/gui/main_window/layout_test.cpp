@@ -156,6 +156,19 @@ TEST_F(LayoutTest, ResizingWithASurveyOpenKeepsEveryPanelsControlsVisible) {
     expect_controls_visible("reopened");
 }
 
+// The window at 1600 x 1000 with the survey open, saved for a look (run
+// under a virtual X server with QT_QPA_PLATFORM=xcb for the real look).
+TEST_F(LayoutTest, ScreenshotAt1600By1000) {
+    open_survey();
+    resize_to(1600, 1000);
+    expect_controls_visible("1600 x 1000");
+    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    const QString file = folder + "/main_window_1600x1000.png";
+    ASSERT_TRUE(form_->grab().save(file));
+    EXPECT_GT(QFile(file).size(), 10000);
+}
+
 TEST_F(LayoutTest, SplitterMovesThenResizesKeepTheControlsVisible) {
     open_survey();
     form_->Splitter_profile->setRatio(0.55);
