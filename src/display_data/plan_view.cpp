@@ -48,6 +48,10 @@ bool inside_plan_window(const PlanExtents& e, double x, double y) {
     return e.x_min < x && x < e.x_max && e.y_min < y && y < e.y_max;
 }
 
+double panned_centre(double centre, double range, int bar_value) {
+    return centre - (bar_value / 10.0) * range;
+}
+
 int nearest_station_row(const StationCache& c, int x_column, int y_column, double x, double y) {
     if (c.station_count < 1 || x_column < 1 || x_column > 5 || y_column < 1 || y_column > 5)
         return 0;

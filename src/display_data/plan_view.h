@@ -33,6 +33,10 @@ PicturePoint plan_to_picture(const PlanExtents& extents, double height, double x
 // A picture position back in survey coordinates.
 PicturePoint picture_to_plan(const PlanExtents& extents, double height, double px, double py);
 
+// A pan bar's step: the window centre moved by a tenth of the range per
+// step of the bar's value (-10 to 10) against the bar's direction.
+double panned_centre(double centre, double range, int bar_value);
+
 // Strictly inside the window: a station on its edge is not drawn.
 bool inside_plan_window(const PlanExtents& extents, double x, double y);
 

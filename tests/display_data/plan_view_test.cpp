@@ -97,6 +97,18 @@ TEST(PlanView, OnlyStationsStrictlyInsideTheWindowAreDrawn) {
         EXPECT_EQ(inside_plan_window(e, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+TEST(PlanView, APanStepMovesTheCentreByATenthOfTheRangePerStep) {
+    const struct {
+        double centre, range;
+        int value;
+        double moved;
+    } cases[] = {{500, 1000, 1, 400}, {500, 1000, -1, 600}, {500, 1000, 10, -500},
+                 {0, 2, -10, 2},      {7, 1000, 0, 7},      {-250, 300, 3, -340}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(panned_centre(c.centre, c.range, c.value), c.moved)
+            << c.centre << " " << c.range << " " << c.value;
+}
+
 TEST(PlanView, AClickPicksTheNearestStation) {
     StationCache c;
     c.station_count = 3;

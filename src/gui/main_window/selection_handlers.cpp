@@ -10,6 +10,7 @@
 #include "base/number_format.h"
 #include "display_data/plan_view.h"
 #include "display_data/state.h"
+#include "display_data/survey_lists.h"
 #include "gui/displays/current_reading.h"
 #include "gui/displays/graphs.h"
 #include "gui/displays/site_map.h"
@@ -58,6 +59,10 @@ void connect_selection_handlers(frame::Form_main& form) {
     on(form.Check_multi_station, &QCheckBox::clicked, &reselect_current_station);
     on(form.Check_multi_all, &QCheckBox::clicked, &reselect_current_station);
     on(form.Text_multi_count, &QLineEdit::textChanged, &Text_multi_count_Change);
+    on(form.Combo_coords, &QComboBox::activated, &Combo_coords_Click);
+    on(form.HScroll_x_centre, &QScrollBar::valueChanged, &HScroll_x_centre_Change);
+    on(form.VScroll_y_centre, &QScrollBar::valueChanged, &VScroll_y_centre_Change);
+    on(form.VScroll_scale, &QScrollBar::valueChanged, &VScroll_scale_Change);
     QObject::connect(form.Picture_site_map, &outside::PictureBox::Clicked, &form,
                      [](double x, double y, int button) {
                          run_handler([=] { Picture_site_map_MouseDown(button, 0, x, y); });
@@ -206,6 +211,49 @@ void Text_multi_count_Change() {
     const double n = QLocale::c().toDouble(f->Text_multi_count->text().trimmed(), &ok);
     if (!ok || n < 0) return;
     reselect_current_station();
+}
+
+void Combo_coords_Click() {
+    frame::Form_main* f = frame::main_form();
+    if (!f || busy_flag) return;
+    const int choice = f->Combo_coords->currentIndex();
+    if (choice < 0 || choice == plan_coordinates.choice) return;
+    plan_coordinates = choice == 1 ? PlanCoordinates{1, 3, 4} : PlanCoordinates{0, 1, 2};
+    auto& e = display_data::plan_extents;
+    e.zoom_factor = 0.0f;  // a new base extent, the scale bar back at 0
+    display_data::set_plan_window(e, choice);
+    displays::display_site_map();
+}
+
+namespace {
+
+// A pan bar moves the window by a tenth of its range per step and rests
+// at 0 again.
+void pan(QScrollBar* bar, bool along_x) {
+    if (busy_flag) return;
+    auto& e = display_data::plan_extents;
+    if (along_x)
+        e.x_centre = display_data::panned_centre(e.x_centre, e.x_range, bar->value());
+    else
+        e.y_centre = display_data::panned_centre(e.y_centre, e.y_range, bar->value());
+    displays::display_site_map();
+    busy_flag = -1;
+    bar->setValue(0);
+    busy_flag = 0;
+}
+
+}  // namespace
+
+void HScroll_x_centre_Change() {
+    if (frame::Form_main* f = frame::main_form()) pan(f->HScroll_x_centre, true);
+}
+
+void VScroll_y_centre_Change() {
+    if (frame::Form_main* f = frame::main_form()) pan(f->VScroll_y_centre, false);
+}
+
+void VScroll_scale_Change() {
+    if (!busy_flag) displays::display_site_map();
 }
 
 void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double y) {

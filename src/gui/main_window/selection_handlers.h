@@ -45,6 +45,15 @@ void Text_multi_count_Change();
 // rebuilt.
 void Combo_reference_type_Click();
 
+// The plan map: Local or Map coordinates (a new square window over all
+// stations, zoom back to 1), the pan bars (a tenth of the range per step,
+// the bar back at 0) and the scale bar (the map drawn at its zoom). All
+// return while busy_flag is set.
+void Combo_coords_Click();
+void HScroll_x_centre_Change();
+void VScroll_y_centre_Change();
+void VScroll_scale_Change();
+
 // A mouse button on the plan map at (x, y) twips of the picture: the
 // station nearest to that point, however far, is made current and the map drawn again; nothing
 // when it is already current or no map has been drawn.

@@ -245,6 +245,34 @@ TEST_F(LayoutTest, ListsStationBarAndOptionsChangeTheViews) {
     EXPECT_TRUE(script().messages().empty()) << script().messages().front().toStdString();
 }
 
+TEST_F(LayoutTest, PlanMapPansZoomsAndSwitchesCoordinates) {
+    open_survey();
+    auto& e = display_data::plan_extents;
+    const double x_centre = e.x_centre, y_centre = e.y_centre, y_range = e.y_range;
+    // One step right: the view moves a tenth of its range, the bar rests at 0.
+    form_->HScroll_x_centre->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QApplication::processEvents();
+    EXPECT_NEAR(e.x_centre, x_centre - e.x_range / 10, 1e-9);
+    EXPECT_EQ(form_->HScroll_x_centre->value(), 0);
+    form_->VScroll_y_centre->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_NEAR(e.y_centre, y_centre + e.y_range / 10, 1e-9);
+    EXPECT_EQ(form_->VScroll_y_centre->value(), 0);
+    // Zoom in two steps: the window shrinks by 1.585 squared and stays.
+    form_->VScroll_scale->setValue(2);
+    QApplication::processEvents();
+    EXPECT_NEAR(e.y_range, y_range / (1.585 * 1.585), y_range * 1e-3);
+    EXPECT_EQ(form_->VScroll_scale->value(), 2);
+    // Map coordinates: a new square window, the zoom back at 1.
+    form_->Combo_coords->setCurrentIndex(1);
+    emit form_->Combo_coords->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(main_window::plan_coordinates.x_column, 3);
+    EXPECT_EQ(main_window::plan_coordinates.y_column, 4);
+    EXPECT_EQ(form_->VScroll_scale->value(), 0);
+    EXPECT_FLOAT_EQ(e.zoom_factor, 1.0f);
+    EXPECT_TRUE(script().messages().empty());
+}
+
 TEST_F(LayoutTest, AFailureInAHandlerIsShownAndClearsTheGuard) {
     main_window::busy_flag = -1;
     script().message_answers.push_back(outside::vbOK);
