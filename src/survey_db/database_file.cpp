@@ -1,12 +1,15 @@
 #include "survey_db/database_file.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <algorithm>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -23,18 +26,34 @@ const QString kCreateFailed = QStringLiteral("An error occured while creating th
 const QString kOpenFailed = QStringLiteral("An error occurred while opening the database: ");
 const QString kNotSurvey = QStringLiteral("This database does not have the required form");
 
+// The tags of the temporary files the store makes beside a survey (and its
+// backup): "<name>.<tag>.<six letters>", see reserve_temp_beside.
+const QString kCompactTag = QStringLiteral("compact");
+const QString kCopyTag = QStringLiteral("copy");
+const QString kNewTag = QStringLiteral("new");
+const QString kSuffixLetters =
+    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }
 
-// Reserves a new, empty file beside `path` and returns its name (empty when
-// the folder cannot take one).
+// Reserves a new, empty file "<path>.<tag>.<six letters>" beside `path` and
+// returns its name (empty when the folder cannot take one). The name
+// pattern is the store's own: the next open recognises what a killed
+// process left behind by it (remove_leftovers).
 QString reserve_temp_beside(const QString& path, const QString& tag) {
     const QFileInfo info(path);
-    QTemporaryFile tmp(info.absolutePath() + '/' + info.fileName() + '.' + tag + ".XXXXXX");
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) return {};
-    const QString name = tmp.fileName();
-    tmp.close();
-    return name;
+    const QString stem = info.absolutePath() + '/' + info.fileName() + '.' + tag + '.';
+    auto* random = QRandomGenerator::global();
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        QString name = stem;
+        for (int k = 0; k < 6; ++k)
+            name += kSuffixLetters[static_cast<qsizetype>(random->bounded(kSuffixLetters.size()))];
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+        if (file.exists()) continue;  // taken: another name
+        return {};                    // the folder refuses
+    }
+    return {};
 }
 
 // Removes a temporary file and the journal SQLite may have left beside it.
@@ -44,11 +63,44 @@ void remove_temp(const QString& name) {
     for (const char* tail : {"-journal", "-wal", "-shm"}) QFile::remove(name + tail);
 }
 
+// Removes what an open or a creation killed half-way left beside the
+// survey: its temporary copies and their journals, recognised by the
+// store's own name pattern, and nothing else.
+void remove_leftovers(const QString& path) {
+    const QFileInfo info(path);
+    const QString escaped_survey = QRegularExpression::escape(info.fileName());
+    const QString escaped_backup =
+        QRegularExpression::escape(QFileInfo(backup_path_for(path)).fileName());
+    const QString tail = QStringLiteral("\\.[A-Za-z]{6}(-journal|-wal|-shm)?");
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(%1\\.(%2|%3)|%4\\.%5)%6")
+            .arg(escaped_survey, kCompactTag, kNewTag, escaped_backup, kCopyTag, tail)));
+    const QDir folder(info.absolutePath());
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() || !pattern.match(entry.fileName()).hasMatch()) continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
 // Replaces `target` by `source` in one rename.
 void replace_file(const QString& source, const QString& target) {
     std::error_code ec;
     std::filesystem::rename(fs_path(source), fs_path(target), ec);
     if (ec) throw DbError("cannot replace " + target.toStdString() + ": " + ec.message(), 0);
+}
+
+// Makes what was written to a file (or a folder's names) reach the disk
+// before the next step counts on it.
+void sync_path(const QString& path, bool folder) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        if (folder) return;  // a folder that cannot be opened is synced by the system in time
+        throw DbError("cannot write " + path.toStdString() + " to the disk", 0);
+    }
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0 && !folder) throw DbError("cannot write " + path.toStdString() + " to the disk", 0);
 }
 
 // Names of the tables of an open file.
@@ -59,8 +111,8 @@ std::set<std::string> table_names(Database& db) {
     return names;
 }
 
-// The permissions the user's umask gives any new file (a temporary file is
-// made readable by its owner only).
+// The permissions the user's umask gives any new file; a new survey takes
+// them whatever its temporary file was made with.
 QFile::Permissions new_file_permissions() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -73,6 +125,138 @@ QFile::Permissions new_file_permissions() {
     if (mode & S_IROTH) p |= QFile::ReadOther;
     if (mode & S_IWOTH) p |= QFile::WriteOther;
     return p;
+}
+
+// May the user write `path` ("W_OK" with the effective user) and is it
+// marked writable at all? Root may write a file without write permission;
+// the program still takes such a file as read-only, as the user marked it.
+bool marked_writable(const QString& path, int extra_access) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    return ::faccessat(AT_FDCWD, name.constData(), W_OK | extra_access, AT_EACCESS) == 0;
+}
+
+// Why the survey at `path` cannot be opened, when the user may not write
+// it or its folder (every open writes both: the backup, the compacted copy
+// and the rename). Empty when both may be written.
+QString write_refusal(const QString& path) {
+    const QFileInfo info(path);
+    if (!marked_writable(path, 0))
+        return QStringLiteral(
+                   "the file %1 is read-only. A survey opens only where it can be written, "
+                   "since opening keeps a backup and compacts the file; the file was left as "
+                   "it is.")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    if (!marked_writable(info.absolutePath(), X_OK))
+        return QStringLiteral(
+                   "the folder %1 is read-only. A survey opens only where its backup and its "
+                   "compacted copy can be written beside it; the file was left as it is.")
+            .arg(QDir::toNativeSeparators(info.absolutePath()));
+    return {};
+}
+
+// The file's header says it is kept with a write-ahead log.
+bool wal_mode_header(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.startsWith(QByteArrayLiteral("SQLite format 3\0")) &&
+           (head[18] == 2 || head[19] == 2);
+}
+
+// A rollback journal whose header is all zero (or that is empty) commits
+// nothing: SQLite passes over it.
+bool journal_is_inert(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(28);
+    return head.count('\0') == head.size();
+}
+
+// Brings the survey file to one whole file before anything reads it: a
+// rollback journal beside it is rolled back and a write-ahead log is
+// checkpointed into it and removed, by SQLite itself through a read-write
+// connection. Only then may a copy or a compaction be made of the file: the
+// log's committed transactions are the survey's, and a log left beside a
+// file that replaced the survey would be applied to pages it never
+// described. Throws DbError when the file cannot be brought back to one.
+void recover_survey_file(const QString& path) {
+    const QString wal = path + QStringLiteral("-wal");
+    const QString shm = path + QStringLiteral("-shm");
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(wal) && !QFileInfo::exists(journal) && !wal_mode_header(path)) {
+        if (QFileInfo::exists(shm)) QFile::remove(shm);  // the index of no log
+        return;
+    }
+    const std::string in_use = "the survey is in use by another program; close it there first";
+    QString mode_now;
+    try {
+        Database db;
+        db.open(path, Database::Mode::ReadWrite);
+        // The first read rolls a hot journal back or reads the log in;
+        // leaving write-ahead mode checkpoints the log and deletes it.
+        db.prepare("SELECT COUNT(*) FROM sqlite_master").run();
+        Statement mode = db.prepare("PRAGMA journal_mode = DELETE");
+        if (mode.step()) mode_now = mode.get_text(0);
+    } catch (const DbError& e) {
+        const int code = e.code() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw DbError(in_use + " (" + e.what() + ")", e.code());
+        throw;
+    }
+    if (mode_now.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 ||
+        QFileInfo::exists(wal))
+        throw DbError(in_use + " (its log stays open)", SQLITE_BUSY);
+    if (QFileInfo::exists(journal)) {
+        if (!journal_is_inert(journal))
+            throw DbError(in_use + " (a transaction is open)", SQLITE_BUSY);
+        QFile::remove(journal);
+    }
+    QFile::remove(shm);
+}
+
+// The first fault SQLite's quick check finds in an open file, or empty when
+// it finds none. A fault so bad that the check cannot run is one too.
+QString damage_found(Database& db) {
+    try {
+        Statement st = db.prepare("PRAGMA quick_check");
+        if (!st.step()) return QStringLiteral("the file could not be checked");
+        const QString first = st.get_text(0);
+        if (first == QLatin1String("ok")) return {};
+        QStringList lines = first.split('\n', Qt::SkipEmptyParts);
+        // SQLite heads its list with the schema it checked.
+        if (lines.size() > 1 && lines.front().startsWith(QLatin1String("***"))) lines.removeFirst();
+        return lines.join(' ');
+    } catch (const DbError& e) {
+        return e.description();
+    }
+}
+
+// The message of a survey that is damaged.
+QString damaged_message(const QString& fault) {
+    return kOpenFailed +
+           QStringLiteral(
+               "the file is damaged (%1). It was not compacted and was left as it is; no "
+               "backup was written.")
+               .arg(fault);
+}
+
+// Gives `copy` the permissions and, where the system lets it, the owner of
+// `original`.
+void copy_file_identity(const QString& original, const QString& copy) {
+    const QByteArray from = QFile::encodeName(original);
+    const QByteArray to = QFile::encodeName(copy);
+    struct stat st {};
+    if (::stat(from.constData(), &st) != 0) return;
+    struct stat now {};
+    if (::stat(to.constData(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
+        if (::chown(to.constData(), st.st_uid, st.st_gid) != 0) {
+            // Not allowed: the compacted file stays the user's own.
+        }
+    }
+    ::chmod(to.constData(), st.st_mode & 07777);
 }
 
 }  // namespace
@@ -93,7 +277,7 @@ QString create_database(const QString& path, int& status) {
     }
     // The file itself: a temporary beside the target. When the folder cannot
     // take it, creation failed before any table, and no message is shown.
-    const QString temp = reserve_temp_beside(path, QStringLiteral("new"));
+    const QString temp = reserve_temp_beside(path, kNewTag);
     if (temp.isEmpty()) {
         status = -1;
         return {};
@@ -130,23 +314,41 @@ QString open_database(const QString& path) {
     database_open = false;
     if (!QFileInfo(path).isFile())
         return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
+    // Nothing is done to a survey that cannot be written back.
+    if (const QString refusal = write_refusal(path); !refusal.isEmpty())
+        return kOpenFailed + refusal;
+    remove_leftovers(path);
 
     QString compact;
     QString backup_temp;
     try {
-        // 1. Check the file as it stands, read-only: an engine failure (not
-        //    a database, damaged) or a missing table ends here untouched.
+        // 1. One whole file: a journal or log beside it is settled first, so
+        //    that the backup and the compacted copy hold every committed
+        //    transaction.
+        recover_survey_file(path);
+
+        // 2. Check the file as it stands, read-only: an engine failure (not
+        //    a database), a missing table or a damaged file ends here, the
+        //    file as it was.
         {
             Database src;
             src.open(path, Database::Mode::ReadOnly);
-            const auto names = table_names(src);
+            std::set<std::string> names;
+            try {
+                names = table_names(src);
+            } catch (const DbError& e) {
+                if ((e.code() & 0xff) == SQLITE_CORRUPT) return damaged_message(e.description());
+                throw;
+            }
             int matched = 0;
             for (const auto& required : required_table_names())
                 if (names.count(required)) ++matched;
             if (matched < 6) return kNotSurvey;
+            if (const QString fault = damage_found(src); !fault.isEmpty())
+                return damaged_message(fault);
 
-            // 2. Compact into a new file beside the survey.
-            compact = reserve_temp_beside(path, QStringLiteral("compact"));
+            // 3. Compact into a new file beside the survey.
+            compact = reserve_temp_beside(path, kCompactTag);
             if (compact.isEmpty())
                 throw DbError("cannot write a temporary file in the survey's folder", 0);
             // Reading the old file through memory mapping and a larger page
@@ -158,7 +360,7 @@ QString open_database(const QString& path) {
             vac.run();
         }
 
-        // 3. Bring the compacted copy up to date and check that every table
+        // 4. Bring the compacted copy up to date and check that every table
         //    the program reads can be read.
         {
             Database db;
@@ -178,27 +380,34 @@ QString open_database(const QString& path) {
             }
             db.close();
         }
+        copy_file_identity(path, compact);
+        sync_path(compact, false);
 
-        // 4. The backup: a copy of the survey as it was, then the compacted
-        //    file takes the survey's place in one rename.
+        // 5. The backup: the survey as it was (recovered, so a file that no
+        //    log amends), then the compacted file takes the survey's place
+        //    in one rename.
         const QString backup = backup_path_for(path);
-        backup_temp = reserve_temp_beside(backup, QStringLiteral("copy"));
+        backup_temp = reserve_temp_beside(backup, kCopyTag);
         if (backup_temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
         QFile::remove(backup_temp);
-        // The survey file itself is never written here (it is replaced
-        // whole), so the backup can share its data through a second name;
-        // where the file system has no such names, it is copied.
+        // The survey file itself is never written from here on (it is
+        // replaced whole), so the backup can share its data through a
+        // second name; where the file system has no such names, it is
+        // copied.
         std::error_code link_error;
         std::filesystem::create_hard_link(fs_path(path), fs_path(backup_temp), link_error);
-        if (link_error && !QFile::copy(path, backup_temp))
-            throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
+        if (link_error) {
+            if (!QFile::copy(path, backup_temp))
+                throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
+            sync_path(backup_temp, false);
+        }
         replace_file(backup_temp, backup);
         backup_temp.clear();
-        QFile::setPermissions(compact, QFile::permissions(path));
         replace_file(compact, path);
         compact.clear();
+        sync_path(QFileInfo(path).absolutePath(), true);
 
-        // 5. Open the survey. While it is open it keeps a write-ahead log, so
+        // 6. Open the survey. While it is open it keeps a write-ahead log, so
         //    that each stored file commits without waiting for the disk;
         //    closing folds the log back into the one survey file.
         survey_database.open(path, Database::Mode::ReadWrite);
@@ -211,6 +420,15 @@ QString open_database(const QString& path) {
         survey_database.close();
         database_open = false;
         return kOpenFailed + e.description();
+    }
+    return {};
+}
+
+QString settle_survey_file(const QString& path) {
+    try {
+        recover_survey_file(path);
+    } catch (const DbError& e) {
+        return e.description();
     }
     return {};
 }

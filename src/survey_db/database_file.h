@@ -2,10 +2,15 @@
 //
 // A survey file keeps the extension ".mdb"; its backup is the file of the
 // same base name with ".bak" beside it. Opening never puts the survey at
-// risk: the file is checked first, compacted into a temporary file that is
-// brought up to date, the backup is written as a copy, and only then does
-// the compacted file replace the survey. A failure at any step reports
-// once, leaves the survey file as it was and leaves no survey open.
+// risk: a survey the user may not write (or whose folder is read-only) is
+// refused before anything is done; a journal or write-ahead log that a
+// program killed while it wrote left beside the file is settled into it by
+// SQLite first; the file is checked (tables and SQLite's quick check),
+// compacted into a temporary file that is brought up to date, the backup is
+// made of the settled file, and only then does the compacted file replace
+// the survey. A failure at any step reports once, leaves the survey file as
+// it was and leaves no survey open. Temporary files a killed open left
+// beside the survey are removed at the next open.
 #pragma once
 
 #include <QString>
@@ -22,13 +27,15 @@ namespace survey_db {
 // when complete. An existing file at the path is never overwritten.
 QString create_database(const QString& path, int& status);
 
-// Opens the survey at `path` (see above): checks the file, compacts and
-// upgrades it, writes the backup, replaces the survey and opens it as
-// `survey_database` with `database_open` set. Returns an empty text on
-// success, else the message to show: "This database does not have the
-// required form" (fewer than six of the seven survey tables) or "An error
-// occurred while opening the database: " followed by the engine's
-// description; the file is then left untouched and no survey is open.
+// Opens the survey at `path` (see above): settles a journal or log beside
+// it, checks the file, compacts and upgrades it, writes the backup,
+// replaces the survey and opens it as `survey_database` with
+// `database_open` set. Returns an empty text on success, else the message
+// to show: "This database does not have the required form" (fewer than six
+// of the seven survey tables) or "An error occurred while opening the
+// database: " followed by what was wrong (a read-only file or folder, a
+// damaged file, the engine's description); no survey is then open, and the
+// file is as it was (but for what SQLite's own recovery settled into it).
 // The window steps of opening (caption, menus, recent files, coordinate
 // system, plan map) belong to the main window.
 QString open_database(const QString& path);
@@ -42,6 +49,12 @@ void close_database(int& status);
 // to the caller. Returns the failure message of a pending file store whose
 // commit failed, else an empty text.
 QString close_survey_connection();
+
+// Settles a journal or write-ahead log beside the closed survey at `path`
+// into the file (SQLite rolls back or checkpoints), so that the file alone
+// holds the survey and can be copied. Returns the failure message (the
+// survey in use by another program, for one), else an empty text.
+QString settle_survey_file(const QString& path);
 
 // The backup name of a survey path: the same folder and base name with the
 // extension ".bak" (D:/Survey/Line5.mdb gives D:/Survey/Line5.bak).

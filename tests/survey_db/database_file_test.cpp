@@ -1,9 +1,14 @@
 // Opening a survey: backup beside it, compaction, upgrade, and files that
 // are not surveys left exactly as they were.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <functional>
 #include <iomanip>
 
+#include "child_process.h"
 #include "survey_db/schema.h"
 #include "survey_db/sqlite_db.h"
 #include "survey_store_fixture.h"
@@ -30,7 +35,84 @@ class OpenTest : public survey_test::SurveyTest {
         Statement st = db.prepare(sql);
         return st.step() ? st.get_int(0) : -1;
     }
+    // A closed survey at `path` holding file rows of these names.
+    static void survey_holding(const QString& path, const QStringList& files) {
+        int status = 0;
+        ASSERT_EQ(survey_db::create_database(path, status), QString());
+        Database db;
+        db.open(path);
+        for (const QString& f : files)
+            db.prepare("INSERT INTO FileTable (SurveyFile) VALUES (?)").bind_all(f).run();
+    }
+    // The file rows of a survey (read-only), sorted; with the result of
+    // SQLite's integrity check first.
+    static QStringList files_and_check(const QString& path) {
+        try {
+            Database db;
+            db.open(path, Database::Mode::ReadOnly);
+            Statement check = db.prepare("PRAGMA integrity_check");
+            QStringList out{check.step() ? check.get_text(0) : QStringLiteral("no answer")};
+            check = Statement();
+            Statement st = db.prepare("SELECT SurveyFile FROM FileTable ORDER BY SurveyFile");
+            while (st.step()) out << st.get_text(0);
+            return out;
+        } catch (const DbError& e) {
+            return {e.description()};
+        }
+    }
+    static std::string sha256(const QString& path) {
+        return QCryptographicHash::hash(bytes_of(path), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    }
+    static std::string text(const QStringList& list) {
+        return list.join(QStringLiteral(", ")).toStdString();
+    }
 };
+
+// What a program killed while writing leaves of a survey: the survey at
+// `scratch` is written through `write` (a transaction left open), and its
+// file and `tails` ("-journal", "-wal", "-shm") are copied to `survey` as
+// they stand at that moment.
+void snapshot_while_writing(const QString& scratch, const QString& survey,
+                            const std::vector<std::string>& setup,
+                            const std::vector<std::string>& writes, const QStringList& tails) {
+    Database db;
+    db.open(scratch);
+    for (const auto& sql : setup) db.exec(sql);
+    for (const auto& sql : writes) db.exec(sql);
+    for (const QString& tail : QStringList{""} + tails) {
+        ASSERT_TRUE(QFile::exists(scratch + tail)) << tail.toStdString();
+        ASSERT_TRUE(QFile::copy(scratch + tail, survey + tail)) << tail.toStdString();
+    }
+}
+
+// Shifts the first cell pointer of a table's root page, as a damaged disk
+// sector might: the row then reads as an empty row with ID 0.
+void damage_root_page(const QString& path, const char* table) {
+    int root = 0, page_size = 0;
+    {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        Statement st = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = ?");
+        st.bind_all(table);
+        ASSERT_TRUE(st.step());
+        root = st.get_int(0);
+        st = db.prepare("PRAGMA page_size");
+        ASSERT_TRUE(st.step());
+        page_size = st.get_int(0);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 header = qint64(root - 1) * page_size + (root == 1 ? 100 : 0);
+    f.seek(header);
+    const QByteArray head = f.read(10);
+    ASSERT_EQ(head[0], char(13));  // a leaf page of a table
+    const int pointer = (uchar(head[8]) << 8) | uchar(head[9]);
+    const int shifted = pointer - 4;
+    f.seek(header + 8);
+    f.write(QByteArray{char(shifted >> 8), char(shifted & 0xff)});
+}
 
 TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
     const QString path = make_survey(QStringLiteral("Line5.MDB"));
@@ -182,6 +264,177 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
     EXPECT_EQ(
         count(path_in("old.bak"), "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'Ex'"),
         1);
+}
+
+// Trouble beside or inside a survey when it is opened. A journal or log a
+// killed program left is settled into the survey first, so the survey and
+// the backup hold every committed transaction and nothing half-written;
+// leftovers of a killed open go, and nothing else does; a survey the user
+// cannot write, or a damaged one, is refused before anything is done to it.
+TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
+    const QString kept = QStringLiteral("a.edi,b.edi");
+    const QStringList leftovers = {"survey.mdb.compact.AbCdEf", "survey.mdb.compact.AbCdEf-journal",
+                                   "survey.bak.copy.QwErTy", "survey.mdb.new.ZzZzZz"};
+    const QStringList strangers = {"survey.mdb.compact.notes",   "survey.mdb.compact.AbCdEfG",
+                                   "survey.mdb.compact.AbC1Ef",  "other.mdb.compact.AbCdEf",
+                                   "Xsurvey.mdb.compact.AbCdEf", "survey.mdb.compact.AbCdEf.txt",
+                                   "survey.mdb.copy.AbCdEf"};
+    struct Case {
+        const char* name;
+        std::function<void(const QString& survey)> make;
+        const char* refusal;  // a part of the message; none: the survey opens
+        const char* files;    // the file rows the survey and its backup hold after
+        bool backup_is_the_survey_as_it_was;
+    };
+    const std::vector<Case> cases = {
+        {"hot journal",
+         [&](const QString& survey) {
+             const QString scratch = path_in("scratch_hot.mdb");
+             survey_holding(scratch, kept.split(','));
+             // Enough rows that the open transaction spills into the file.
+             snapshot_while_writing(
+                 scratch, survey, {"PRAGMA cache_size = 2", "BEGIN"},
+                 {"INSERT INTO FileTable (SurveyFile) VALUES ('half.edi')",
+                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300) "
+                  "INSERT INTO ReadingsDataTable (FileID, DataBinary) "
+                  "SELECT k, zeroblob(3000) FROM n"},
+                 {"-journal"});
+         },
+         nullptr, "a.edi,b.edi", false},
+        {"log of a killed session",
+         [&](const QString& survey) {
+             const QString scratch = path_in("scratch_wal.mdb");
+             survey_holding(scratch, kept.split(','));
+             snapshot_while_writing(
+                 scratch, survey, {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0"},
+                 {"INSERT INTO FileTable (SurveyFile) VALUES ('c.edi')", "VACUUM",
+                  "INSERT INTO FileTable (SurveyFile) VALUES ('d.edi')", "BEGIN",
+                  "INSERT INTO FileTable (SurveyFile) VALUES ('uncommitted.edi')"},
+                 {"-wal", "-shm"});
+         },
+         nullptr, "a.edi,b.edi,c.edi,d.edi", false},
+        {"leftovers of a killed open",
+         [&](const QString& survey) {
+             survey_holding(survey, kept.split(','));
+             const QString folder = QFileInfo(survey).path() + '/';
+             for (const QString& name : leftovers + strangers)
+                 write_file(folder + name, bytes_of(survey).left(3000));
+         },
+         nullptr, "a.edi,b.edi", true},
+        {"read-only file",
+         [&](const QString& survey) {
+             survey_holding(survey, kept.split(','));
+             ASSERT_EQ(::chmod(QFile::encodeName(survey).constData(), 0444), 0);
+         },
+         "is read-only", nullptr, false},
+        {"read-only folder",
+         [&](const QString& survey) {
+             survey_holding(survey, kept.split(','));
+             ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(survey).path()).constData(), 0555), 0);
+         },
+         "the folder", nullptr, false},
+        {"damaged root page",
+         [&](const QString& survey) {
+             survey_holding(survey, kept.split(','));
+             damage_root_page(survey, kFileTable);
+         },
+         "damaged", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path_in(QString::fromLatin1(c.name).replace(' ', '_'));
+        QDir().mkpath(folder);
+        const QString survey = folder + "/survey.mdb";
+        c.make(survey);
+        if (HasFatalFailure()) return;
+        const std::string sha_before = sha256(survey);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(survey).constData(), &before), 0);
+        const QStringList listing_before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        const QString answer = survey_db::open_database(survey);
+        close_survey_connection();
+        database_open = false;
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QString backup = folder + "/survey.bak";
+        if (c.refusal) {
+            EXPECT_TRUE(answer.startsWith("An error occurred while opening the database: ") &&
+                        answer.contains(QLatin1String(c.refusal)))
+                << answer.toStdString();
+            EXPECT_TRUE(answer.contains(QLatin1String("left as it is"))) << answer.toStdString();
+            // Untouched: bytes, owner, permissions; no backup, nothing beside.
+            EXPECT_EQ(sha256(survey), sha_before);
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(survey).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(text(QDir(folder).entryList(QDir::Files | QDir::Hidden)),
+                      text(listing_before));
+            continue;
+        }
+        EXPECT_EQ(answer.toStdString(), "");
+        // One survey and its backup (and the strangers a killed open did
+        // not make); no journal, log or index of a log beside them.
+        QStringList expected_listing{"survey.bak", "survey.mdb"};
+        if (QLatin1String(c.name) == QLatin1String("leftovers of a killed open"))
+            expected_listing += strangers;
+        expected_listing.sort();
+        QStringList listing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        listing.sort();
+        EXPECT_EQ(text(listing), text(expected_listing));
+        const QStringList expected = QStringList{"ok"} + QString::fromLatin1(c.files).split(',');
+        EXPECT_EQ(text(files_and_check(survey)), text(expected));
+        EXPECT_EQ(text(files_and_check(backup)), text(expected));
+        if (c.backup_is_the_survey_as_it_was) {
+            EXPECT_EQ(sha256(backup), sha_before);
+        }
+    }
+}
+
+// A survey another user owns (or in another user's folder) that this user
+// may not write is refused as a read-only one. Shown through a child
+// process run as the user "nobody", since root may write every file.
+TEST_F(OpenTest, SurveyTheUserMayNotWriteIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a survey to another user; the read-only file and "
+                        "folder of TroubleBesideOrInsideTheSurvey show the refusal for this user";
+    const uid_t nobody = 65534;
+    QTemporaryDir top;  // a folder every user may pass through
+    ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        mode_t file_mode;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"file_of_another_user", 0777, 0644, "is read-only"},
+        {"folder_of_another_user", 0755, 0666, "the folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = top.path() + '/' + c.name;
+        QDir().mkpath(folder);
+        const QString survey = folder + "/survey.mdb";
+        survey_holding(survey, {"a.edi"});
+        ASSERT_EQ(::chmod(QFile::encodeName(survey).constData(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folder_mode), 0);
+        const std::string sha_before = sha256(survey);
+
+        survey_test::ChildProcess child({"open", survey}, nobody, nobody);
+        ASSERT_TRUE(child.started());
+        child.read_until("");
+        const int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_EQ(child.lines().size(), 1u);
+        const QString answer = QString::fromStdString(child.lines()[0]);
+        EXPECT_TRUE(answer.contains(QLatin1String(c.refusal))) << answer.toStdString();
+        EXPECT_EQ(sha256(survey), sha_before);
+        EXPECT_EQ(text(QDir(folder).entryList(QDir::Files | QDir::Hidden)), "survey.mdb");
+    }
 }
 
 }  // namespace
