@@ -150,6 +150,16 @@ void menu_saveas_Click() {
                           QStringLiteral("An error occurred while saving the database as: ")))
         return;
     if (!close_open_survey()) return;
+    // The copy is of the file alone: a log another program still holds
+    // beside it would be missing from the copy.
+    const QString unsettled = survey_db::settle_survey_file(current);
+    if (!unsettled.isEmpty()) {
+        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
+                             unsettled);
+        reset_survey_state();
+        if (outside::file_exists(current)) open_current_path();
+        return;
+    }
     QFile source(current);
     if (!source.copy(new_name)) {
         // Said, not silent: and the survey that was open comes back.

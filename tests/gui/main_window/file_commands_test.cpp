@@ -16,6 +16,7 @@
 #include "gui_test_env.h"
 #include "read_only_folder.h"
 #include "survey_db/database_file.h"
+#include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
 using namespace survey_db;
@@ -162,6 +163,67 @@ TEST_F(FileCommandsTest, ExitClosesTheOpenSurveyFirst) {
     EXPECT_FALSE(form_->isVisible());
     // Closed, the survey is one file again: no log beside it.
     EXPECT_FALSE(QFile::exists(path_in("Survey.mdb-wal")));
+}
+
+// Open Database on a survey the user may not write: the message says so,
+// no survey is open, and nothing was written beside the file.
+TEST_F(FileCommandsTest, OpenDatabaseRefusesAReadOnlySurvey) {
+    const QString path = path_in("Survey.mdb");
+    new_database(path);
+    form_->menu_database_file[2]->trigger();
+    QFile::remove(path_in("Survey.bak"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+
+    script().file_answers.push_back(path);
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_database_file[1]->trigger();
+    const QString said = script().messages().back();
+    EXPECT_TRUE(said.startsWith("An error occurred while opening the database: the file ") &&
+                said.contains("is read-only"))
+        << said.toStdString();
+    EXPECT_FALSE(database_open);
+    EXPECT_FALSE(form_->menu_saveas->isVisible());
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{"Survey.mdb"});
+}
+
+// Save As copies the survey file: a log that another program keeps open
+// beside it would hold what the copy lacks, so the copy is refused with a
+// message. Reopening the survey is refused too while the other program
+// holds it; once it let go, the survey opens with everything stored.
+TEST_F(FileCommandsTest, SaveAsRefusesWhileAnotherProgramKeepsTheLogOpen) {
+    const QString path = path_in("Survey.mdb");
+    new_database(path);
+    ASSERT_TRUE(database_open);
+    // Another program reads the survey from here on ...
+    Database other;
+    other.open(path);
+    other.exec("BEGIN");
+    other.prepare("SELECT COUNT(*) FROM FileTable").run();
+    // ... while this one stores a file, which stays in the log.
+    survey_database.prepare("INSERT INTO FileTable (SurveyFile) VALUES ('late.edi')").run();
+
+    script().file_answers.push_back(path_in("Copy.mdb"));
+    script().message_answers.push_back(outside::vbOK);
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_saveas->trigger();
+    const std::vector<QString> said = script().messages();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_TRUE(said[said.size() - 2].startsWith(
+        "An error occurred while saving the database as: the survey is in use by another program"))
+        << said[said.size() - 2].toStdString();
+    EXPECT_TRUE(said.back().startsWith(
+        "An error occurred while opening the database: the survey is in use by another program"))
+        << said.back().toStdString();
+    EXPECT_FALSE(QFile::exists(path_in("Copy.mdb")));
+    EXPECT_FALSE(database_open);
+
+    other.close();
+    script().file_answers.push_back(path);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    Statement st = survey_database.prepare("SELECT COUNT(*) FROM FileTable");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.get_int(0), 1);
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
