@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/number_format.h"
@@ -33,14 +36,32 @@ QString FileHead::problem() const {
     return QString();
 }
 
+namespace {
+
+// Every whole number cut from a file's head is held within this bound before
+// it is converted: a number beyond it gives no date (and the date arithmetic
+// below cannot overflow on it).
+constexpr int kPartLimit = 1000000;
+
+}  // namespace
+
 QDate date_from_parts(int year, int month, int day) {
-    return QDate(1900, 1, 1).addYears(year - 1900).addMonths(month - 1).addDays(day - 1);
+    auto within = [](int v) { return v > -kPartLimit && v < kPartLimit; };
+    if (!within(year) || !within(month) || !within(day)) return QDate();
+    const QDate date =
+        QDate(1900, 1, 1).addYears(year - 1900).addMonths(month - 1).addDays(day - 1);
+    // A date the survey file can hold, or none.
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return QDate();
+    return date;
 }
 
 namespace {
 
+// The leading whole number of a text; a number beyond the bound reads as
+// the bound itself.
 int leading_int(const QString& text) {
-    return static_cast<int>(base::round_half_even(base::val(text)));
+    const double v = base::round_half_even(base::val(text));
+    return static_cast<int>(std::clamp(v, double(-kPartLimit), double(kPartLimit)));
 }
 
 // Characters `from` (from 1) for `count` of a text.
@@ -281,8 +302,12 @@ FileHead display_file_format() {
     if (base::is_numeric(box.event)) h.EventNumber = base::clng(base::locale_number(box.event));
     const auto& rate_rule = file_name_decode_rules[row_sample_rate];
     box.sample_rate = name_cut(rate_rule, name).value_or(rate_rule.specified_value);
-    if (base::is_numeric(box.sample_rate))
-        h.SampleRate = static_cast<float>(base::locale_number(box.sample_rate));
+    if (base::is_numeric(box.sample_rate)) {
+        // Taken only when single precision holds it.
+        const double rate = base::locale_number(box.sample_rate);
+        if (std::abs(rate) <= double(std::numeric_limits<float>::max()))
+            h.SampleRate = static_cast<float>(rate);
+    }
 
     FileHead head;
     if (current_sample_file < 1 || current_sample_file > static_cast<int>(listed_files.size()))

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <climits>
 
 #include "import/state.h"
 #include "test_env.h"
@@ -197,4 +198,36 @@ TEST(FileHead, EdiDatesOfRealFiles) {
     ASSERT_EQ(h.notes.size(), 1);
     EXPECT_TRUE(h.notes[0].startsWith("FILEDATE=99999999999/1/1 is not a date"))
         << h.notes[0].toStdString();
+}
+
+// Numbers in a fixed-column head far beyond any calendar give no date; the
+// carry of a month or day past its end still works. (Such numbers once
+// overflowed the conversion to a whole number.)
+TEST(FileHead, AbsurdNumbersInAFixedColumnHeadGiveNoDate) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QDate collected, analysed;
+    };
+    // Year in columns 3-6 and 14-17, month and day in the two columns after each.
+    const Case cases[] = {
+        {"collected year", "DC9e990115   20100116       001200\n", QDate(), QDate(2010, 1, 16)},
+        {"analysed year", "DC20100115   -9e90116       001200\n", QDate(2010, 1, 15), QDate()},
+        {"month carry", "DC20101415   20100229       001200\n", QDate(2011, 2, 15),
+         QDate(2010, 3, 1)},
+        {"day zero", "DC20100300   20100100       001200\n", QDate(2010, 2, 28),
+         QDate(2009, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto h = head_of(c.head);
+        EXPECT_EQ(h.status, FileHead::ok);
+        EXPECT_EQ(h.format, int(format_fixed_column));
+        EXPECT_EQ(h.date_collected, c.collected);
+        EXPECT_EQ(h.date_analysed, c.analysed);
+    }
+    EXPECT_FALSE(date_from_parts(INT_MAX, INT_MAX, INT_MAX).isValid());
+    EXPECT_FALSE(date_from_parts(INT_MIN, 1, 1).isValid());
+    EXPECT_FALSE(date_from_parts(12000, 1, 1).isValid());
+    EXPECT_EQ(date_from_parts(2005, 14, 0), QDate(2006, 1, 31));
 }
