@@ -235,6 +235,65 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
     EXPECT_EQ(occam_data_file, run + "/data");
 }
 
+// A name whose text stays inside the run folder may still lead out of it
+// through a symbolic link: the file a link names is where the name leads.
+TEST_F(OccamFiles, NamesThatLeadOutThroughSymbolicLinksAreRefused) {
+    const QString top = folder("links");
+    QDir().mkpath(top + "/run/real_sub");
+    QDir().mkpath(top + "/outside");
+    write_text(top + "/outside/secret.dat", "x");
+    write_text(top + "/run/real.dat", "x");
+    const QString run = top + "/run";
+    const std::pair<const char*, const char*> links[] = {
+        {"file_out", "../outside/secret.dat"},
+        {"folder_out", "../outside"},
+        {"absolute_out", "/etc/passwd"},
+        {"dangling_out", "../outside/not_yet.dat"},
+        {"loop", "loop"},
+        {"up_then_in", "real_sub/../../outside"},
+        {"file_in", "real.dat"},
+        {"folder_in", "real_sub/.."},
+    };
+    for (const auto& [name, target] : links)
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(target), run + "/" + name)) << name;
+    ASSERT_TRUE(QFile::link(run, top + "/run_link"));
+
+    struct Case {
+        const char* run_folder;
+        const char* data_name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"run", "file_out", false},
+        {"run", "folder_out/secret.dat", false},
+        {"run", "absolute_out", false},
+        {"run", "dangling_out", false},
+        {"run", "loop", false},
+        {"run", "up_then_in/secret.dat", false},
+        {"run", "file_in", true},
+        {"run", "folder_in/real.dat", true},
+        {"run", "real_sub/../real.dat", true},
+        {"run_link", "real.dat", true},  // the run folder itself reached through a link
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data_name);
+        const QString dir = top + "/" + c.run_folder;
+        write_text(dir + "/startup",
+                   QByteArray("FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       real.dat\r\n"
+                              "DATA FILE:        ") +
+                       c.data_name + "\r\n");
+        QString model, data;
+        int status = 9;
+        read_occam_startup_file(dir + "/startup", model, data, status, said);
+        tell();
+        EXPECT_EQ(status, c.accepted ? 0 : -1);
+        if (!c.accepted) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_TRUE(shown.back().contains(c.data_name)) << shown.back().toStdString();
+        }
+    }
+}
+
 TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     const QString run = folder("faults");
     QString model, data;

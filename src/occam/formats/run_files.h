@@ -11,8 +11,10 @@ namespace occam::formats {
 // Resolves `name` against `run_folder`. "/" and "\" both separate folders;
 // letter case does not matter when the name as written does not exist (a
 // model file names "MESH", the file is "mesh"). An absolute name, a drive
-// name or one that leaves the run folder is refused with a report. On
-// success `path` is the file's path, whether or not it exists.
+// name or one that leaves the run folder is refused with a report, whether
+// it leaves by its text ("..") or through a symbolic link on its way (the
+// file itself, or a folder, linked to a place outside). On success `path`
+// is the file's path, whether or not it exists.
 bool resolve_run_file(const std::string& run_folder, const std::string& name, std::string& path,
                       Report& report);
 
