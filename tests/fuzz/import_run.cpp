@@ -1,11 +1,13 @@
-// Fuzz harness: an EDI file imported into a survey as the program does it:
-// the survey opened with the program's open, the file decoded, recognised
-// by its head, scanned and imported by the import run (averaging and
-// merging included). The survey is opened once (its open has a harness of
+// Fuzz harness: a field data file imported into a survey as the program
+// does it: the file decoded, recognised by its head, scanned and imported
+// by the import run with the importer of its format (EDI MT and spectra,
+// fixed-column, EM1DFM, Zonge raw), averaging and merging included. The
+// survey is opened once with the program's open (which has a harness of
 // its own) and emptied after each input.
+#include "import/import_run.h"
+
 #include <cstdint>
 
-#include "import/import_run.h"
 #include "import/state.h"
 #include "program_support.h"
 #include "survey_db/database_file.h"
@@ -28,9 +30,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The file, and a second part as the station file a Zonge raw file
+    // takes from beside it.
+    const auto parts = fuzz::split_parts(data, size);
     const auto folder = fuzz::fresh_folder("import");
-    fuzz::write_bytes(folder / "L100N_S120.edi",
-                      std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzz::write_bytes(folder / "L100N_S120.edi", parts[0]);
+    if (parts.size() > 1) fuzz::write_bytes(folder / "L100N_S120.stn", parts[1]);
     importer::reset_import_state();
     using namespace importer;
     current_file_header.ReferenceType = 0;
