@@ -36,6 +36,7 @@
 #include "gui/main_window/state.h"
 #include "gui_test_env.h"
 #include "import/state.h"
+#include "main_window_fixture.h"
 #include "outside/colors.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
@@ -48,51 +49,9 @@ namespace fx = display_fixture;
 
 namespace {
 
-void reset_everything() {
-    survey_db::reset_survey_db_state();
-    display_data::reset_display_state();
-    reduction::reset_reduction_state();
-    main_window::reset_main_window_state();
-    displays::reset_displays_state();
-}
-
-class DisplaysTest : public testenv::ScriptedDialogs {
+class DisplaysTest : public main_window_test::MainWindowWithSurvey {
   protected:
-    static void SetUpTestSuite() {
-        QString why;
-        built_ = fx::make_survey_file(testenv::temp_dir() + QStringLiteral("/gui_displays"), &why);
-        ASSERT_FALSE(built_.isEmpty()) << why.toStdString();
-    }
-
-    void SetUp() override {
-        ScriptedDialogs::SetUp();
-        ASSERT_FALSE(built_.isEmpty());
-        reset_everything();
-        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDir().mkpath(folder_);
-        path_ = folder_ + QStringLiteral("/survey.mdb");
-        ASSERT_TRUE(QFile::copy(built_, path_));
-        form_ = std::make_unique<frame::Form_main>();
-        main_window::connect_form_main_handlers(*form_);
-        main_window::connect_file_commands(*form_);
-        main_window::Form_main_Load(*form_);
-        form_->resize(1400, 980);
-        form_->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        form_.reset();
-        reset_everything();
-        ScriptedDialogs::TearDown();
-    }
-
-    // File > Open Database with the copy of the fixture survey.
-    void open_survey() {
-        script().file_answers.push_back(path_);
-        form_->menu_database_file[1]->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(survey_db::database_open);
-    }
+    static void SetUpTestSuite() { build_survey(QStringLiteral("gui_displays")); }
 
     // Where a station row is drawn on the plan map, in pixels.
     QPoint map_pixel(int row) const {
@@ -149,13 +108,7 @@ class DisplaysTest : public testenv::ScriptedDialogs {
         EXPECT_TRUE(magenta_at(at + QPoint(3, 0)));
         EXPECT_TRUE(dark_at(at));
     }
-
-    static QString built_;
-    QString folder_, path_;
-    std::unique_ptr<frame::Form_main> form_;
 };
-
-QString DisplaysTest::built_;
 
 TEST_F(DisplaysTest, OpeningTheSurveyFillsTheListsGraphsAndPlanMap) {
     open_survey();

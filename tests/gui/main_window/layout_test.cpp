@@ -21,6 +21,7 @@
 #include "gui/main_window/startup.h"
 #include "gui/main_window/state.h"
 #include "gui_test_env.h"
+#include "main_window_fixture.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
 #include "outside/splitter.h"
@@ -29,50 +30,9 @@
 
 namespace {
 
-void reset_everything() {
-    survey_db::reset_survey_db_state();
-    display_data::reset_display_state();
-    reduction::reset_reduction_state();
-    main_window::reset_main_window_state();
-    displays::reset_displays_state();
-}
-
-class LayoutTest : public testenv::ScriptedDialogs {
+class LayoutTest : public main_window_test::MainWindowWithSurvey {
   protected:
-    static void SetUpTestSuite() {
-        QString why;
-        built_ = display_fixture::make_survey_file(
-            testenv::temp_dir() + QStringLiteral("/gui_main_window_layout"), &why);
-        ASSERT_FALSE(built_.isEmpty()) << why.toStdString();
-    }
-    void SetUp() override {
-        ScriptedDialogs::SetUp();
-        ASSERT_FALSE(built_.isEmpty());
-        reset_everything();
-        const QString folder =
-            testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDir().mkpath(folder);
-        path_ = folder + QStringLiteral("/survey.mdb");
-        ASSERT_TRUE(QFile::copy(built_, path_));
-        form_ = std::make_unique<frame::Form_main>();
-        main_window::connect_form_main_handlers(*form_);
-        main_window::connect_file_commands(*form_);
-        main_window::Form_main_Load(*form_);
-        form_->resize(1400, 980);
-        form_->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        form_.reset();
-        reset_everything();
-        ScriptedDialogs::TearDown();
-    }
-    void open_survey() {
-        script().file_answers.push_back(path_);
-        form_->menu_database_file[1]->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(survey_db::database_open);
-    }
+    static void SetUpTestSuite() { build_survey(QStringLiteral("gui_main_window_layout")); }
     void resize_to(int w, int h) {
         form_->resize(w, h);
         QApplication::processEvents();
@@ -125,13 +85,7 @@ class LayoutTest : public testenv::ScriptedDialogs {
         r.push_back(form_->Picture_site_map->geometry());
         return r;
     }
-
-    static QString built_;
-    QString path_;
-    std::unique_ptr<frame::Form_main> form_;
 };
-
-QString LayoutTest::built_;
 
 TEST_F(LayoutTest, ResizingWithASurveyOpenKeepsEveryPanelsControlsVisible) {
     open_survey();

@@ -1,0 +1,81 @@
+// The main window with a copy of the display fixture survey (made once per
+// test program by the suite) ready to be opened from the File menu.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <memory>
+
+#include "display_data/state.h"
+#include "display_fixture.h"
+#include "gui/displays/state.h"
+#include "gui/frame/form_main.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
+#include "gui/main_window/state.h"
+#include "gui_test_env.h"
+#include "reduction/state.h"
+#include "survey_db/state.h"
+
+namespace main_window_test {
+
+inline void reset_everything() {
+    survey_db::reset_survey_db_state();
+    display_data::reset_display_state();
+    reduction::reset_reduction_state();
+    main_window::reset_main_window_state();
+    displays::reset_displays_state();
+}
+
+class MainWindowWithSurvey : public testenv::ScriptedDialogs {
+  protected:
+    // The suite's survey, made once under the test folder `name`.
+    static void build_survey(const QString& name) {
+        QString why;
+        built() = display_fixture::make_survey_file(testenv::temp_dir() + '/' + name, &why);
+        ASSERT_FALSE(built().isEmpty()) << why.toStdString();
+    }
+    static QString& built() {
+        static QString path;
+        return path;
+    }
+
+    void SetUp() override {
+        ScriptedDialogs::SetUp();
+        ASSERT_FALSE(built().isEmpty());
+        reset_everything();
+        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(folder_);
+        path_ = folder_ + QStringLiteral("/survey.mdb");
+        ASSERT_TRUE(QFile::copy(built(), path_));
+        form_ = std::make_unique<frame::Form_main>();
+        main_window::connect_form_main_handlers(*form_);
+        main_window::connect_file_commands(*form_);
+        main_window::Form_main_Load(*form_);
+        form_->resize(1400, 980);
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        reset_everything();
+        ScriptedDialogs::TearDown();
+    }
+
+    // File > Open Database with the copy of the fixture survey.
+    void open_survey() {
+        script().file_answers.push_back(path_);
+        form_->menu_database_file[1]->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(survey_db::database_open);
+    }
+
+    QString folder_, path_;
+    std::unique_ptr<frame::Form_main> form_;
+};
+
+}  // namespace main_window_test
