@@ -7,6 +7,7 @@ RhoplusExchange rhoplus_exchange;
 std::int16_t rhoplus_window_open = 0;
 std::int16_t rhoplus_inversion_running = 0;
 std::int16_t rhoplus_batch_mode = 0;
+std::int32_t rhoplus_reading_id = 0;
 
 void empty_rhoplus_exchange() {
     RhoplusExchange& x = rhoplus_exchange;
@@ -22,6 +23,7 @@ void reset_output_state() {
     rhoplus_window_open = 0;
     rhoplus_inversion_running = 0;
     rhoplus_batch_mode = 0;
+    rhoplus_reading_id = 0;
 }
 
 }  // namespace output

@@ -42,6 +42,10 @@ extern std::int16_t rhoplus_window_open;
 extern std::int16_t rhoplus_inversion_running;
 extern std::int16_t rhoplus_batch_mode;
 
+// ID of the merged record that the last rho+ inversion fetched (0: none);
+// the rho+ window's data grid edits that record's mask.
+extern std::int32_t rhoplus_reading_id;
+
 // Gives the exchange tables their empty sizes: one row, a two-by-two row
 // index, the 2 x 64 model; contents cleared.
 void empty_rhoplus_exchange();
