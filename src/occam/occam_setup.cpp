@@ -27,7 +27,7 @@ bool build_occam_mesh(std::span<const double>, const OccamMeshSettings&, OccamMe
     return false;
 }
 
-QString occam_run_folder(const OccamRunParameters& p) { return p.folder; }
+QString occam_setup_run_folder(const OccamRunParameters& p) { return p.folder; }
 
 QString prepare_occam_run_folder(const OccamRunParameters&) { return QString(); }
 

@@ -202,7 +202,7 @@ inline const char* const kOccamScratchFileName = "occam.tmp";
 inline const char* const kOccamRunFileStem = "occam_run";
 
 // The run folder of the parameters: the chosen folder, or its subfolder.
-QString occam_run_folder(const OccamRunParameters& p);
+QString occam_setup_run_folder(const OccamRunParameters& p);
 
 // Makes the run folder (one level below the chosen folder, when named) and
 // writes the batch file into it. Empty on success, else the message
