@@ -61,11 +61,11 @@ struct OccamRunSettings {
 
 // The checked entries, as the run uses them.
 struct OccamRunParameters {
-    QString folder;            // trimmed
-    QString output_directory;  // trimmed; empty for the folder itself
-    QString description;       // trimmed
-    QString model_file;        // trimmed, a plain name inside the run folder
-    QString data_file;         // trimmed, likewise
+    QString folder;                    // trimmed
+    QString output_directory;          // trimmed; empty for the folder itself
+    QString description;               // trimmed
+    QString model_file;                // trimmed, a plain name inside the run folder
+    QString data_file;                 // trimmed, likewise
     std::int32_t max_iterations = 20;  // a whole number, at least 1
     double target_rms = 1.2;
     double res_error_floor = 5.0;    // percent
@@ -111,8 +111,8 @@ QString check_occam_run_settings(const OccamRunSettings& settings, OccamRunParam
 struct OccamDatum {
     std::int32_t master_position = -1;  // 0-based place of its frequency in the master list
     float frequency = 0.0f;             // Hz
-    std::int32_t type = 0;  // 1 log10 resistivity, 2 phase ("EyHx"); 5 and 6 otherwise
-    double datum = 0.0;     // log10 ohm-m, or degrees
+    std::int32_t type = 0;              // 1 log10 resistivity, 2 phase ("EyHx"); 5 and 6 otherwise
+    double datum = 0.0;                 // log10 ohm-m, or degrees
     double error = 0.0;
 };
 
@@ -161,9 +161,9 @@ struct OccamMeshSettings {
 
 // The mesh across and down the line and its one row of parameter blocks.
 struct OccamMeshLayout {
-    std::vector<float> node_positions;  // one node at each station, more between far ones
-    std::vector<double> column_widths;  // 2 x nodes + 18, left to right
-    std::vector<double> block_widths;   // nodes + 4, left to right
+    std::vector<float> node_positions;        // one node at each station, more between far ones
+    std::vector<double> column_widths;        // 2 x nodes + 18, left to right
+    std::vector<double> block_widths;         // nodes + 4, left to right
     std::vector<std::int32_t> block_columns;  // 7, 2, ..., 2, 7
     std::vector<double> row_heights;          // layers + 5, top down
     std::vector<double> layer_thicknesses;    // one per layer; the last (padding) 0

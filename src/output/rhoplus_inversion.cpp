@@ -40,8 +40,9 @@ QByteArray first_bytes(const QString& path, qint64 limit) {
 
 // The master use flag of a frequency: 1 in use, 0 off, -1 not listed.
 int master_use(const reduction::MasterFrequencyList& master, float frequency) {
-    const int count = std::clamp(
-        master.count, 0, static_cast<int>(std::min(master.frequencies.size(), master.use_flags.size())));
+    const int count =
+        std::clamp(master.count, 0,
+                   static_cast<int>(std::min(master.frequencies.size(), master.use_flags.size())));
     const auto first = master.frequencies.begin();
     const auto last = first + count;
     const auto it = std::lower_bound(first, last, frequency);
@@ -139,8 +140,8 @@ RhoplusInversion invert_rhoplus_station(const RhoplusStationKey& key,
     RhoplusInversion out;
     exchange.row_count = 0;
 
-    reduction::ReductionKey merged_key{key.line,      key.station, key.reference_type, 0.0f,
-                                       key.data_type, key.dipole_length};
+    reduction::ReductionKey merged_key{key.line, key.station,   key.reference_type,
+                                       0.0f,     key.data_type, key.dipole_length};
     out.record = reduction::get_reduced_data(survey_db::reduction_merged, 1, merged_key);
     if (!out.record.failure.isEmpty()) {
         out.outcome = RhoplusOutcome::failed;
@@ -173,9 +174,8 @@ RhoplusInversion invert_rhoplus_station(const RhoplusStationKey& key,
     }
 
     // The record is fetched once more by the writer; it is the same row.
-    const RhoplusFileReport file =
-        write_rhoplus_station_file(out.paths.line_folder, base, merged_key, settings, master,
-                                   exchange, nullptr);
+    const RhoplusFileReport file = write_rhoplus_station_file(
+        out.paths.line_folder, base, merged_key, settings, master, exchange, nullptr);
     if (yield) yield();
     if (file.status != 0) {
         exchange.row_count = 0;
@@ -227,9 +227,9 @@ RhoplusInversion invert_current_rhoplus_station(const std::function<void()>& yie
     struct Clear {
         ~Clear() { rhoplus_inversion_running = 0; }
     } clear;
-    RhoplusInversion out = invert_rhoplus_station(current_rhoplus_station(), rhoplus_settings,
-                                                  reduction::master_frequencies, rhoplus_exchange,
-                                                  yield);
+    RhoplusInversion out =
+        invert_rhoplus_station(current_rhoplus_station(), rhoplus_settings,
+                               reduction::master_frequencies, rhoplus_exchange, yield);
     rhoplus_reading_id = out.reading_id;
     return out;
 }
@@ -264,7 +264,8 @@ RhoplusView rhoplus_view(const RhoplusInversion& inversion, const RhoplusExchang
         v.phase[0][p] = f;
 
         int r = 0;
-        if (j < static_cast<int>(exchange.row_index.size())) r = exchange.row_index[static_cast<size_t>(j)][0];
+        if (j < static_cast<int>(exchange.row_index.size()))
+            r = exchange.row_index[static_cast<size_t>(j)][0];
         const bool has_row = rows > 0 && r > 0 && r <= rows;
         const RhoplusDataRow* row = has_row ? &exchange.rows[static_cast<size_t>(r) - 1] : nullptr;
 
@@ -308,12 +309,13 @@ RhoplusView rhoplus_view(const RhoplusInversion& inversion, const RhoplusExchang
 
     v.x_min = ranges.frequency_min * 0.9f;
     v.x_max = ranges.frequency_max * 1.1f + 1.0f;
-    v.resistivity_axis_min = ranges.resistivity_min > 1.0f ? ranges.resistivity_min * 0.8f * factor : 0.0f;
+    v.resistivity_axis_min =
+        ranges.resistivity_min > 1.0f ? ranges.resistivity_min * 0.8f * factor : 0.0f;
     v.resistivity_axis_max = ranges.resistivity_max * 1.2f * factor + 1.0f;
-    v.phase_axis_min = ranges.phase_min >= 0.0f ? ranges.phase_min * 0.9f - 2.0f
-                                                : ranges.phase_min * 1.1f - 2.0f;
-    v.phase_axis_max = ranges.phase_max >= 0.0f ? ranges.phase_max * 1.1f + 2.0f
-                                                : ranges.phase_max * 0.9f + 2.0f;
+    v.phase_axis_min =
+        ranges.phase_min >= 0.0f ? ranges.phase_min * 0.9f - 2.0f : ranges.phase_min * 1.1f - 2.0f;
+    v.phase_axis_max =
+        ranges.phase_max >= 0.0f ? ranges.phase_max * 1.1f + 2.0f : ranges.phase_max * 0.9f + 2.0f;
     return v;
 }
 

@@ -68,28 +68,28 @@ RhoplusStationPaths rhoplus_station_paths(const QString& database_path, int refe
 
 // How one inversion ended.
 enum class RhoplusOutcome {
-    no_record,      // no merged record: nothing to show
-    no_data,        // no row to invert (no file written): observed data only
-    inverted,       // the library returned 0: model, chi values and listing
-    library_failed, // the library returned another status, or could not be called
-    failed,         // a folder, the store or the station file failed: `message` says why
+    no_record,       // no merged record: nothing to show
+    no_data,         // no row to invert (no file written): observed data only
+    inverted,        // the library returned 0: model, chi values and listing
+    library_failed,  // the library returned another status, or could not be called
+    failed,          // a folder, the store or the station file failed: `message` says why
 };
 
 // What one inversion came to.
 struct RhoplusInversion {
     RhoplusOutcome outcome = RhoplusOutcome::no_record;
-    int reading_id = 0;                // ID of the merged record fetched (0: none)
-    reduction::ReducedRecord record;   // the merged record
-    float factor = 1.0f;               // scale, times the static-shift factor when applied
+    int reading_id = 0;               // ID of the merged record fetched (0: none)
+    reduction::ReducedRecord record;  // the merged record
+    float factor = 1.0f;              // scale, times the static-shift factor when applied
     RhoplusStationPaths paths;
-    int row_count = 0;                 // rows handed to the library
-    int library_status = -1;           // RHOPLUS's flag; -1 when it was not called
-    float target_chi = 0.0f;           // valid when inverted
+    int row_count = 0;        // rows handed to the library
+    int library_status = -1;  // RHOPLUS's flag; -1 when it was not called
+    float target_chi = 0.0f;  // valid when inverted
     float achieved_chi = 0.0f;
-    QByteArray listing;                // first bytes of the listing file (inverted only)
-    QString listing_text;              // what the listing box shows
-    QString message;                   // a failure for a message box; empty otherwise
-    bool refused = false;              // another inversion was under way
+    QByteArray listing;    // first bytes of the listing file (inverted only)
+    QString listing_text;  // what the listing box shows
+    QString message;       // a failure for a message box; empty otherwise
+    bool refused = false;  // another inversion was under way
 };
 
 // The listing box's text for a library status other than 0 (or -1 when the

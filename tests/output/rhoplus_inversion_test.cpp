@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/number_format.h"
-#include "outside/numlib_binding.h"
-#include "output/rhoplus_call.h"
-#include "read_only_folder.h"
 #include "display_data/state.h"
+#include "output/rhoplus_call.h"
+#include "outside/numlib_binding.h"
+#include "read_only_folder.h"
 #include "reduction/state.h"
 #include "reduction_fixture.h"
 #include "survey_db/state.h"
@@ -167,9 +167,9 @@ TEST_F(RhoplusInversion, LayeredEarthFitEqualsTheLibraryOnTheStationFile) {
     int source = 1, count = run.row_count, surface = settings_.surface, extra = 0, flag = -1;
     float model[128]{}, target = 0, achieved = 0;
     std::vector<RhoplusDataRow> from_file(static_cast<size_t>(count));
-    const auto call = output::call_RHOPLUS(line_folder, QStringLiteral("tmd_100"), source, count,
-                                           from_file.data(), surface, extra, model, target,
-                                           achieved, flag);
+    const auto call =
+        output::call_RHOPLUS(line_folder, QStringLiteral("tmd_100"), source, count,
+                             from_file.data(), surface, extra, model, target, achieved, flag);
     ASSERT_TRUE(call) << call.error.toStdString();
     ASSERT_EQ(flag, 0);
     EXPECT_EQ(target, run.target_chi);
@@ -199,8 +199,8 @@ TEST_F(RhoplusInversion, ReferenceTypeAndLineNameTheFolders) {
         {7, QStringLiteral("200N"), QStringLiteral("XRef/200N")},
     };
     for (const auto& c : cases) {
-        const auto p = output::rhoplus_station_paths(path_, c.reference_type, c.line,
-                                                     QStringLiteral("tmd_5"));
+        const auto p =
+            output::rhoplus_station_paths(path_, c.reference_type, c.line, QStringLiteral("tmd_5"));
         EXPECT_TRUE(p.error.isEmpty());
         EXPECT_EQ(p.line_folder, folder_ + '/' + c.folder) << c.reference_type;
         EXPECT_EQ(p.data_file, folder_ + '/' + c.folder + QStringLiteral("/tmd_5.dat"));
@@ -303,7 +303,8 @@ TEST_F(RhoplusInversion, AFailedInversionCarriesTheLibraryStatus) {
     run = invert(key(100.0));
     EXPECT_EQ(run.outcome, RhoplusOutcome::library_failed);
     EXPECT_EQ(run.library_status, -1);
-    EXPECT_TRUE(run.listing_text.startsWith(QStringLiteral("The rho+ inversion could not be run: ")))
+    EXPECT_TRUE(
+        run.listing_text.startsWith(QStringLiteral("The rho+ inversion could not be run: ")))
         << run.listing_text.toStdString();
 }
 
