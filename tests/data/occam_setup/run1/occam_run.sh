@@ -1,0 +1,2 @@
+#!/bin/sh
+occam2d

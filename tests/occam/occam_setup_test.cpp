@@ -1,0 +1,605 @@
+// The set-up of a new Occam2D run: entries, station data, mesh, run folder.
+#include "occam/occam_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+#include "base/run_file.h"
+#include "occam/formats/data_file.h"
+#include "occam/formats/model_file.h"
+#include "occam/occam_files.h"
+#include "occam/state.h"
+#include "read_only_folder.h"
+#include "reduction/state.h"
+#include "test_env.h"
+#include "text_lines.h"
+
+namespace {
+
+using occam::OccamRunParameters;
+using occam::OccamRunReport;
+using occam::OccamRunSettings;
+using occam::OccamStationData;
+using Outcome = OccamRunReport::Outcome;
+
+constexpr float kNotFitted = -1e32f;
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+QString fresh_folder(const QString& name) {
+    const QString path = QDir(testenv::temp_dir()).filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QStringList files_in(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+RhoplusDataRow row(float frequency, float rho, float phase, float res_used, float phase_used,
+                   float model_rho = kNotFitted, float model_phase = kNotFitted) {
+    return {frequency, rho, rho * 0.05f, phase, 1.0f, res_used, phase_used, model_rho, model_phase};
+}
+
+// A master list of 1, 4, 16 and 64 Hz with 16 Hz switched off.
+reduction::MasterFrequencyList master_list() {
+    reduction::MasterFrequencyList m;
+    m.count = 4;
+    m.frequencies = {1.0f, 4.0f, 16.0f, 64.0f};
+    m.use_flags = {1, 1, 0, 1};
+    return m;
+}
+
+// The fixture line: stations 0, 50 (no rows), 100, 260 and 400 (beyond the
+// end station 300), converted as the set-up converts them.
+struct FixtureLine {
+    OccamRunParameters params;
+    std::vector<OccamStationData> stations;
+};
+
+FixtureLine fixture_line(const QString& folder) {
+    OccamRunSettings s;
+    s.folder = folder;
+    s.output_directory = QStringLiteral("run1");
+    s.description = QStringLiteral("  Line 10 test ");
+    s.model_file = QStringLiteral(" inmodel ");
+    s.layer_count = QStringLiteral("5");
+    s.layers_per_decade = QStringLiteral("2");
+    s.top_layer = QStringLiteral("10");
+    s.doubling_threshold = QStringLiteral("0.5");
+    s.last_station = QStringLiteral("300");
+    FixtureLine line;
+    EXPECT_EQ(occam::check_occam_run_settings(s, line.params, QLocale::c()), QString());
+
+    const auto master = master_list();
+    struct Station {
+        double position;
+        std::vector<RhoplusDataRow> rows;
+        std::vector<std::int32_t> places;
+    };
+    const std::vector<Station> stations = {
+        {0.0,
+         {row(1, 100, 45, 1, 1), row(4, 50, 50, 1, 0, 55), row(16, 30, 40, 1, 1)},
+         {0, 1, 2}},
+        {50.0, {}, {}},
+        {100.0,
+         {row(1, 10, 30, 1, 1, 10, 33), row(4, 1, 2, 1, 1), row(64, 1000, 60, 0, 1)},
+         {0, 1, 3}},
+        {260.0, {row(4, 20, 40, 1, 1), row(64, 200, 55, 1, 1)}, {1, 3}},
+        {400.0, {row(1, 100, 45, 1, 1)}, {0}},
+    };
+    for (const Station& st : stations)
+        line.stations.push_back(occam::occam_station_data(st.position, st.rows, st.places, master,
+                                                          QStringLiteral("EyHx"), line.params));
+    return line;
+}
+
+// ---- the golden run -------------------------------------------------------------
+
+TEST(OccamSetupRun, FixtureLineWritesTheGoldenRunFolder) {
+    const QString folder = fresh_folder(QStringLiteral("golden"));
+    const FixtureLine line = fixture_line(folder);
+    const OccamRunReport report = occam::write_occam_run(line.params, line.stations, {2026, 3, 5});
+    ASSERT_EQ(report.outcome, Outcome::Written) << report.message.toStdString();
+    EXPECT_EQ(report.message, QStringLiteral("Output complete. Number of data written: 12"));
+    EXPECT_EQ(report.station_count, 3);
+    EXPECT_EQ(report.frequency_count, 3);
+    EXPECT_EQ(report.data_count, 12);
+    EXPECT_EQ(report.parameter_count, 32);
+    EXPECT_EQ(report.node_count, 4);
+    EXPECT_EQ(report.column_count, 26);
+    EXPECT_EQ(report.row_count, 10);
+
+    const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+    const QString run_file = base::run_file_name(QStringLiteral("occam_run"));
+    EXPECT_EQ(files_in(run), (QStringList{QStringLiteral("inmodel"), QStringLiteral("mesh"),
+                                          QStringLiteral("occam_run.sh"),
+                                          QStringLiteral("occamdat"), QStringLiteral("startup")}));
+    for (const QString& name : {QStringLiteral("mesh"), QStringLiteral("inmodel"),
+                                QStringLiteral("startup"), QStringLiteral("occamdat"), run_file}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray golden =
+            read_all(testenv::data_path(QStringLiteral("occam_setup/run1/") + name));
+        ASSERT_FALSE(golden.isEmpty());
+        EXPECT_EQ(read_all(QDir(run).filePath(name)).toStdString(), golden.toStdString());
+    }
+    EXPECT_TRUE(QFileInfo(QDir(run).filePath(run_file)).isExecutable());
+
+    // A second run with the same entries replaces every file alike.
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, {2026, 3, 5}).ok());
+    EXPECT_EQ(files_in(run).size(), 5);
+    EXPECT_EQ(read_all(QDir(run).filePath(QStringLiteral("occamdat"))),
+              read_all(testenv::data_path(QStringLiteral("occam_setup/run1/occamdat"))));
+}
+
+TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
+    const QString folder = fresh_folder(QStringLiteral("readback"));
+    const FixtureLine line = fixture_line(folder);
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, {2026, 3, 5}).ok());
+    const QDir run(QDir(folder).filePath(QStringLiteral("run1")));
+
+    occam::reset_occam_state();
+    QString model_file, data_file, message, title;
+    int status = -1;
+    occam::read_occam_startup_file(run.filePath(QStringLiteral("startup")), model_file, data_file,
+                                   status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(model_file, QStringLiteral("inmodel"));
+    EXPECT_EQ(data_file, QStringLiteral("occamdat"));
+
+    occam::read_occam_data_header(run.filePath(data_file), title, status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(title, QStringLiteral("Line 10 test"));
+    EXPECT_EQ(occam::occam_sites.site_offsets, (std::vector<float>{0.0f, 100.0f, 260.0f}));
+
+    // The data: the line's sites, the frequencies with data, every datum.
+    std::string bytes, error;
+    ASSERT_TRUE(occam::formats::read_file_bytes(run.filePath(data_file).toStdString(), bytes, error));
+    occam::formats::DataFile data;
+    occam::formats::Report rep;
+    ASSERT_TRUE(occam::formats::parse_data_file(bytes, "occamdat", occam::formats::DataReadLevel::Full,
+                                                data, rep))
+        << rep.text();
+    EXPECT_EQ(data.frequencies, (std::vector<double>{1.0, 4.0, 64.0}));
+    std::vector<occam::formats::DataRecord> expected;
+    int site = 0;
+    for (const OccamStationData& st : line.stations) {
+        if (st.data.empty()) continue;
+        ++site;
+        for (const auto& d : st.data) {
+            const int frequency = d.master_position == 3 ? 3 : d.master_position + 1;
+            expected.push_back({site, frequency, d.type, d.datum, d.error});
+        }
+    }
+    ASSERT_EQ(data.records.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(data.records[i].site, expected[i].site);
+        EXPECT_EQ(data.records[i].frequency, expected[i].frequency);
+        EXPECT_EQ(data.records[i].type, expected[i].type);
+        EXPECT_NEAR(data.records[i].datum, expected[i].datum, 1e-4 * std::fabs(expected[i].datum));
+        EXPECT_NEAR(data.records[i].error, expected[i].error, 1e-4 * expected[i].error);
+    }
+
+    // The mesh and the model agree: the model's layers cover the mesh, its
+    // free blocks are the startup's parameters, the stations sit on their
+    // own nodes at their positions.
+    occam::read_occam_model_and_mesh(run.filePath(model_file), status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(occam::occam_mesh.columns(), 26);
+    EXPECT_EQ(occam::occam_mesh.rows(), 10);
+    EXPECT_EQ(occam::occam_model.free_parameter_count, 32);
+    EXPECT_EQ(occam::occam_model.layer_count(), 5);
+    EXPECT_EQ(occam::occam_sites.site_nodes, (std::vector<int>{11, 13, 17}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(occam::occam_mesh.node_positions[occam::occam_sites.site_nodes[i] - 1],
+                    occam::occam_sites.site_offsets[i], 1e-3);
+    int iteration = 0, count = 0;
+    float lagrange = 0, roughness = 0, misfit = 0;
+    std::vector<double> values;
+    occam::read_occam_iteration_file(1, run.filePath(QStringLiteral("startup")), iteration, lagrange,
+                                     roughness, misfit, count, values, status, message);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(count, occam::occam_model.free_parameter_count);
+    std::vector<double> start(33, 2.0);  // log10 of 100 ohm-m, entry 0 unused
+    start[0] = 0.0;
+    EXPECT_EQ(values, start);
+}
+
+// ---- stopping early ---------------------------------------------------------------
+
+TEST(OccamSetupRun, LineThatGivesTooLittleLeavesOnlyTheRunFile) {
+    const auto master = master_list();
+    const auto station = [&](double x, std::vector<RhoplusDataRow> rows,
+                             std::vector<std::int32_t> places) {
+        OccamRunParameters p;
+        return occam::occam_station_data(x, rows, places, master, QStringLiteral("EyHx"), p);
+    };
+    const auto two = row(1, 100, 45, 1, 1);
+    const auto at_16 = row(16, 100, 45, 1, 1);
+    struct Case {
+        const char* name;
+        std::vector<OccamStationData> stations;
+        Outcome outcome;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"two stations with data",
+         {station(0, {two}, {0}), station(100, {}, {}), station(200, {two}, {0})},
+         Outcome::TooFewStations,
+         "There are not enough stations for the current line to perform a 2D inversion"},
+        {"no data at an enabled frequency",
+         {station(0, {at_16}, {2}), station(100, {at_16}, {2}), station(200, {at_16}, {2})},
+         Outcome::TooFewStations,
+         "There are not enough stations for the current line to perform a 2D inversion"},
+        {"two stations at one position",
+         {station(0, {two}, {0}), station(100, {two}, {0}), station(100, {two}, {0})},
+         Outcome::Refused,
+         "The stations 100.0 and 100.0 lie at the same position along the line; a 2D inversion "
+         "needs every station at its own position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = fresh_folder(QStringLiteral("early"));
+        OccamRunParameters p;
+        p.folder = folder;
+        p.model_file = QStringLiteral("inmodel");
+        p.data_file = QStringLiteral("occamdat");
+        const OccamRunReport r = occam::write_occam_run(p, c.stations);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.message.toStdString(), c.message);
+        EXPECT_EQ(files_in(folder), QStringList{base::run_file_name(QStringLiteral("occam_run"))});
+    }
+}
+
+// ---- failures -------------------------------------------------------------------
+
+TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
+    const QString folder = fresh_folder(QStringLiteral("failures"));
+    FixtureLine line = fixture_line(folder);
+
+    {  // The run folder cannot be made.
+        testenv::ReadOnlyFolder read_only(folder);
+        if (read_only.effective()) {
+            const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
+            EXPECT_EQ(r.outcome, Outcome::Failed);
+            EXPECT_TRUE(r.message.startsWith(
+                QStringLiteral("An error occurred while creating the Occam inversion: ")));
+            EXPECT_TRUE(files_in(folder).isEmpty());
+        }
+    }
+    {  // A folder stands where the model file goes: the mesh is written,
+       // the model is not, nothing else follows and the scratch file goes.
+        const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+        QDir().mkpath(QDir(run).filePath(QStringLiteral("inmodel")));
+        const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.message.startsWith(
+            QStringLiteral("An error occurred while creating the Occam model file: ")))
+            << r.message.toStdString();
+        EXPECT_EQ(files_in(run), (QStringList{QStringLiteral("mesh"), QStringLiteral("occam_run.sh")}));
+    }
+    {  // The output directory names a file.
+        line.params.output_directory = QStringLiteral("plain");
+        testenv::touch(QDir(folder).filePath(QStringLiteral("plain")));
+        const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("is a file, not a folder")));
+    }
+    {  // A link named like the output directory leads elsewhere.
+        const QString elsewhere = fresh_folder(QStringLiteral("elsewhere"));
+        line.params.output_directory = QStringLiteral("linked");
+        ASSERT_TRUE(QFile::link(elsewhere, QDir(folder).filePath(QStringLiteral("linked"))));
+        const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("leads outside")));
+        EXPECT_TRUE(files_in(elsewhere).isEmpty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the mesh -------------------------------------------------------------------
+
+occam::OccamMeshLayout mesh_of(std::vector<double> stations, double block_width = 100,
+                               int layers = 24, double per_decade = 8, double top = 20) {
+    occam::OccamMeshLayout out;
+    QString message;
+    EXPECT_TRUE(occam::build_occam_mesh(stations, {block_width, layers, per_decade, top}, out,
+                                        message))
+        << message.toStdString();
+    return out;
+}
+
+TEST(OccamSetupMesh, ColumnsAndBlocksAcrossTheLine) {
+    {  // Three stations 100 apart, block width 100.
+        const auto m = mesh_of({0, 100, 200});
+        EXPECT_EQ(m.node_positions, (std::vector<float>{0, 100, 200}));
+        ASSERT_EQ(m.column_count(), 24);
+        EXPECT_EQ(m.block_columns, (std::vector<std::int32_t>{7, 2, 2, 2, 2, 2, 7}));
+        EXPECT_EQ(m.block_widths[1], 100);
+        EXPECT_EQ(std::vector<double>(m.block_widths.begin() + 1, m.block_widths.end() - 1),
+                  std::vector<double>(5, 100.0));
+        // Left padding leftmost (largest) first, right padding innermost first.
+        const std::vector<double> left = {729 * 150.0, 243 * 150.0, 81 * 150.0, 27 * 150.0,
+                                          9 * 150.0,   3 * 150.0,   150.0};
+        EXPECT_EQ(std::vector<double>(m.column_widths.begin(), m.column_widths.begin() + 7), left);
+        EXPECT_EQ(std::vector<double>(m.column_widths.end() - 7, m.column_widths.end()),
+                  std::vector<double>(left.rbegin(), left.rend()));
+        EXPECT_EQ(std::vector<double>(m.column_widths.begin() + 7, m.column_widths.end() - 7),
+                  std::vector<double>(10, 50.0));
+        EXPECT_EQ(m.block_widths.front(), 150.0 * (1 + 3 + 9 + 27 + 81 + 243 + 729));
+        EXPECT_EQ(m.binding_offset, -150.0);
+        // Node 1 on column line 10, node 3 on line 14 (from 0 at the left edge).
+        double line10 = m.binding_offset - m.block_widths.front();
+        for (int i = 0; i < 10; ++i) line10 += m.column_widths[i];
+        EXPECT_EQ(line10, 0.0);
+    }
+    {  // A wide spacing is cut into equal parts at single precision.
+        const auto m = mesh_of({0, 250, 300});
+        const float third = static_cast<float>(250.0 / 3);
+        EXPECT_EQ(m.node_positions,
+                  (std::vector<float>{0, third, static_cast<float>(2 * 250.0 / 3), 250, 300}));
+        EXPECT_EQ(m.column_count(), 28);
+        EXPECT_EQ(m.block_count(), 9);
+        EXPECT_EQ(m.binding_offset, -3.0 * third / 2);
+    }
+    {  // 1.5 block widths is cut in two, 1.49 is not.
+        EXPECT_EQ(mesh_of({0, 150, 300}).node_count(), 5);
+        EXPECT_EQ(mesh_of({0, 149, 298}).node_count(), 3);
+    }
+    {  // Padding beyond a million: the first width keeps its value, the rest
+       // stop at a million.
+        const auto m = mesh_of({0, 800000, 1600000}, 1e6);
+        const std::vector<double> right(m.column_widths.end() - 7, m.column_widths.end());
+        EXPECT_EQ(right, (std::vector<double>{1.2e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6}));
+    }
+}
+
+TEST(OccamSetupMesh, LayersGrowFromTheTopLayer) {
+    const auto m = mesh_of({0, 100, 200}, 100, 24, 8, 20);
+    ASSERT_EQ(m.layer_count(), 24);
+    ASSERT_EQ(m.row_count(), 29);
+    const auto& t = m.layer_thicknesses;
+    EXPECT_EQ(t[0], 20);
+    EXPECT_EQ(t[1], 20);
+    EXPECT_EQ(t[2], 20);
+    EXPECT_GT(t[3], 20);
+    EXPECT_LT(t[3], 20.1);
+    const double g = std::pow(10.0, 1.0 / 8);
+    for (int p = 4; p < 23; ++p) EXPECT_NEAR(t[p] / t[p - 1], g, 1e-9) << p;
+    EXPECT_EQ(t[23], 0.0);
+    std::vector<std::int32_t> rows(24, 1);
+    rows[0] = rows[1] = 2;
+    rows[23] = 4;
+    EXPECT_EQ(m.layer_rows, rows);
+    EXPECT_EQ(m.row_heights[0], 10);
+    EXPECT_EQ(m.row_heights[3], 10);
+    EXPECT_EQ(m.row_heights[4], 20);
+    EXPECT_EQ(m.row_heights[24], t[22]);
+    EXPECT_DOUBLE_EQ(m.row_heights[25], 3 * t[22]);
+    EXPECT_DOUBLE_EQ(m.row_heights[28], 81 * t[22]);
+}
+
+TEST(OccamSetupMesh, LinesThatCannotBeMeshedAreRefused) {
+    struct Case {
+        std::vector<double> stations;
+        double block_width;
+        const char* message_part;
+    };
+    const std::vector<Case> cases = {
+        {{0, 100, 100, 200}, 100, "lie at the same position"},
+        // Distinct as doubles, one position in single precision.
+        {{0, 16777216.0, 16777217.0}, 1e7, "lie at the same position"},
+        {{0, 200, 100}, 100, "not in order"},
+        {{0, 100}, 100, "not enough stations"},
+        {{0, 100000, 200000}, 100, "nodes across the line"},
+    };
+    for (const Case& c : cases) {
+        occam::OccamMeshLayout m;
+        QString message;
+        EXPECT_FALSE(occam::build_occam_mesh(c.stations, {c.block_width, 24, 8, 20}, m, message));
+        EXPECT_TRUE(message.contains(QLatin1String(c.message_part))) << message.toStdString();
+        EXPECT_EQ(m.column_count(), 0);
+    }
+}
+
+// ---- the errors -----------------------------------------------------------------
+
+TEST(OccamSetupErrors, ResistivityAndPhaseErrorsFollowTheOptions) {
+    struct Case {
+        const char* name;
+        bool standard, rhoplus;
+        double floor;
+        float value, model;
+        double expected;
+    };
+    const double log10e = std::log10(std::exp(1.0));
+    const std::vector<Case> resistivity = {
+        {"standard, 100 ohm-m", true, false, 5, 100, kNotFitted, 0.1},
+        {"standard, 1 ohm-m gives 0, floored", true, false, 5, 1, kNotFitted, 0.001},
+        {"standard, fit off ignores the model", true, false, 5, 100, 110, 0.1},
+        {"standard, not fitted", true, true, 5, 100, kNotFitted, 0.1},
+        {"standard, with the fit", true, true, 5, 100, 110, (0.05 + 0.1) * 2},
+        {"relative, no fit: 5 % in log10", false, false, 5, 100, kNotFitted, 0.0217147240951626},
+        {"relative, no fit, any resistivity", false, true, 5, 3, kNotFitted, log10e * 0.05},
+        {"relative, with the fit", false, true, 5, 100, 110,
+         static_cast<float>(std::log10(std::exp(0.15)))},
+        {"relative, tiny floor", false, false, 0.1, 100, kNotFitted, 0.001},
+    };
+    for (const Case& c : resistivity) {
+        SCOPED_TRACE(c.name);
+        OccamRunParameters p;
+        p.use_standard_error = c.standard;
+        p.use_rhoplus_error = c.rhoplus;
+        p.res_error_floor = c.floor;
+        EXPECT_NEAR(occam::occam_resistivity_error(c.value, c.model, p), c.expected, 1e-7);
+    }
+    const std::vector<Case> phase = {
+        {"45 degrees, floor 2", true, false, 2, 45, kNotFitted, 0.9},
+        {"2 degrees, floor 2: floored", false, false, 2, 2, kNotFitted, 0.1},
+        {"with the fit", true, true, 2, 30, 33, (0.02 + 3 / 30.1) * 30.1},
+        {"negative phase", true, false, 2, -45, kNotFitted, 0.9},
+        {"fit far off: capped values become the floor", true, true, 2, 30, 1e30f, 0.1},
+    };
+    for (const Case& c : phase) {
+        SCOPED_TRACE(c.name);
+        OccamRunParameters p;
+        p.use_standard_error = c.standard;
+        p.use_rhoplus_error = c.rhoplus;
+        p.phase_error_floor = c.floor;
+        EXPECT_NEAR(occam::occam_phase_error(c.value, c.model, p), c.expected, 1e-7);
+    }
+}
+
+// ---- a station's data -------------------------------------------------------------
+
+TEST(OccamSetupStation, RowsBecomeDataOfTheStation) {
+    const auto master = master_list();
+    OccamRunParameters p;
+    const std::vector<RhoplusDataRow> rows = {
+        row(1, 100, 45, 1, 0),  // resistivity only
+        row(16, 100, 45, 1, 1),  // frequency switched off
+        row(64, 100, 45, 0, 1),  // phase only
+        row(4, 100, 45, 1, 1),   // place outside the list
+    };
+    const std::vector<std::int32_t> places = {0, 2, 3, 7};
+    const auto d = occam::occam_station_data(12.5, rows, places, master, QStringLiteral("ExHy"), p);
+    EXPECT_EQ(d.station, 12.5);
+    ASSERT_EQ(d.data.size(), 2u);
+    EXPECT_EQ(d.data[0].type, 5);
+    EXPECT_EQ(d.data[0].master_position, 0);
+    EXPECT_DOUBLE_EQ(d.data[0].datum, 2.0);
+    EXPECT_EQ(d.data[1].type, 6);
+    EXPECT_EQ(d.data[1].frequency, 64.0f);
+    EXPECT_DOUBLE_EQ(d.data[1].datum, 45.0);
+
+    const auto ey = occam::occam_station_data(0, rows, places, master, QStringLiteral("EyHx"), p);
+    EXPECT_EQ(ey.data[0].type, 1);
+    EXPECT_EQ(ey.data[1].type, 2);
+
+    // Station limits: both ends included.
+    p.lower_station = 1000;
+    p.upper_station = 2000;
+    for (const double x : {950.0, 1000.0, 2000.0, 2050.0}) {
+        const auto s = occam::occam_station_data(x, rows, places, master, QStringLiteral("EyHx"), p);
+        EXPECT_EQ(s.data.empty(), x == 950.0 || x == 2050.0) << x;
+    }
+}
+
+// ---- the entries ----------------------------------------------------------------
+
+TEST(OccamSetupEntries, EntriesAreCheckedInOrder) {
+    const QString folder = fresh_folder(QStringLiteral("entries"));
+    struct Case {
+        const char* field;
+        QString OccamRunSettings::*member;
+        const char* typed;
+        const char* message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"model", &OccamRunSettings::model_file, "   ", "You must specify the model file name"},
+        {"data", &OccamRunSettings::data_file, "", "You must specify the data file name"},
+        {"iterations", &OccamRunSettings::iterations, "20.5", "The number of iterations is invalid"},
+        {"iterations", &OccamRunSettings::iterations, "0.5", "The number of iterations is invalid"},
+        {"iterations", &OccamRunSettings::iterations, " 30 ", ""},
+        {"rms", &OccamRunSettings::target_rms, "abc", "The target RMS is invalid"},
+        {"rms", &OccamRunSettings::target_rms, "0.0001", ""},
+        {"res floor", &OccamRunSettings::res_error_floor, "0", "The target res error floor is invalid"},
+        {"phase floor", &OccamRunSettings::phase_error_floor, "-1",
+         "The target Phase error floor is invalid"},
+        {"layers", &OccamRunSettings::layer_count, "2", "The number of layers is invalid"},
+        {"layers", &OccamRunSettings::layer_count, "2.5", "The number of layers is invalid"},
+        {"layers", &OccamRunSettings::layer_count, "3", ""},
+        {"layers", &OccamRunSettings::layer_count, "600", "The number of layers is invalid"},
+        {"per decade", &OccamRunSettings::layers_per_decade, "0.5",
+         "The number of layers per decade is invalid"},
+        {"top", &OccamRunSettings::top_layer, "x", "The top layer thickness is invalid"},
+        {"block", &OccamRunSettings::block_width, "0", "The block width is invalid"},
+        {"doubling", &OccamRunSettings::doubling_threshold, "", "The doubling threshold is invalid"},
+        {"initial", &OccamRunSettings::initial_resistivity, "1e60", "The initial model res is invalid"},
+        {"start", &OccamRunSettings::first_station, "a1", "The start station is not valid"},
+        {"end", &OccamRunSettings::last_station, "1O0", "The end station is not valid"},
+        {"end", &OccamRunSettings::last_station, "-5", ""},
+        {"output directory", &OccamRunSettings::output_directory, "../up",
+         "The output directory must be a plain name"},
+        {"model", &OccamRunSettings::model_file, "/tmp/inmodel", "The model file name must be"},
+        {"model", &OccamRunSettings::model_file, "sub\\inmodel", "The model file name must be"},
+        {"model", &OccamRunSettings::model_file, "C:inmodel", "The model file name must be"},
+        {"model", &OccamRunSettings::model_file, "..", "The model file name must be"},
+        {"data", &OccamRunSettings::data_file, "occam\tdat", "The data file name must be"},
+        {"data", &OccamRunSettings::data_file, "a\x7f", "The data file name must be"},
+        {"model", &OccamRunSettings::model_file, "MESH", "The model file cannot be named \"mesh\""},
+        {"data", &OccamRunSettings::data_file, "startup", "The data file cannot be named \"startup\""},
+        {"data", &OccamRunSettings::data_file, "occam.tmp", "The data file cannot be named"},
+        {"data", &OccamRunSettings::data_file, "inmodel", "The model file and the data file must"},
+        {"folder", &OccamRunSettings::folder, "/no/such/folder", "The output folder does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        OccamRunSettings s;
+        s.folder = folder;
+        s.*c.member = QString::fromUtf8(c.typed);
+        OccamRunParameters p;
+        const QString message = occam::check_occam_run_settings(s, p, QLocale::c());
+        if (*c.message == 0)
+            EXPECT_EQ(message.toStdString(), "");
+        else
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
+    }
+
+    // The start station above the end station is refused; equal is fine.
+    OccamRunSettings s;
+    s.folder = folder;
+    s.first_station = QStringLiteral("1000");
+    s.last_station = QStringLiteral("500");
+    OccamRunParameters p;
+    EXPECT_EQ(occam::check_occam_run_settings(s, p, QLocale::c()),
+              QStringLiteral("The start station is greater than the end station"));
+    s.last_station = QStringLiteral("1000");
+    EXPECT_EQ(occam::check_occam_run_settings(s, p, QLocale::c()), QString());
+    s.last_station.clear();
+    EXPECT_EQ(occam::check_occam_run_settings(s, p, QLocale::c()), QString());
+    EXPECT_EQ(p.lower_station, 1000);
+    EXPECT_EQ(p.upper_station, 1e32);
+}
+
+TEST(OccamSetupEntries, StartupNumbersAreWrittenWithAPointInEveryLocale) {
+    // A user with a decimal comma types 1,5 and 20: the startup file reads
+    // REQ TOL 1.5 and a whole MAX ITER.
+    const QString folder = fresh_folder(QStringLiteral("locale"));
+    OccamRunSettings s;
+    s.folder = folder;
+    s.target_rms = QStringLiteral("1,5");
+    s.initial_resistivity = QStringLiteral("31,6");
+    OccamRunParameters p;
+    ASSERT_EQ(occam::check_occam_run_settings(s, p, QLocale(QLocale::German, QLocale::Germany)),
+              QString());
+    EXPECT_EQ(p.target_rms, 1.5);
+    const auto master = master_list();
+    std::vector<OccamStationData> stations;
+    for (double x : {0.0, 100.0, 200.0})
+        stations.push_back(occam::occam_station_data(x, std::vector{row(1, 100, 45, 1, 1)},
+                                                     std::vector<std::int32_t>{0}, master,
+                                                     QStringLiteral("EyHx"), p));
+    ASSERT_TRUE(occam::write_occam_run(p, stations).ok());
+    const auto lines =
+        lines_of(read_all(QDir(folder).filePath(QStringLiteral("startup"))).toStdString());
+    ASSERT_GT(lines.size(), 15u);
+    EXPECT_EQ(lines[5], "MAX ITER:         20");
+    EXPECT_EQ(lines[6], "REQ TOL:          1.5");
+    EXPECT_EQ(lines[15].substr(0, 15), "         1.4997");
+}
+
+}  // namespace
