@@ -29,8 +29,6 @@ namespace {
 constexpr float kNotFitted = -1e30f;
 constexpr double kLog10E = 0.43429448190325182765;
 
-constexpr int kMaxNodes = (kMaxMeshNodeLines - 19) / 2;  // 2 N + 19 node lines across
-constexpr int kMaxLayers = kMaxMeshNodeLines - 6;        // L + 6 node lines down
 // The largest spacing a 14-character field of the mesh file holds whole.
 constexpr double kMaxSpacing = 1e13;
 
@@ -115,7 +113,7 @@ QString check_occam_run_settings(const OccamRunSettings& s, OccamRunParameters& 
         return QStringLiteral("The target Phase error floor is invalid");
     // The layer scheme needs two split layers and the padding layer.
     if (!typed_number(s.layer_count, locale, v) || v < 1 || base::round_half_even(v) < 3 ||
-        base::round_half_even(v) > kMaxLayers)
+        base::round_half_even(v) > kMaxOccamLayers)
         return QStringLiteral("The number of layers is invalid");
     out.layer_count = static_cast<std::int32_t>(base::round_half_even(v));
     if (!typed_number(s.layers_per_decade, locale, out.layers_per_decade) ||
@@ -273,7 +271,7 @@ bool build_occam_mesh(std::span<const double> stations, const OccamMeshSettings&
     const double B = settings.block_width;
     const int L = settings.layer_count;
     if (!(B > 0) || !(settings.layers_per_decade > 0) || !(settings.top_layer > 0) || L < 3 ||
-        L > kMaxLayers) {
+        L > kMaxOccamLayers) {
         message = QStringLiteral("The mesh settings are invalid");
         return false;
     }
@@ -290,12 +288,12 @@ bool build_occam_mesh(std::span<const double> stations, const OccamMeshSettings&
         if (d > B) parts[i] = std::floor(d / B + 0.5);
         node_total += parts[i];
     }
-    if (!(node_total <= kMaxNodes)) {
+    if (!(node_total <= kMaxOccamNodes)) {
         message = QStringLiteral(
                       "The mesh would need %1 nodes across the line, more than the %2 "
                       "it can hold: choose a larger block width")
                       .arg(node_total, 0, 'f', 0)
-                      .arg(kMaxNodes);
+                      .arg(kMaxOccamNodes);
         return false;
     }
     std::vector<float>& x = out.node_positions;

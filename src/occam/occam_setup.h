@@ -91,8 +91,8 @@ struct OccamRunParameters {
 //   name", "The number of iterations is invalid" (not a whole number of at
 //   least 1), "The target RMS is invalid", "The target res error floor is
 //   invalid", "The target Phase error floor is invalid", "The number of
-//   layers is invalid" (fewer than 3 once rounded, or more than a mesh can
-//   hold), "The number of layers per decade is invalid", "The top layer
+//   layers is invalid" (fewer than 3 once rounded, or more than
+//   kMaxOccamLayers), "The number of layers per decade is invalid", "The top layer
 //   thickness is invalid", "The block width is invalid", "The doubling
 //   threshold is invalid", "The initial model res is invalid", "The start
 //   station is not valid", "The end station is not valid", "The start
@@ -177,8 +177,12 @@ struct OccamMeshLayout {
     int layer_count() const { return static_cast<int>(layer_thicknesses.size()); }
 };
 
-// The most node lines across or down that the program's mesh reader takes.
-inline constexpr int kMaxMeshNodeLines = 512;
+// The most nodes across and layers down a set-up mesh may have: far more
+// than a survey line needs, a guard against a block width typed far below
+// the station spacing (or a layer count typed far too high) that would
+// make a mesh of millions of cells.
+inline constexpr int kMaxOccamNodes = 5000;
+inline constexpr int kMaxOccamLayers = 1000;
 
 // Empty when the stations (line order, at least 3) have distinct positions
 // in increasing order as single-precision values; otherwise the message,
@@ -187,8 +191,9 @@ QString check_occam_station_positions(std::span<const double> stations);
 
 // Builds the mesh and blocks for the station positions (line order; made
 // single precision). False with `message` when the positions are not
-// distinct and increasing, when the mesh would need more node lines than
-// kMaxMeshNodeLines, or when a width or height would not fit the mesh file.
+// distinct and increasing, when the mesh would need more than
+// kMaxOccamNodes nodes or kMaxOccamLayers layers, or when a width or height would not fit the mesh
+// file.
 bool build_occam_mesh(std::span<const double> stations, const OccamMeshSettings& settings,
                       OccamMeshLayout& out, QString& message);
 

@@ -87,9 +87,7 @@ FixtureLine fixture_line(const QString& folder) {
         std::vector<std::int32_t> places;
     };
     const std::vector<Station> stations = {
-        {0.0,
-         {row(1, 100, 45, 1, 1), row(4, 50, 50, 1, 0, 55), row(16, 30, 40, 1, 1)},
-         {0, 1, 2}},
+        {0.0, {row(1, 100, 45, 1, 1), row(4, 50, 50, 1, 0, 55), row(16, 30, 40, 1, 1)}, {0, 1, 2}},
         {50.0, {}, {}},
         {100.0,
          {row(1, 10, 30, 1, 1, 10, 33), row(4, 1, 2, 1, 1), row(64, 1000, 60, 0, 1)},
@@ -163,11 +161,12 @@ TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
 
     // The data: the line's sites, the frequencies with data, every datum.
     std::string bytes, error;
-    ASSERT_TRUE(occam::formats::read_file_bytes(run.filePath(data_file).toStdString(), bytes, error));
+    ASSERT_TRUE(
+        occam::formats::read_file_bytes(run.filePath(data_file).toStdString(), bytes, error));
     occam::formats::DataFile data;
     occam::formats::Report rep;
-    ASSERT_TRUE(occam::formats::parse_data_file(bytes, "occamdat", occam::formats::DataReadLevel::Full,
-                                                data, rep))
+    ASSERT_TRUE(occam::formats::parse_data_file(bytes, "occamdat",
+                                                occam::formats::DataReadLevel::Full, data, rep))
         << rep.text();
     EXPECT_EQ(data.frequencies, (std::vector<double>{1.0, 4.0, 64.0}));
     std::vector<occam::formats::DataRecord> expected;
@@ -206,8 +205,8 @@ TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
     int iteration = 0, count = 0;
     float lagrange = 0, roughness = 0, misfit = 0;
     std::vector<double> values;
-    occam::read_occam_iteration_file(1, run.filePath(QStringLiteral("startup")), iteration, lagrange,
-                                     roughness, misfit, count, values, status, message);
+    occam::read_occam_iteration_file(1, run.filePath(QStringLiteral("startup")), iteration,
+                                     lagrange, roughness, misfit, count, values, status, message);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(count, occam::occam_model.free_parameter_count);
     std::vector<double> start(33, 2.0);  // log10 of 100 ohm-m, entry 0 unused
@@ -286,7 +285,8 @@ TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
         EXPECT_TRUE(r.message.startsWith(
             QStringLiteral("An error occurred while creating the Occam model file: ")))
             << r.message.toStdString();
-        EXPECT_EQ(files_in(run), (QStringList{QStringLiteral("mesh"), QStringLiteral("occam_run.sh")}));
+        EXPECT_EQ(files_in(run),
+                  (QStringList{QStringLiteral("mesh"), QStringLiteral("occam_run.sh")}));
     }
     {  // The output directory names a file.
         line.params.output_directory = QStringLiteral("plain");
@@ -316,8 +316,8 @@ occam::OccamMeshLayout mesh_of(std::vector<double> stations, double block_width 
                                int layers = 24, double per_decade = 8, double top = 20) {
     occam::OccamMeshLayout out;
     QString message;
-    EXPECT_TRUE(occam::build_occam_mesh(stations, {block_width, layers, per_decade, top}, out,
-                                        message))
+    EXPECT_TRUE(
+        occam::build_occam_mesh(stations, {block_width, layers, per_decade, top}, out, message))
         << message.toStdString();
     return out;
 }
@@ -404,7 +404,7 @@ TEST(OccamSetupMesh, LinesThatCannotBeMeshedAreRefused) {
         {{0, 16777216.0, 16777217.0}, 1e7, "lie at the same position"},
         {{0, 200, 100}, 100, "not in order"},
         {{0, 100}, 100, "not enough stations"},
-        {{0, 100000, 200000}, 100, "nodes across the line"},
+        {{0, 300000, 600000}, 100, "nodes across the line"},
     };
     for (const Case& c : cases) {
         occam::OccamMeshLayout m;
@@ -469,7 +469,7 @@ TEST(OccamSetupStation, RowsBecomeDataOfTheStation) {
     const auto master = master_list();
     OccamRunParameters p;
     const std::vector<RhoplusDataRow> rows = {
-        row(1, 100, 45, 1, 0),  // resistivity only
+        row(1, 100, 45, 1, 0),   // resistivity only
         row(16, 100, 45, 1, 1),  // frequency switched off
         row(64, 100, 45, 0, 1),  // phase only
         row(4, 100, 45, 1, 1),   // place outside the list
@@ -493,7 +493,8 @@ TEST(OccamSetupStation, RowsBecomeDataOfTheStation) {
     p.lower_station = 1000;
     p.upper_station = 2000;
     for (const double x : {950.0, 1000.0, 2000.0, 2050.0}) {
-        const auto s = occam::occam_station_data(x, rows, places, master, QStringLiteral("EyHx"), p);
+        const auto s =
+            occam::occam_station_data(x, rows, places, master, QStringLiteral("EyHx"), p);
         EXPECT_EQ(s.data.empty(), x == 950.0 || x == 2050.0) << x;
     }
 }
@@ -511,24 +512,28 @@ TEST(OccamSetupEntries, EntriesAreCheckedInOrder) {
     const std::vector<Case> cases = {
         {"model", &OccamRunSettings::model_file, "   ", "You must specify the model file name"},
         {"data", &OccamRunSettings::data_file, "", "You must specify the data file name"},
-        {"iterations", &OccamRunSettings::iterations, "20.5", "The number of iterations is invalid"},
+        {"iterations", &OccamRunSettings::iterations, "20.5",
+         "The number of iterations is invalid"},
         {"iterations", &OccamRunSettings::iterations, "0.5", "The number of iterations is invalid"},
         {"iterations", &OccamRunSettings::iterations, " 30 ", ""},
         {"rms", &OccamRunSettings::target_rms, "abc", "The target RMS is invalid"},
         {"rms", &OccamRunSettings::target_rms, "0.0001", ""},
-        {"res floor", &OccamRunSettings::res_error_floor, "0", "The target res error floor is invalid"},
+        {"res floor", &OccamRunSettings::res_error_floor, "0",
+         "The target res error floor is invalid"},
         {"phase floor", &OccamRunSettings::phase_error_floor, "-1",
          "The target Phase error floor is invalid"},
         {"layers", &OccamRunSettings::layer_count, "2", "The number of layers is invalid"},
         {"layers", &OccamRunSettings::layer_count, "2.5", "The number of layers is invalid"},
         {"layers", &OccamRunSettings::layer_count, "3", ""},
-        {"layers", &OccamRunSettings::layer_count, "600", "The number of layers is invalid"},
+        {"layers", &OccamRunSettings::layer_count, "1001", "The number of layers is invalid"},
         {"per decade", &OccamRunSettings::layers_per_decade, "0.5",
          "The number of layers per decade is invalid"},
         {"top", &OccamRunSettings::top_layer, "x", "The top layer thickness is invalid"},
         {"block", &OccamRunSettings::block_width, "0", "The block width is invalid"},
-        {"doubling", &OccamRunSettings::doubling_threshold, "", "The doubling threshold is invalid"},
-        {"initial", &OccamRunSettings::initial_resistivity, "1e60", "The initial model res is invalid"},
+        {"doubling", &OccamRunSettings::doubling_threshold, "",
+         "The doubling threshold is invalid"},
+        {"initial", &OccamRunSettings::initial_resistivity, "1e60",
+         "The initial model res is invalid"},
         {"start", &OccamRunSettings::first_station, "a1", "The start station is not valid"},
         {"end", &OccamRunSettings::last_station, "1O0", "The end station is not valid"},
         {"end", &OccamRunSettings::last_station, "-5", ""},
@@ -541,10 +546,12 @@ TEST(OccamSetupEntries, EntriesAreCheckedInOrder) {
         {"data", &OccamRunSettings::data_file, "occam\tdat", "The data file name must be"},
         {"data", &OccamRunSettings::data_file, "a\x7f", "The data file name must be"},
         {"model", &OccamRunSettings::model_file, "MESH", "The model file cannot be named \"mesh\""},
-        {"data", &OccamRunSettings::data_file, "startup", "The data file cannot be named \"startup\""},
+        {"data", &OccamRunSettings::data_file, "startup",
+         "The data file cannot be named \"startup\""},
         {"data", &OccamRunSettings::data_file, "occam.tmp", "The data file cannot be named"},
         {"data", &OccamRunSettings::data_file, "inmodel", "The model file and the data file must"},
-        {"folder", &OccamRunSettings::folder, "/no/such/folder", "The output folder does not exist"},
+        {"folder", &OccamRunSettings::folder, "/no/such/folder",
+         "The output folder does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
