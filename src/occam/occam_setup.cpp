@@ -29,7 +29,9 @@ namespace {
 constexpr float kNotFitted = -1e30f;
 constexpr double kLog10E = 0.43429448190325182765;
 
-// The largest spacing a 14-character field of the mesh file holds whole.
+// The spacings a 14-character field of the mesh file holds: below the
+// smallest the file would say 0, above the largest the field is cut.
+constexpr double kMinSpacing = 1e-6;
 constexpr double kMaxSpacing = 1e13;
 
 const QString kFailure = QStringLiteral("An error occurred while creating the Occam inversion: ");
@@ -80,7 +82,8 @@ class ScratchFile {
     QString path_;
 };
 
-bool fits_field(double v) { return std::isfinite(v) && v > 0 && v < kMaxSpacing; }
+bool too_small(double v) { return !(v >= kMinSpacing); }
+bool too_large(double v) { return !(v < kMaxSpacing); }
 
 }  // namespace
 
@@ -362,13 +365,25 @@ bool build_occam_mesh(std::span<const double> stations, const OccamMeshSettings&
     double c = 3 * t[L - 2];
     for (int i = 0; i < 4; ++i, c *= 3) rows.push_back(c);
 
-    if (!std::all_of(widths.begin(), widths.end(), fits_field)) {
+    if (std::any_of(widths.begin(), widths.end(), too_small)) {
+        message = QStringLiteral(
+            "Stations of the line lie too close together for the mesh file "
+            "(columns narrower than 0.000001)");
+        return false;
+    }
+    if (std::any_of(widths.begin(), widths.end(), too_large)) {
         message = QStringLiteral(
             "The stations lie too far apart for the mesh file: choose a "
             "smaller block width or a shorter stretch of the line");
         return false;
     }
-    if (!std::all_of(rows.begin(), rows.end(), fits_field)) {
+    if (std::any_of(rows.begin(), rows.end(), too_small)) {
+        message = QStringLiteral(
+            "The top layer is too thin for the mesh file (rows thinner than "
+            "0.000001)");
+        return false;
+    }
+    if (std::any_of(rows.begin(), rows.end(), too_large)) {
         message = QStringLiteral(
             "The layers grow too thick for the mesh file: choose fewer layers "
             "or more layers per decade");
