@@ -67,6 +67,43 @@ QString station_text(double station) { return QString::fromStdString(f::format_f
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// The names: every file of the run stays inside the run folder, and no two
+// files of the run share a name. Empty when they do.
+QString run_names_fault(const OccamRunParameters& p) {
+    if (!p.output_directory.isEmpty() && !is_plain_name(p.output_directory))
+        return not_plain(QStringLiteral("The output directory"));
+    if (!is_plain_name(p.model_file)) return not_plain(QStringLiteral("The model file name"));
+    if (!is_plain_name(p.data_file)) return not_plain(QStringLiteral("The data file name"));
+    const QStringList taken = {QString::fromLatin1(kOccamMeshFileName),
+                               QString::fromLatin1(kOccamStartupFileName),
+                               QString::fromLatin1(kOccamScratchFileName), run_file_name()};
+    for (const QString& name : taken) {
+        if (p.model_file.compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral(
+                       "The model file cannot be named \"%1\": the run has a file of "
+                       "that name")
+                .arg(name);
+        if (p.data_file.compare(name, Qt::CaseInsensitive) == 0)
+            return QStringLiteral(
+                       "The data file cannot be named \"%1\": the run has a file of "
+                       "that name")
+                .arg(name);
+    }
+    if (p.model_file.compare(p.data_file, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("The model file and the data file must have different names");
+    return QString();
+}
+
+// One line of text for a file's header line: control characters (a pasted
+// line break, a tab) become blanks.
+QString one_line(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return base::trim_blanks(out);
+}
+
 // Removes the scratch file on every way out of a run.
 class ScratchFile {
   public:
@@ -94,7 +131,7 @@ QString check_occam_run_settings(const OccamRunSettings& s, OccamRunParameters& 
     out = OccamRunParameters{};
     out.folder = base::trim_blanks(s.folder);
     out.output_directory = base::trim_blanks(s.output_directory);
-    out.description = base::trim_blanks(s.description);
+    out.description = one_line(s.description);
     out.model_file = base::trim_blanks(s.model_file);
     out.data_file = base::trim_blanks(s.data_file);
     if (out.model_file.isEmpty()) return QStringLiteral("You must specify the model file name");
@@ -147,28 +184,8 @@ QString check_occam_run_settings(const OccamRunSettings& s, OccamRunParameters& 
     out.use_standard_error = s.use_standard_error;
     out.apply_static = s.apply_static;
 
-    // The names: every file of the run stays inside the run folder.
-    if (!out.output_directory.isEmpty() && !is_plain_name(out.output_directory))
-        return not_plain(QStringLiteral("The output directory"));
-    if (!is_plain_name(out.model_file)) return not_plain(QStringLiteral("The model file name"));
-    if (!is_plain_name(out.data_file)) return not_plain(QStringLiteral("The data file name"));
-    const QStringList taken = {QString::fromLatin1(kOccamMeshFileName),
-                               QString::fromLatin1(kOccamStartupFileName),
-                               QString::fromLatin1(kOccamScratchFileName), run_file_name()};
-    for (const QString& name : taken) {
-        if (out.model_file.compare(name, Qt::CaseInsensitive) == 0)
-            return QStringLiteral(
-                       "The model file cannot be named \"%1\": the run has a file of "
-                       "that name")
-                .arg(name);
-        if (out.data_file.compare(name, Qt::CaseInsensitive) == 0)
-            return QStringLiteral(
-                       "The data file cannot be named \"%1\": the run has a file of "
-                       "that name")
-                .arg(name);
-    }
-    if (out.model_file.compare(out.data_file, Qt::CaseInsensitive) == 0)
-        return QStringLiteral("The model file and the data file must have different names");
+    const QString names = run_names_fault(out);
+    if (!names.isEmpty()) return names;
     if (out.folder.isEmpty() || !QFileInfo(out.folder).isDir())
         return QStringLiteral("The output folder does not exist: ") + out.folder;
     return QString();
@@ -439,6 +456,8 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
         report.message = message;
         return report;
     };
+    const QString names = run_names_fault(p);
+    if (!names.isEmpty()) return stop(Outcome::Failed, kFailure + names);
     const QString prepared = prepare_occam_run_folder(p);
     if (!prepared.isEmpty()) return stop(Outcome::Failed, prepared);
     const QDir folder(report.run_folder);
@@ -514,16 +533,17 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
     report.block_count = mesh.block_count();
 
     // Every file's text first, then the files, each whole or not at all.
+    const std::string description = utf8(one_line(p.description));
     const std::string mesh_text =
         f::format_mesh_file(true, mesh.column_widths, mesh.row_heights, {});
     long parameter_count = 0;
     const std::string model_text = f::format_model_file(
-        utf8(p.description), mesh.block_widths, mesh.block_columns, mesh.layer_thicknesses,
-        mesh.layer_rows, mesh.binding_offset, p.doubling_threshold, parameter_count);
+        description, mesh.block_widths, mesh.block_columns, mesh.layer_thicknesses, mesh.layer_rows,
+        mesh.binding_offset, p.doubling_threshold, parameter_count);
     report.parameter_count = static_cast<std::int32_t>(parameter_count);
 
     f::StartupSettings startup;
-    startup.description = utf8(p.description);
+    startup.description = description;
     startup.model_file = utf8(p.model_file);
     startup.data_file = utf8(p.data_file);
     startup.date_text = f::format_startup_date(date.year(), date.month(), date.day());
@@ -533,7 +553,7 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
     startup.start_value = base::log10_magnitude(p.initial_resistivity);
 
     f::DataFile data;
-    data.title = utf8(p.description);
+    data.title = description;
     for (const OccamStationData* site : sites) {
         data.site_names.push_back(f::station_site_name(site->station));
         data.offsets.push_back(site->station);

@@ -63,7 +63,7 @@ struct OccamRunSettings {
 struct OccamRunParameters {
     QString folder;                    // trimmed
     QString output_directory;          // trimmed; empty for the folder itself
-    QString description;               // trimmed
+    QString description;               // trimmed, control characters made blanks
     QString model_file;                // trimmed, a plain name inside the run folder
     QString data_file;                 // trimmed, likewise
     std::int32_t max_iterations = 20;  // a whole number, at least 1

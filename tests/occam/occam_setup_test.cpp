@@ -288,6 +288,17 @@ TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
         EXPECT_EQ(files_in(run),
                   (QStringList{QStringLiteral("mesh"), QStringLiteral("occam_run.sh")}));
     }
+    {  // Names that leave the run folder are refused by the writer too,
+       // before anything is written.
+        OccamRunParameters p = line.params;
+        p.output_directory = QStringLiteral("run2");
+        p.model_file = QStringLiteral("../inmodel");
+        const OccamRunReport r = occam::write_occam_run(p, line.stations);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("The model file name must be")));
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("run2"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("inmodel"))));
+    }
     {  // The output directory names a file.
         line.params.output_directory = QStringLiteral("plain");
         testenv::touch(QDir(folder).filePath(QStringLiteral("plain")));
@@ -589,9 +600,10 @@ TEST(OccamSetupEntries, EntriesAreCheckedInOrder) {
     EXPECT_EQ(p.upper_station, 1e32);
 }
 
-TEST(OccamSetupEntries, StartupNumbersAreWrittenWithAPointInEveryLocale) {
+TEST(OccamSetupEntries, StartupLinesHoldTheirValueInEveryLocale) {
     // A user with a decimal comma types 1,5 and 20: the startup file reads
-    // REQ TOL 1.5 and a whole MAX ITER.
+    // REQ TOL 1.5 and a whole MAX ITER; a pasted line break in the
+    // description does not split its line.
     const QString folder = fresh_folder(QStringLiteral("locale"));
     OccamRunSettings s;
     s.folder = folder;
@@ -601,6 +613,7 @@ TEST(OccamSetupEntries, StartupNumbersAreWrittenWithAPointInEveryLocale) {
     ASSERT_EQ(occam::check_occam_run_settings(s, p, QLocale(QLocale::German, QLocale::Germany)),
               QString());
     EXPECT_EQ(p.target_rms, 1.5);
+    p.description = QStringLiteral("Line 7\r\npasted");
     const auto master = master_list();
     std::vector<OccamStationData> stations;
     for (double x : {0.0, 100.0, 200.0})
@@ -611,6 +624,7 @@ TEST(OccamSetupEntries, StartupNumbersAreWrittenWithAPointInEveryLocale) {
     const auto lines =
         lines_of(read_all(QDir(folder).filePath(QStringLiteral("startup"))).toStdString());
     ASSERT_GT(lines.size(), 15u);
+    EXPECT_EQ(lines[1], "DESCRIPTION:      Line 7  pasted");
     EXPECT_EQ(lines[5], "MAX ITER:         20");
     EXPECT_EQ(lines[6], "REQ TOL:          1.5");
     EXPECT_EQ(lines[15].substr(0, 15), "         1.4997");
