@@ -442,6 +442,7 @@ void Form_main::build_menus() {
     menu_exit = item(menu_file, "&Exit");
 
     menu_occam2d_utilities = bar->addMenu(QStringLiteral("Occam Utilities"));
+    menu_occam2d_create = item(menu_occam2d_utilities, "Create Inversion");
     menu_occam2d = item(menu_occam2d_utilities, "Occam2D Results");
     menu_occam2d_topo_mask = item(menu_occam2d_utilities, "Mask mesh using topo");
 

@@ -148,6 +148,7 @@ class Form_main : public QMainWindow {
     QAction* sep_exit = nullptr;
     QAction* menu_exit = nullptr;
     QMenu* menu_occam2d_utilities = nullptr;
+    QAction* menu_occam2d_create = nullptr;  // the Occam2D set-up of the current line
     QAction* menu_occam2d = nullptr;
     QAction* menu_occam2d_topo_mask = nullptr;
     QMenu* menu_edit = nullptr;

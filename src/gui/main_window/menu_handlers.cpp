@@ -10,6 +10,7 @@
 #include "gui/import/form_import_mtdata.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
+#include "gui/occam/form_occam.h"
 #include "gui/occam/form_occam2d_mask_topo.h"
 #include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
@@ -29,6 +30,8 @@ void connect_menu_handlers(frame::Form_main& form) {
                      [] { menu_thresholds_Click(); });
     QObject::connect(form.menu_rhoplus_options, &QAction::triggered, &form,
                      [] { menu_rhoplus_options_Click(); });
+    QObject::connect(form.menu_occam2d_create, &QAction::triggered, &form,
+                     [] { menu_occam2d_create_Click(); });
     QObject::connect(form.menu_occam2d, &QAction::triggered, &form, [] { menu_occam2d_Click(); });
     QObject::connect(form.menu_import_MT, &QAction::triggered, &form,
                      [] { menu_import_MT_Click(); });
@@ -75,6 +78,8 @@ void menu_import_MT_Click() {
     close_rhoplus_window();
     importer::show_import_dialog(frame::main_form());
 }
+
+void menu_occam2d_create_Click() { occam::create_occam_Click(frame::main_form()); }
 
 void menu_occam2d_Click() { occam::menu_occam2d_Click(frame::main_form()); }
 

@@ -22,6 +22,10 @@ void menu_Recalculate_merged_Click();
 void menu_thresholds_Click();
 // Edit > Rhoplus inversion options: the rho+ options dialog, modally.
 void menu_rhoplus_options_Click();
+// Occam Utilities > Create Inversion: the Occam2D set-up of the current
+// line (when it has three stations and two frequencies in use).
+void menu_occam2d_create_Click();
+
 // Occam Utilities > Occam2D Results: the results viewer of a run, beside
 // the main window.
 void menu_occam2d_Click();
