@@ -139,7 +139,10 @@ void BM_CreateInversion(benchmark::State& state) {
         state.ResumeTiming();
         outside::dialog_script().message_answers.push_back(outside::vbOK);
         report = occam::run_occam_setup(p, {});
-        if (!report.ok()) state.SkipWithError(report.message.toStdString().c_str());
+        if (!report.ok()) {
+            state.SkipWithError(report.message.toStdString().c_str());
+            break;
+        }
     }
     state.counters["nodes"] = report.node_count;
     state.counters["stations"] = report.station_count;
