@@ -28,6 +28,8 @@ void show_database_menus(bool visible) {
     // "View Data" has no items: it stays hidden.
     frame::Form_main::set_menu_visible(form->menu_view_data, false);
     form->menu_thresholds->setVisible(visible);
+    // The Occam2D set-up works on the open survey's current line.
+    form->menu_occam2d_create->setVisible(visible);
     frame::Form_main::set_menu_visible(form->menu_output, visible);
     form->Frame_display->setVisible(visible);
     if (visible) {

@@ -27,6 +27,7 @@
 #include "outside/dir_list_box.h"
 #include "outside/services.h"
 #include "outside/settings_store.h"
+#include "reduction/state.h"
 
 namespace {
 
@@ -339,14 +340,21 @@ TEST_F(OccamSetupTest, ApplyStaticIsTakenBackFromTheStoreOnEveryWayOut) {
     EXPECT_FALSE(QFile::exists(runs_ + "/failing/startup"));
 }
 
-TEST_F(OccamSetupTest, CreateInversionNeedsALineOfThreeStations) {
-    // No survey open: no line, no stations; the dialog does not open.
+TEST_F(OccamSetupTest, CreateInversionBelongsToAnOpenSurveyWithFrequenciesInUse) {
+    EXPECT_FALSE(form_->menu_occam2d_create->isVisible());
+    open_survey();
+    EXPECT_TRUE(form_->menu_occam2d_create->isVisible());
+    // One frequency in use is too few: the dialog does not open.
+    auto& flags = reduction::master_frequencies.use_flags;
+    std::fill(flags.begin(), flags.end(), 0);
+    flags[3] = 1;
     script().message_answers.push_back(outside::vbOK);
     form_->menu_occam2d_create->trigger();
     QApplication::processEvents();
     ASSERT_EQ(script().messages().size(), 1u);
     EXPECT_EQ(script().messages()[0],
-              "There are not enough stations for the current line to perform a 2D inversion");
+              "There is not enough enabled frequencies to perform a 2D inversion");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The dialog as the user first sees it, saved for the record (run under a
