@@ -105,8 +105,9 @@ void GraphControl::SetSeriesStyle(int group, int series, long colour, const QStr
 }
 
 void GraphControl::ClearLines() {
+    // The items stay on the plot until the next Redraw places the new lines
+    // on them (see drawLines).
     lines_.clear();
-    plot_->clearItems();
 }
 
 void GraphControl::AddLine(float x1, float y1, float x2, float y2, long colour, int width) {
@@ -203,10 +204,18 @@ GraphControl::View GraphControl::currentView() const {
 }
 
 void GraphControl::drawLines() {
-    plot_->clearItems();
-    for (const Line& l : lines_) {
-        auto* item = new QCPItemLine(plot_);
-        item->setLayer(QStringLiteral("lines"));
+    // The items on the plot are reused: adding or removing one marks every
+    // buffer of the plot for a full redraw, which would make each move of a
+    // marker line (and each resize of a panel) draw all the data again.
+    const int wanted = static_cast<int>(lines_.size());
+    while (plot_->itemCount() > wanted) plot_->removeItem(plot_->itemCount() - 1);
+    for (int i = 0; i < wanted; ++i) {
+        const Line& l = lines_[static_cast<size_t>(i)];
+        auto* item = i < plot_->itemCount() ? qobject_cast<QCPItemLine*>(plot_->item(i)) : nullptr;
+        if (!item) {
+            item = new QCPItemLine(plot_);
+            item->setLayer(QStringLiteral("lines"));
+        }
         item->start->setCoords(l.x1, l.y1);
         item->end->setCoords(l.x2, l.y2);
         item->setPen(QPen(color_from_packed(l.colour), std::max(1, l.width)));

@@ -96,10 +96,14 @@ TEST(GraphControl, MovingOnlyTheLinesKeepsTheDrawnDataAndAnyOtherChangeRedrawsIt
     s.g.AddLine(10, 1, 10, 1000, 255, 1);
     s.g.Redraw();
     const QCPGraph* drawn = s.g.plot()->graph(0);
-    // A marker moved: the data stay as drawn, the line is on its own layer.
+    // A marker moved: the data stay as drawn, the line is on its own layer
+    // and only that layer is drawn again.
+    QSignalSpy full_replots(s.g.plot(), &QCustomPlot::afterReplot);
     s.g.ClearLines();
     s.g.AddLine(100, 1, 100, 1000, 255, 1);
     s.g.Redraw();
+    s.g.Redraw();
+    EXPECT_EQ(full_replots.count(), 0);
     EXPECT_EQ(s.g.plot()->graph(0), drawn);
     ASSERT_EQ(s.g.plot()->itemCount(), 1);
     EXPECT_EQ(s.g.plot()->item(0)->layer()->name(), "lines");
