@@ -531,6 +531,12 @@ void Form_main::resizeEvent(QResizeEvent* e) {
 }
 
 void Form_main::closeEvent(QCloseEvent* e) {
+    bool cancel = false;
+    emit QueryUnload(&cancel);
+    if (cancel) {
+        e->ignore();
+        return;
+    }
     Form_main_Unload(*this);
     QMainWindow::closeEvent(e);
 }

@@ -200,6 +200,9 @@ class Form_main : public QMainWindow {
     void Resize();
     // One signal serves each menu-item array, with the item's index.
     void menu_file_list_clicked(int index);
+    // The window is about to close (its close button or File > Exit); a
+    // handler that sets *cancel keeps it open.
+    void QueryUnload(bool* cancel);
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -88,9 +88,12 @@ void open_database(int& status) {
     displays::display_site_map();
 }
 
+void (*close_survey_store)(int& status) = &survey_db::close_database;
+
 void close_database(int& status) {
-    coordsys::reset_survey_coord_system();
-    survey_db::close_database(status);
+    close_survey_store(status);
+    // A survey left open keeps its coordinate system.
+    if (status >= 0) coordsys::reset_survey_coord_system();
 }
 
 void menu_database_file_Click(int index) {

@@ -19,6 +19,9 @@ void create_database(int& status);
 void open_database(int& status);
 // Close the open survey and forget its coordinate system.
 void close_database(int& status);
+// The survey store's own close, which close_database calls; tests put one
+// that fails in its place.
+extern void (*close_survey_store)(int& status);
 
 // File menu item 0 "&New Database", 1 "&Open Database", 2 "&Close Database".
 // Each first closes an open survey and resets the main window; New asks for

@@ -34,6 +34,8 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.menu_whats_new, &QAction::triggered, &form,
                      [] { menu_whats_new_Click(); });
     QObject::connect(form.menu_exit, &QAction::triggered, &form, [] { menu_exit_Click(); });
+    QObject::connect(&form, &Form_main::QueryUnload, &form,
+                     [](bool* cancel) { Form_main_QueryUnload(*cancel); });
     QObject::connect(form.Command_show_plan, &QPushButton::clicked, &form,
                      [] { Command_show_plan_Click(); });
 
@@ -100,18 +102,20 @@ void menu_whats_new_Click() {
 }
 
 void menu_exit_Click() {
-    // The open survey is closed first, so that it is one whole file again.
-    if (survey_db::database_open) {
-        int status = 0;
-        close_database(status);
-        if (status < 0) {
-            outside::message_box(
-                QStringLiteral("The survey could not be closed; the program stays open."));
-            return;
-        }
-        survey_db::database_open = false;
-    }
     if (frame::Form_main* form = frame::main_form()) form->close();
+}
+
+void Form_main_QueryUnload(bool& cancel) {
+    if (!survey_db::database_open) return;
+    int status = 0;
+    close_database(status);
+    if (status < 0) {
+        outside::message_box(
+            QStringLiteral("The survey could not be closed; the program stays open."));
+        cancel = true;
+        return;
+    }
+    survey_db::database_open = false;
 }
 
 void Command_show_plan_Click() {

@@ -27,8 +27,12 @@ void Timer_resizer_Timer();
 
 // Help > What's New: shows the What's New window modally.
 void menu_whats_new_Click();
-// File > Exit: unloads the main window (its Unload writes the preferences).
+// File > Exit: closes the main window as its close button does.
 void menu_exit_Click();
+// The main window is about to close: the open survey is closed first, so
+// that it is one whole file again. When that fails the user is told and
+// `cancel` keeps the window open.
+void Form_main_QueryUnload(bool& cancel);
 // The "Plan" button: hides the raw-data panel over the site map.
 void Command_show_plan_Click();
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
+#include <QWindow>
 
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
@@ -152,17 +153,52 @@ TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
     EXPECT_FALSE(QFile::exists(path_in("locked/Copy.mdb")));
 }
 
-TEST_F(FileCommandsTest, ExitClosesTheOpenSurveyFirst) {
+// File > Exit and the window's close button take one way out: the open
+// survey is closed first; a close that fails is told and the window stays.
+TEST_F(FileCommandsTest, ExitAndTheCloseButtonCloseTheOpenSurveyFirst) {
     main_window::connect_form_main_handlers(*form_);
-    new_database(path_in("Survey.mdb"));
-    ASSERT_TRUE(database_open);
-    form_->show();
-    form_->menu_exit->trigger();
-    EXPECT_FALSE(database_open);
-    EXPECT_FALSE(survey_database.is_open());
-    EXPECT_FALSE(form_->isVisible());
-    // Closed, the survey is one file again: no log beside it.
-    EXPECT_FALSE(QFile::exists(path_in("Survey.mdb-wal")));
+    const struct {
+        const char* way;
+        bool close_fails;
+    } cases[] = {{"Exit", false}, {"close button", false}, {"Exit", true}, {"close button", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way) + (c.close_fails ? ", close fails" : ""));
+        QFile::remove(path_in("Survey.mdb"));
+        new_database(path_in("Survey.mdb"));
+        ASSERT_TRUE(database_open);
+        form_->show();
+        QApplication::processEvents();
+        struct Restore {
+            ~Restore() { main_window::close_survey_store = &survey_db::close_database; }
+        } restore;
+        if (c.close_fails) {
+            main_window::close_survey_store = [](int& status) { status = -1; };
+            script().message_answers.push_back(outside::vbOK);
+        }
+        const size_t told = script().messages().size();
+        if (std::string(c.way) == "Exit")
+            form_->menu_exit->trigger();
+        else
+            form_->windowHandle()->close();  // what the window manager's close does
+        QApplication::processEvents();
+        if (c.close_fails) {
+            ASSERT_EQ(script().messages().size(), told + 1);
+            EXPECT_EQ(script().messages().back(),
+                      "The survey could not be closed; the program stays open.");
+            EXPECT_TRUE(form_->isVisible());
+            EXPECT_TRUE(database_open);
+            EXPECT_TRUE(survey_database.is_open());
+            main_window::close_survey_store = &survey_db::close_database;
+            form_->menu_database_file[2]->trigger();
+        } else {
+            EXPECT_EQ(script().messages().size(), told);
+            EXPECT_FALSE(form_->isVisible());
+            EXPECT_FALSE(database_open);
+            EXPECT_FALSE(survey_database.is_open());
+            // Closed, the survey is one file again: no log beside it.
+            EXPECT_FALSE(QFile::exists(path_in("Survey.mdb-wal")));
+        }
+    }
 }
 
 // Open Database on a survey the user may not write: the message says so,
