@@ -53,7 +53,8 @@ class MenuStates : public main_window_test::MainWindowWithSurvey {
             QAction* a = form_->menu_file_list[i];
             out.erase("File > " + plain(a->text()));
             out[QStringLiteral("File > recent file %1").arg(i + 1)] =
-                QString(a->isVisible() ? "V" : "-") + (a->isVisible() && a->isEnabled() ? "E" : "-");
+                QString(a->isVisible() ? "V" : "-") +
+                (a->isVisible() && a->isEnabled() ? "E" : "-");
         }
         out["display area"] = form_->Frame_display->isVisible() ? "V" : "-";
         return out;
@@ -128,23 +129,51 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
     const struct Step {
         const char* name;
         std::function<void()> act;
-        bool open;          // a survey is open afterwards
-        int recent;         // recent-file items shown
-        QString caption;    // the window's caption
-        QString told;       // the last message, when one is expected
+        bool open;        // a survey is open afterwards
+        int recent;       // recent-file items shown
+        QString caption;  // the window's caption
+        QString told;     // the last message, when one is expected
     } steps[] = {
-        {"Close with nothing open", [&] { form_->menu_database_file[2]->trigger(); }, false, 0,
-         "Pelorin", {}},
-        {"Open", [&] { answer_file(path_); form_->menu_database_file[1]->trigger(); }, true, 1,
-         caption_open, {}},
+        {"Close with nothing open",
+         [&] { form_->menu_database_file[2]->trigger(); },
+         false,
+         0,
+         "Pelorin",
+         {}},
+        {"Open",
+         [&] {
+             answer_file(path_);
+             form_->menu_database_file[1]->trigger();
+         },
+         true,
+         1,
+         caption_open,
+         {}},
         {"Close", [&] { form_->menu_database_file[2]->trigger(); }, false, 1, caption_open, {}},
-        {"Open cancelled", [&] { answer_file({}); form_->menu_database_file[1]->trigger(); },
-         false, 1, caption_open, {}},
-        {"recent file 1", [&] { emit form_->menu_file_list_clicked(0); }, true, 1, caption_open,
+        {"Open cancelled",
+         [&] {
+             answer_file({});
+             form_->menu_database_file[1]->trigger();
+         },
+         false,
+         1,
+         caption_open,
+         {}},
+        {"recent file 1",
+         [&] { emit form_->menu_file_list_clicked(0); },
+         true,
+         1,
+         caption_open,
          {}},
         {"New cancelled (closes the survey)",
-         [&] { answer_file({}); form_->menu_database_file[0]->trigger(); }, false, 1,
-         caption_open, {}},
+         [&] {
+             answer_file({});
+             form_->menu_database_file[0]->trigger();
+         },
+         false,
+         1,
+         caption_open,
+         {}},
         {"Open a file that is not there",
          [&] {
              answer_file(folder_ + "/missing.mdb");
@@ -152,10 +181,24 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
              form_->menu_database_file[1]->trigger();
          },
          false, 1, caption_open, "The specified file does not exist"},
-        {"Open again", [&] { answer_file(path_); form_->menu_database_file[1]->trigger(); }, true,
-         1, caption_open, {}},
-        {"Save As cancelled", [&] { answer_file({}); form_->menu_saveas->trigger(); }, true, 1,
-         caption_open, {}},
+        {"Open again",
+         [&] {
+             answer_file(path_);
+             form_->menu_database_file[1]->trigger();
+         },
+         true,
+         1,
+         caption_open,
+         {}},
+        {"Save As cancelled",
+         [&] {
+             answer_file({});
+             form_->menu_saveas->trigger();
+         },
+         true,
+         1,
+         caption_open,
+         {}},
         {"Save As, the copy fails (the survey comes back)",
          [&] {
              answer_file(folder_ + "/no such folder/Copy.mdb");
@@ -163,8 +206,15 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
              form_->menu_saveas->trigger();
          },
          true, 1, caption_open, "An error occurred while saving the database as: "},
-        {"Save As", [&] { answer_file(copy); form_->menu_saveas->trigger(); }, true, 2,
-         "PLN DATABASE " + copy, {}},
+        {"Save As",
+         [&] {
+             answer_file(copy);
+             form_->menu_saveas->trigger();
+         },
+         true,
+         2,
+         "PLN DATABASE " + copy,
+         {}},
         {"recent file 2 gone (closes the survey, then says so)",
          [&] {
              QFile::remove(path_);
@@ -172,8 +222,12 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
              emit form_->menu_file_list_clicked(1);
          },
          false, 2, "PLN DATABASE " + copy, "The specified file does not exist"},
-        {"recent file 1 (the copy)", [&] { emit form_->menu_file_list_clicked(0); }, true, 2,
-         "PLN DATABASE " + copy, {}},
+        {"recent file 1 (the copy)",
+         [&] { emit form_->menu_file_list_clicked(0); },
+         true,
+         2,
+         "PLN DATABASE " + copy,
+         {}},
     };
 
     for (const Step& step : steps) {
@@ -183,7 +237,8 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
         QApplication::processEvents();
         Offer expected = with_survey(step.open);
         for (int i = 1; i <= 6; ++i)
-            expected[QStringLiteral("File > recent file %1").arg(i)] = i <= step.recent ? "VE" : "--";
+            expected[QStringLiteral("File > recent file %1").arg(i)] =
+                i <= step.recent ? "VE" : "--";
         const Offer shown = offer();
         QStringList wrong;
         for (const auto& [item, want] : expected) {
