@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <exception>
@@ -28,18 +29,15 @@ namespace main_window {
 using display_data::current_selection;
 using display_data::station_cache;
 
-void run_handler(const std::function<void()>& handler) {
+void run_handler(const std::function<void()>& handler, const QString& failure) {
     try {
         handler();
     } catch (const std::exception& e) {
         busy_flag = 0;
-        outside::message_box(
-            QStringLiteral("An error occurred: ") + QString::fromLocal8Bit(e.what()),
-            outside::vbCritical);
+        outside::message_box(failure + QString::fromLocal8Bit(e.what()), outside::vbCritical);
     } catch (...) {
         busy_flag = 0;
-        outside::message_box(QStringLiteral("An error occurred: unknown failure"),
-                             outside::vbCritical);
+        outside::message_box(failure + QStringLiteral("unknown failure"), outside::vbCritical);
     }
 }
 
@@ -67,6 +65,9 @@ void connect_selection_handlers(frame::Form_main& form) {
                      [](double x, double y, int button) {
                          run_handler([=] { Picture_site_map_MouseDown(button, 0, x, y); });
                      });
+    QObject::connect(
+        form.Picture_site_map, &outside::PictureBox::MouseMoved, &form,
+        [](double x, double y) { run_handler([=] { Picture_site_map_MouseMove(0, 0, x, y); }); });
     for (outside::GraphControl* g : form.wdgraph_Profile)
         QObject::connect(
             g, &outside::GraphControl::PointClicked, &form,
@@ -266,6 +267,15 @@ void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double 
     if (row < 1 || row == current_selection.station_row) return;
     displays::select_current_reading(row);
     displays::display_site_map();
+}
+
+void Picture_site_map_MouseMove(int /*button*/, int /*shift*/, double x, double y) {
+    frame::Form_main* f = frame::main_form();
+    const auto& e = display_data::plan_extents;
+    if (!f || !(e.x_scale > 0)) return;
+    const auto at = display_data::picture_to_plan(e, f->Picture_site_map->ScaleHeight(), x, y);
+    f->Status_site_map_panel[1]->setText(base::format_number(at.x, QStringLiteral("0.0")));
+    f->Status_site_map_panel[2]->setText(base::format_number(at.y, QStringLiteral("0.0")));
 }
 
 void wdgraph_Profile_PointClicked(int /*index*/, int /*group*/, int series, int point) {

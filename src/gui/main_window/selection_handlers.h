@@ -3,6 +3,7 @@
 // station picked on the plan map and a point clicked on a profile graph.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 namespace frame {
@@ -13,9 +14,10 @@ namespace main_window {
 
 void connect_selection_handlers(frame::Form_main& form);
 
-// Runs a handler; a failure inside it is shown, not let through, and the
-// busy guard is cleared.
-void run_handler(const std::function<void()>& handler);
+// Runs a handler; a failure inside it is shown (`failure` followed by its
+// description), not let through, and the busy guard is cleared.
+void run_handler(const std::function<void()>& handler,
+                 const QString& failure = QStringLiteral("An error occurred: "));
 
 // Data type and line lists (return while busy_flag is set): a new choice
 // empties the undo stack, closes the rho+ window and shows the first
@@ -58,6 +60,11 @@ void VScroll_scale_Change();
 // station nearest to that point, however far, is made current and the map drawn again; nothing
 // when it is already current or no map has been drawn.
 void Picture_site_map_MouseDown(int button, int shift, double x, double y);
+
+// The mouse over the plan map at (x, y) twips of the picture: its place in
+// survey units, "0.0", in panels 2 (X) and 3 (Y) of the map's status bar;
+// nothing before a map was drawn.
+void Picture_site_map_MouseMove(int button, int shift, double x, double y);
 
 // A point of a profile graph (series: the frequency row, point: the station
 // column): shows the frequency and makes that station current, the map

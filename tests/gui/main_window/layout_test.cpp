@@ -7,10 +7,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QUuid>
 
+#include "display_data/plan_view.h"
 #include "display_data/state.h"
 #include "display_fixture.h"
 #include "gui/displays/state.h"
@@ -225,6 +228,51 @@ TEST_F(LayoutTest, PlanMapPansZoomsAndSwitchesCoordinates) {
     EXPECT_EQ(form_->VScroll_scale->value(), 0);
     EXPECT_FLOAT_EQ(e.zoom_factor, 1.0f);
     EXPECT_TRUE(script().messages().empty());
+}
+
+// The mouse over the plan map reads out its place in survey units: nothing
+// before a map was drawn, then each station's own coordinates (to within a
+// pixel) in Local and in Map coordinates.
+TEST_F(LayoutTest, TheCursorOverThePlanMapReadsOutItsPlace) {
+    auto move_to = [this](QPointF at) {
+        QMouseEvent e(QEvent::MouseMove, at, form_->Picture_site_map->mapToGlobal(at), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form_->Picture_site_map, &e);
+    };
+    auto x_text = [this] { return form_->Status_site_map_panel[1]->text(); };
+    auto y_text = [this] { return form_->Status_site_map_panel[2]->text(); };
+    move_to(QPointF(40, 40));
+    EXPECT_TRUE(x_text().isEmpty());
+    EXPECT_TRUE(y_text().isEmpty());
+
+    open_survey();
+    const auto& cache = display_data::station_cache;
+    for (int choice : {0, 1}) {
+        if (choice == 1) {
+            form_->Combo_coords->setCurrentIndex(1);
+            emit form_->Combo_coords->activated(1);
+            QApplication::processEvents();
+        }
+        const auto& e = display_data::plan_extents;
+        const auto& pc = main_window::plan_coordinates;
+        const double pixel = 15.0 / e.x_scale;  // survey units per pixel
+        for (int row : {1, 6}) {
+            SCOPED_TRACE(
+                QStringLiteral("coordinates %1, row %2").arg(choice).arg(row).toStdString());
+            const double sx =
+                cache.coordinates[static_cast<size_t>(pc.x_column)][static_cast<size_t>(row)];
+            const double sy =
+                cache.coordinates[static_cast<size_t>(pc.y_column)][static_cast<size_t>(row)];
+            const auto at =
+                display_data::plan_to_picture(e, form_->Picture_site_map->ScaleHeight(), sx, sy);
+            move_to(QPointF(at.x / 15.0, at.y / 15.0));
+            bool ok_x = false, ok_y = false;
+            EXPECT_NEAR(x_text().toDouble(&ok_x), sx, pixel + 0.05);
+            EXPECT_NEAR(y_text().toDouble(&ok_y), sy, 15.0 / e.y_scale + 0.05);
+            EXPECT_TRUE(ok_x && ok_y) << x_text().toStdString() << ' ' << y_text().toStdString();
+            EXPECT_EQ(x_text().section('.', 1).size(), 1);  // "0.0"
+        }
+    }
 }
 
 TEST_F(LayoutTest, AFailureInAHandlerIsShownAndClearsTheGuard) {
