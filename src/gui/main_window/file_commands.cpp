@@ -10,6 +10,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/preferences.h"
 #include "gui/frame/state.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/survey_db/view_table.h"
 #include "outside/busy_pointer.h"
@@ -186,18 +187,30 @@ void menu_view_table_Click(int index) {
 }
 
 void connect_file_commands(frame::Form_main& form) {
+    // A failure inside a command is told in the command's own words.
+    static const char* const failures[3] = {"An error occurred while creating the new database: ",
+                                            "An error occurred while opening the database: ",
+                                            "An error occurred while closing database: "};
     for (int i = 0; i < 3; ++i) {
         if (form.menu_database_file[static_cast<size_t>(i)])
             QObject::connect(form.menu_database_file[static_cast<size_t>(i)], &QAction::triggered,
-                             &form, [i] { menu_database_file_Click(i); });
+                             &form, [i] {
+                                 run_handler([i] { menu_database_file_Click(i); },
+                                             QString::fromLatin1(failures[i]));
+                             });
         if (form.menu_view_table[static_cast<size_t>(i)])
             QObject::connect(form.menu_view_table[static_cast<size_t>(i)], &QAction::triggered,
-                             &form, [i] { menu_view_table_Click(i); });
+                             &form, [i] { run_handler([i] { menu_view_table_Click(i); }); });
     }
     if (form.menu_saveas)
-        QObject::connect(form.menu_saveas, &QAction::triggered, &form, [] { menu_saveas_Click(); });
-    QObject::connect(&form, &frame::Form_main::menu_file_list_clicked, &form,
-                     [](int index) { menu_file_list_Click(index); });
+        QObject::connect(form.menu_saveas, &QAction::triggered, &form, [] {
+            run_handler([] { menu_saveas_Click(); },
+                        QStringLiteral("An error occurred while saving the database as: "));
+        });
+    QObject::connect(&form, &frame::Form_main::menu_file_list_clicked, &form, [](int index) {
+        run_handler([index] { menu_file_list_Click(index); },
+                    QStringLiteral("An error occurred while opening the database: "));
+    });
 }
 
 }  // namespace main_window

@@ -34,8 +34,17 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.menu_whats_new, &QAction::triggered, &form,
                      [] { menu_whats_new_Click(); });
     QObject::connect(form.menu_exit, &QAction::triggered, &form, [] { menu_exit_Click(); });
-    QObject::connect(&form, &Form_main::QueryUnload, &form,
-                     [](bool* cancel) { Form_main_QueryUnload(*cancel); });
+    QObject::connect(&form, &Form_main::QueryUnload, &form, [](bool* cancel) {
+        // A close that failed on the way keeps the window open.
+        bool done = false;
+        run_handler(
+            [&] {
+                Form_main_QueryUnload(*cancel);
+                done = true;
+            },
+            QStringLiteral("An error occurred while closing database: "));
+        if (!done) *cancel = true;
+    });
     QObject::connect(form.Command_show_plan, &QPushButton::clicked, &form,
                      [] { Command_show_plan_Click(); });
 

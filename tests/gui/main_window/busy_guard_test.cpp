@@ -126,16 +126,23 @@ TEST_F(BusyGuard, GuardedHandlersWaitAndTheOthersAct) {
         std::function<void()> prepare;  // runs before busy_flag is set
         std::function<void()> act;      // the user's action while busy
     } rows[] = {
-        {"Data list", true, {}, [&] { choose(form_->Combo_data_type, other_entry(form_->Combo_data_type)); }},
+        {"Data list",
+         true,
+         {},
+         [&] { choose(form_->Combo_data_type, other_entry(form_->Combo_data_type)); }},
         {"Dipole list", true, [&] { form_->Combo_dipole->addItem(QStringLiteral("50")); },
          [&] { choose(form_->Combo_dipole, form_->Combo_dipole->count() - 1); }},
         {"Line list", true, {}, [&] { choose(form_->Combo_line, 1); }},
         {"station bar", true, {}, [&] { form_->HScroll_repeat->setValue(3); }},
         {"window resize", true, {}, [&] { form_->resize(1500, 1040); }},
         {"Coords list", true, {}, [&] { choose(form_->Combo_coords, 1); }},
-        {"X pan bar", true, {},
+        {"X pan bar",
+         true,
+         {},
          [&] { form_->HScroll_x_centre->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
-        {"Y pan bar", true, {},
+        {"Y pan bar",
+         true,
+         {},
          [&] { form_->VScroll_y_centre->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
         {"scale bar", true, {}, [&] { form_->VScroll_scale->setValue(2); }},
 
@@ -144,11 +151,13 @@ TEST_F(BusyGuard, GuardedHandlersWaitAndTheOthersAct) {
         // while busy with no type shown yet.
         {"Type list", false, [] { display_data::current_selection.reference_type = -1; },
          [&] { choose(form_->Combo_reference_type, 0); }},
-        {"Scan (Hz) list", false, {},
+        {"Scan (Hz) list",
+         false,
+         {},
          [&] {
              QComboBox* rates = form_->Combo_scan_rate;
-             const int shown = rates->findText(
-                 QString::number(display_data::current_selection.sample_rate));
+             const int shown =
+                 rates->findText(QString::number(display_data::current_selection.sample_rate));
              choose(rates, shown == 0 ? 1 : 0);
          }},
         {"side list", false, [&] { form_->Check_multi_station->click(); },
@@ -164,9 +173,13 @@ TEST_F(BusyGuard, GuardedHandlersWaitAndTheOthersAct) {
          [&] { form_->Check_multi_all->click(); }},
         {"neighbour count", false, [&] { form_->Check_multi_station->click(); },
          [&] { form_->Text_multi_count->setText(QStringLiteral("1")); }},
-        {"profile point click", false, {},
+        {"profile point click",
+         false,
+         {},
          [&] { emit form_->wdgraph_Profile[0]->PointClicked(0, 1, 1, 3); }},
-        {"menu command (Close Database)", false, {},
+        {"menu command (Close Database)",
+         false,
+         {},
          [&] { form_->menu_database_file[2]->trigger(); }},
     };
 

@@ -10,10 +10,12 @@
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/state.h"
 #include "gui_test_env.h"
 #include "read_only_folder.h"
 #include "survey_db/database_file.h"
@@ -198,6 +200,54 @@ TEST_F(FileCommandsTest, ExitAndTheCloseButtonCloseTheOpenSurveyFirst) {
             // Closed, the survey is one file again: no log beside it.
             EXPECT_FALSE(QFile::exists(path_in("Survey.mdb-wal")));
         }
+    }
+}
+
+// A failure inside a File command is told in the command's words (the
+// Save As copy's too) and leaves the store and the flags agreeing.
+TEST_F(FileCommandsTest, AFailureInsideAFileCommandIsToldInItsWords) {
+    main_window::connect_form_main_handlers(*form_);
+    const QString path = path_in("Survey.mdb");
+    const struct {
+        const char* command;
+        std::function<void()> act;
+        const char* told;
+    } cases[] = {
+        {"New", [&] { form_->menu_database_file[0]->trigger(); },
+         "An error occurred while creating the new database: "},
+        {"Open", [&] { form_->menu_database_file[1]->trigger(); },
+         "An error occurred while opening the database: "},
+        {"Close", [&] { form_->menu_database_file[2]->trigger(); },
+         "An error occurred while closing database: "},
+        {"recent file", [&] { emit form_->menu_file_list_clicked(0); },
+         "An error occurred while opening the database: "},
+        {"Save As",
+         [&] {
+             script().file_answers.push_back(path_in("Copy.mdb"));
+             form_->menu_saveas->trigger();
+         },
+         "An error occurred while saving the database as: "},
+        {"close button", [&] { form_->close(); }, "An error occurred while closing database: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        QFile::remove(path);
+        new_database(path);
+        ASSERT_TRUE(database_open);
+        form_->show();
+        main_window::close_survey_store = [](int&) { throw DbError("the disk went away", 0); };
+        script().message_answers.push_back(outside::vbOK);
+        main_window::busy_flag = 0;
+        c.act();
+        main_window::close_survey_store = &survey_db::close_database;
+        ASSERT_FALSE(script().messages().empty());
+        EXPECT_EQ(script().messages().back(), QString(c.told) + "the disk went away");
+        EXPECT_EQ(main_window::busy_flag, 0);
+        EXPECT_TRUE(database_open);
+        EXPECT_TRUE(survey_database.is_open());
+        EXPECT_TRUE(form_->isVisible());
+        form_->menu_database_file[2]->trigger();
+        EXPECT_FALSE(survey_database.is_open());
     }
 }
 
