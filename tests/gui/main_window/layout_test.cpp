@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QUuid>
 
@@ -247,12 +248,13 @@ TEST_F(LayoutTest, TheCursorOverThePlanMapReadsOutItsPlace) {
 
     open_survey();
     const auto& cache = display_data::station_cache;
-    for (int choice : {0, 1}) {
-        if (choice == 1) {
-            form_->Combo_coords->setCurrentIndex(1);
-            emit form_->Combo_coords->activated(1);
-            QApplication::processEvents();
-        }
+    // The map in front of the repeat panel ("Plan"), Map coordinates (all 0
+    // in this survey), then Local again.
+    form_->Command_show_plan->click();
+    for (int choice : {1, 0}) {
+        form_->Combo_coords->setCurrentIndex(choice);
+        emit form_->Combo_coords->activated(choice);
+        QApplication::processEvents();
         const auto& e = display_data::plan_extents;
         const auto& pc = main_window::plan_coordinates;
         const double pixel = 15.0 / e.x_scale;  // survey units per pixel
@@ -273,6 +275,10 @@ TEST_F(LayoutTest, TheCursorOverThePlanMapReadsOutItsPlace) {
             EXPECT_EQ(x_text().section('.', 1).size(), 1);  // "0.0"
         }
     }
+    // The map with the read-out of the last station, saved for a look.
+    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(form_->Picture_plan_group->grab().save(folder + "/plan_map_cursor_readout.png"));
 }
 
 TEST_F(LayoutTest, AFailureInAHandlerIsShownAndClearsTheGuard) {
