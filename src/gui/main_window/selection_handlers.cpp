@@ -61,13 +61,13 @@ void connect_selection_handlers(frame::Form_main& form) {
     on(form.HScroll_x_centre, &QScrollBar::valueChanged, &HScroll_x_centre_Change);
     on(form.VScroll_y_centre, &QScrollBar::valueChanged, &VScroll_y_centre_Change);
     on(form.VScroll_scale, &QScrollBar::valueChanged, &VScroll_scale_Change);
+    QObject::connect(
+        form.Picture_site_map, &outside::PictureBox::MouseMoved, &form,
+        [](double x, double y) { run_handler([=] { Picture_site_map_MouseMove(0, 0, x, y); }); });
     QObject::connect(form.Picture_site_map, &outside::PictureBox::Clicked, &form,
                      [](double x, double y, int button) {
                          run_handler([=] { Picture_site_map_MouseDown(button, 0, x, y); });
                      });
-    QObject::connect(
-        form.Picture_site_map, &outside::PictureBox::MouseMoved, &form,
-        [](double x, double y) { run_handler([=] { Picture_site_map_MouseMove(0, 0, x, y); }); });
     for (outside::GraphControl* g : form.wdgraph_Profile)
         QObject::connect(
             g, &outside::GraphControl::PointClicked, &form,
@@ -257,6 +257,15 @@ void VScroll_scale_Change() {
     if (!busy_flag) displays::display_site_map();
 }
 
+void Picture_site_map_MouseMove(int /*button*/, int /*shift*/, double x, double y) {
+    frame::Form_main* f = frame::main_form();
+    const auto& e = display_data::plan_extents;
+    if (!f || !(e.x_scale > 0)) return;
+    const auto at = display_data::picture_to_plan(e, f->Picture_site_map->ScaleHeight(), x, y);
+    f->Status_site_map_panel[1]->setText(base::format_number(at.x, QStringLiteral("0.0")));
+    f->Status_site_map_panel[2]->setText(base::format_number(at.y, QStringLiteral("0.0")));
+}
+
 void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double y) {
     frame::Form_main* f = frame::main_form();
     const auto& e = display_data::plan_extents;
@@ -267,15 +276,6 @@ void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double 
     if (row < 1 || row == current_selection.station_row) return;
     displays::select_current_reading(row);
     displays::display_site_map();
-}
-
-void Picture_site_map_MouseMove(int /*button*/, int /*shift*/, double x, double y) {
-    frame::Form_main* f = frame::main_form();
-    const auto& e = display_data::plan_extents;
-    if (!f || !(e.x_scale > 0)) return;
-    const auto at = display_data::picture_to_plan(e, f->Picture_site_map->ScaleHeight(), x, y);
-    f->Status_site_map_panel[1]->setText(base::format_number(at.x, QStringLiteral("0.0")));
-    f->Status_site_map_panel[2]->setText(base::format_number(at.y, QStringLiteral("0.0")));
 }
 
 void wdgraph_Profile_PointClicked(int /*index*/, int /*group*/, int series, int point) {

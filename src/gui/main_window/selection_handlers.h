@@ -56,15 +56,15 @@ void HScroll_x_centre_Change();
 void VScroll_y_centre_Change();
 void VScroll_scale_Change();
 
-// A mouse button on the plan map at (x, y) twips of the picture: the
-// station nearest to that point, however far, is made current and the map drawn again; nothing
-// when it is already current or no map has been drawn.
-void Picture_site_map_MouseDown(int button, int shift, double x, double y);
-
 // The mouse over the plan map at (x, y) twips of the picture: its place in
 // survey units, "0.0", in panels 2 (X) and 3 (Y) of the map's status bar;
 // nothing before a map was drawn.
 void Picture_site_map_MouseMove(int button, int shift, double x, double y);
+
+// A mouse button on the plan map at (x, y) twips of the picture: the
+// station nearest to that point, however far, is made current and the map drawn again; nothing
+// when it is already current or no map has been drawn.
+void Picture_site_map_MouseDown(int button, int shift, double x, double y);
 
 // A point of a profile graph (series: the frequency row, point: the station
 // column): shows the frequency and makes that station current, the map
