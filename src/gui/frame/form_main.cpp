@@ -290,11 +290,10 @@ void Form_main::build_display_area() {
     Status_site_map = new QStatusBar(Picture_plan_group);
     Status_site_map->setObjectName(QStringLiteral("Status_site_map"));
     Status_site_map->setSizeGripEnabled(false);
-    for (size_t i = 0; i < Status_site_map_panel.size(); ++i) {
-        Status_site_map_panel[i] = new QLabel(Status_site_map);
-        Status_site_map_panel[i]->setObjectName(
-            QStringLiteral("Status_site_map_panel_%1").arg(i + 1));
-        Status_site_map->addWidget(Status_site_map_panel[i], 1);
+    for (size_t i = 0; i < Status_site_map_panels.size(); ++i) {
+        Status_site_map_panels[i] = new QLabel(Status_site_map);
+        Status_site_map_panels[i]->setMinimumWidth(px(i == 0 ? 1100 : 1000));
+        Status_site_map->addWidget(Status_site_map_panels[i], i == 3 ? 1 : 0);
     }
 
     Picture_raw_data = new Panel(Picture_plan_group);

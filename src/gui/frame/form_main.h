@@ -109,8 +109,7 @@ class Form_main : public QMainWindow {
     QScrollBar* VScroll_y_centre = nullptr;
     QScrollBar* VScroll_scale = nullptr;
     QStatusBar* Status_site_map = nullptr;
-    // Panels 1 to 3 of the status bar; 2 and 3 show the cursor's X and Y.
-    std::array<QLabel*, 3> Status_site_map_panel{};
+    std::array<QLabel*, 4> Status_site_map_panels{};  // panels 1 to 4
 
     Panel* Picture_raw_data = nullptr;
     QLabel* Label_raw = nullptr;

@@ -262,8 +262,8 @@ void Picture_site_map_MouseMove(int /*button*/, int /*shift*/, double x, double 
     const auto& e = display_data::plan_extents;
     if (!f || !(e.x_scale > 0)) return;
     const auto at = display_data::picture_to_plan(e, f->Picture_site_map->ScaleHeight(), x, y);
-    f->Status_site_map_panel[1]->setText(base::format_number(at.x, QStringLiteral("0.0")));
-    f->Status_site_map_panel[2]->setText(base::format_number(at.y, QStringLiteral("0.0")));
+    f->Status_site_map_panels[1]->setText(base::format_number(at.x, QStringLiteral("0.0")));
+    f->Status_site_map_panels[2]->setText(base::format_number(at.y, QStringLiteral("0.0")));
 }
 
 void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double y) {

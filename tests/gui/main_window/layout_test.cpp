@@ -240,8 +240,8 @@ TEST_F(LayoutTest, TheCursorOverThePlanMapReadsOutItsPlace) {
                       Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(form_->Picture_site_map, &e);
     };
-    auto x_text = [this] { return form_->Status_site_map_panel[1]->text(); };
-    auto y_text = [this] { return form_->Status_site_map_panel[2]->text(); };
+    auto x_text = [this] { return form_->Status_site_map_panels[1]->text(); };
+    auto y_text = [this] { return form_->Status_site_map_panels[2]->text(); };
     move_to(QPointF(40, 40));
     EXPECT_TRUE(x_text().isEmpty());
     EXPECT_TRUE(y_text().isEmpty());
