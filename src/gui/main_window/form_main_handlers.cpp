@@ -16,6 +16,7 @@
 #include "gui/main_window/menu_handlers.h"
 #include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
+#include "gui/main_window/undo.h"
 #include "outside/dialogs.h"
 #include "outside/splitter.h"
 #include "survey_db/state.h"
@@ -59,6 +60,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
     QObject::connect(form.Picture_repeats, &Panel::Resize, &form, [] { Picture_repeats_Resize(); });
     connect_menu_handlers(form);
     connect_selection_handlers(form);
+    connect_undo_handlers(form);
     disable_commands_not_built(form);
 }
 

@@ -6,12 +6,14 @@ std::int16_t busy_flag = 0;
 UndoStack undo_stack;
 std::int32_t hide_masked_data = 0;
 PlanCoordinates plan_coordinates;
+std::function<void()> reinvert_current_station;
 
 void reset_main_window_state() {
     busy_flag = 0;
     undo_stack = UndoStack{};
     hide_masked_data = 0;
     plan_coordinates = PlanCoordinates{};
+    reinvert_current_station = nullptr;
 }
 
 }  // namespace main_window

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "display_data/undo_stack.h"
 
 namespace main_window {
 
@@ -13,39 +16,11 @@ namespace main_window {
 // operation, 0 otherwise. A flag, not a counter: whoever clears it writes 0.
 extern std::int16_t busy_flag;
 
-// One edit that can be taken back.
-struct UndoEntry {
-    std::int32_t reading_id = -1;  // ID of the edited ReadingsDataTable row
-    std::int32_t kind = 0;         // 1 use flags, 2 mask, 3 static shift
-    std::int32_t position = 0;     // where the saved values sit in the kind's store
-};
-
-// The saved use flags of one kind-1 entry.
-struct SavedUseFlags {
-    bool use_reading = false;
-    bool use_resistivity = false;
-    bool use_phase = false;
-};
-
-// Entries and stores are indexed 0 to their capacity; position 0 is never
-// used. Capacities only grow; a clear keeps the room.
-struct UndoStack {
-    std::vector<UndoEntry> entries;
-    std::int32_t entry_count = 0;
-    std::int32_t entry_capacity = 0;
-
-    std::vector<SavedUseFlags> use_flags;
-    std::int32_t use_flag_count = 0;
-    std::int32_t use_flag_capacity = 0;
-
-    std::vector<QByteArray> masks;
-    std::int32_t mask_count = 0;
-    std::int32_t mask_capacity = 0;
-
-    std::vector<float> static_shifts;
-    std::int32_t static_shift_count = 0;
-    std::int32_t static_shift_capacity = 0;
-};
+// The edit undo (its bookkeeping lives with the display data, where the
+// tests reach it without a window).
+using display_data::SavedUseFlags;
+using display_data::UndoEntry;
+using display_data::UndoStack;
 extern UndoStack undo_stack;
 
 // 1: the displays leave masked points out.
@@ -58,6 +33,11 @@ struct PlanCoordinates {
     std::int32_t y_column = 2;  // 2 local Y, 4 map Y
 };
 extern PlanCoordinates plan_coordinates;
+
+// Inverts the current station again in the rho+ inversion window. The
+// editing commands call it after an edit while `rhoplus_window_open` is
+// set; the rho+ window assigns it. Empty while there is none.
+extern std::function<void()> reinvert_current_station;
 
 // Back to the values of a process that has not started up yet (tests).
 void reset_main_window_state();

@@ -1,0 +1,136 @@
+// The way every editing command runs: one transaction, undo entries only
+// after the commit, one message on a failure; and Edit > Undo.
+#include "gui/main_window/edit_command.h"
+
+#include <QAction>
+
+#include "display_data/state.h"
+#include "gui/main_window/undo.h"
+#include "main_window_fixture.h"
+#include "survey_db/sqlite_db.h"
+
+using display_data::current_selection;
+using display_data::profile_data;
+using main_window::undo_stack;
+
+namespace {
+
+class EditCommandTest : public main_window_test::MainWindowWithSurvey {
+  protected:
+    static void SetUpTestSuite() { build_survey(QStringLiteral("gui_edit_command")); }
+
+    // The merged record of the current station.
+    int merged_id() const {
+        return profile_data.merged_ids[static_cast<size_t>(current_selection.profile_column)];
+    }
+    static QByteArray column_text(int id, const char* column) {
+        survey_db::Statement st = survey_db::survey_database.prepare(
+            std::string("SELECT quote(") + column + ") FROM ReadingsDataTable WHERE ID = ?");
+        st.bind_all(id);
+        return st.step() ? st.get_text(0).toUtf8() : QByteArray();
+    }
+    static main_window::EditCommand use_flag_command() {
+        main_window::EditCommand c;
+        c.doing = QStringLiteral("setting the flag");
+        c.recalculate = main_window::Recalculate::Merged;
+        return c;
+    }
+    static survey_db::ReadingEdit phase_off(int id) {
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        e.use_phase = false;
+        return e;
+    }
+};
+
+TEST_F(EditCommandTest, ACommittedEditIsUndoneByteForByte) {
+    open_survey();
+    const int id = merged_id();
+    ASSERT_GT(id, 0);
+    const QByteArray stored = column_text(id, "UsePhase");
+    ASSERT_FALSE(form_->menu_undo->isEnabled());
+
+    EXPECT_TRUE(main_window::run_edit_command(
+        use_flag_command(), [&] { return std::vector<survey_db::ReadingEdit>{phase_off(id)}; }));
+    EXPECT_EQ(main_window::busy_flag, 0);
+    EXPECT_EQ(column_text(id, "UsePhase"), "0");
+    ASSERT_EQ(undo_stack.entry_count, 1);
+    EXPECT_EQ(undo_stack.entries[1].reading_id, id);
+    EXPECT_EQ(undo_stack.entries[1].kind, 1);
+    EXPECT_TRUE(form_->menu_undo->isEnabled());
+
+    form_->menu_undo->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(column_text(id, "UsePhase"), stored);
+    EXPECT_EQ(undo_stack.entry_count, 0);
+    EXPECT_FALSE(form_->menu_undo->isEnabled());
+    EXPECT_TRUE(script().messages().empty());
+}
+
+TEST_F(EditCommandTest, AWriteThatFailsPushesNothingAndIsToldOnce) {
+    open_survey();
+    const int id = merged_id();
+    const QString path = survey_db::database_path;
+
+    // The survey made read-only under the command.
+    script().message_answers.push_back(outside::vbOK);
+    EXPECT_FALSE(main_window::run_edit_command(use_flag_command(), [&] {
+        survey_db::survey_database.close();
+        survey_db::survey_database.open(path, survey_db::Database::Mode::ReadOnly);
+        return std::vector<survey_db::ReadingEdit>{phase_off(id)};
+    }));
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(script().messages()[0].startsWith("An error occurred while setting the flag: "));
+    EXPECT_EQ(main_window::busy_flag, 0);
+    EXPECT_EQ(undo_stack.entry_count, 0);
+    EXPECT_FALSE(form_->menu_undo->isEnabled());
+    EXPECT_EQ(column_text(id, "UsePhase"), "-1");
+
+    // The survey closed under the command: still one message, no fault.
+    script().message_answers.push_back(outside::vbOK);
+    EXPECT_FALSE(main_window::run_edit_command(use_flag_command(), [&] {
+        survey_db::survey_database.close();
+        return std::vector<survey_db::ReadingEdit>{phase_off(id)};
+    }));
+    EXPECT_EQ(script().messages().size(), 2u);
+    EXPECT_EQ(main_window::busy_flag, 0);
+    EXPECT_EQ(undo_stack.entry_count, 0);
+
+    // A fault inside the command's own work is caught the same way.
+    script().message_answers.push_back(outside::vbOK);
+    EXPECT_FALSE(main_window::run_edit_command(use_flag_command(),
+                                               []() -> std::vector<survey_db::ReadingEdit> {
+                                                   throw std::out_of_range("index 7 out of range");
+                                               }));
+    ASSERT_EQ(script().messages().size(), 3u);
+    EXPECT_EQ(script().messages()[2],
+              "An error occurred while setting the flag: index 7 out of range");
+    EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+TEST_F(EditCommandTest, UndoOfAReadingThatHasGoneDropsItAndKeepsTheSelection) {
+    open_survey();
+    const int row = current_selection.station_row;
+    main_window::push_undo_use_flags(merged_id(), true, true, true);
+    main_window::push_undo_static_shift(999999, 2.0f);  // no such reading
+    script().message_answers.push_back(outside::vbOK);
+    main_window::undo_last_edit();
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(script().messages()[0].contains("no longer in the survey"));
+    EXPECT_EQ(undo_stack.entry_count, 1);  // the one below stays
+    EXPECT_TRUE(form_->menu_undo->isEnabled());
+    EXPECT_EQ(current_selection.station_row, row);
+
+    // A database failure keeps the entry for a later try.
+    survey_db::survey_database.close();
+    survey_db::survey_database.open(survey_db::database_path, survey_db::Database::Mode::ReadOnly);
+    script().message_answers.push_back(outside::vbOK);
+    main_window::undo_last_edit();
+    ASSERT_EQ(script().messages().size(), 2u);
+    EXPECT_TRUE(
+        script().messages()[1].startsWith("An error occurred while undoing the last edit: "));
+    EXPECT_EQ(undo_stack.entry_count, 1);
+    EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+}  // namespace
