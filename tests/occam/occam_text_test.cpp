@@ -90,6 +90,19 @@ TEST(OccamText, NumberPatterns) {
     EXPECT_EQ(format_fixed(-50, 1), "-50.0");
     EXPECT_EQ(format_fixed(-0.00001, 4), "0.0000");
     EXPECT_EQ(format_fixed(2, 4), "2.0000");
+    // Exact halves go away from zero, like the program's other patterns.
+    EXPECT_EQ(format_fixed(82012.5, 0), "82013");
+    EXPECT_EQ(format_fixed(-82012.5, 0), "-82013");
+    EXPECT_EQ(format_fixed(12.25, 1), "12.3");
+    EXPECT_EQ(format_fixed(0.125, 2), "0.13");
+    EXPECT_EQ(format_fixed(12.35, 1), "12.4");  // its decimal form, not the binary value
+    EXPECT_EQ(format_fixed(9.96, 1), "10.0");
+    EXPECT_EQ(format_fixed(-0.04, 1), "0.0");
+    EXPECT_EQ(format_fixed(0.0004567, 4), "0.0005");
+    EXPECT_EQ(format_fixed(1.5e-20, 2), "0.00");
+    EXPECT_EQ(format_fixed(123456789012345678.0, 1), "123456789012346000.0");
+    EXPECT_EQ(format_fixed(0.0, 3), "0.000");
+    EXPECT_EQ(format_fixed(7, 0), "7");
     EXPECT_EQ(pad_to_width("abc", 5), "  abc");
     EXPECT_EQ(pad_to_width("abcdef", 4), "abcd");
     EXPECT_EQ(pad_to_width("abcd", 4), "abcd");
