@@ -7,6 +7,7 @@ UndoStack undo_stack;
 std::int32_t hide_masked_data = 0;
 PlanCoordinates plan_coordinates;
 std::function<void()> reinvert_current_station;
+GridCell grid_click_cell;
 
 void reset_main_window_state() {
     busy_flag = 0;
@@ -14,6 +15,7 @@ void reset_main_window_state() {
     hide_masked_data = 0;
     plan_coordinates = PlanCoordinates{};
     reinvert_current_station = nullptr;
+    grid_click_cell = GridCell{};
 }
 
 }  // namespace main_window

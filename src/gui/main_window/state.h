@@ -34,6 +34,14 @@ struct PlanCoordinates {
 };
 extern PlanCoordinates plan_coordinates;
 
+// The last clicked cell of the repeats grid (or of the rho+ window's data
+// grid): row 0 is the title row, column 0 the repeat numbers.
+struct GridCell {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+};
+extern GridCell grid_click_cell;
+
 // Inverts the current station again in the rho+ inversion window. The
 // editing commands call it after an edit while `rhoplus_window_open` is
 // set; the rho+ window assigns it. Empty while there is none.
