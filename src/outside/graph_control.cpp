@@ -55,6 +55,8 @@ GraphControl::GraphControl(QWidget* parent, int index) : QWidget(parent), index_
     plot_->setBackground(color_from_packed(backcolor));
     plot_->setMouseTracking(true);
     plot_->setPlottingHint(QCP::phFastPolylines, true);
+    // No legend is shown: the graphs of a redraw make no legend items.
+    plot_->setAutoAddPlottableToLegend(false);
     // Added lines live on a layer of their own, so that moving them (the
     // station marker of the profiles) redraws them alone.
     plot_->addLayer(QStringLiteral("lines"), plot_->layer(QStringLiteral("main")),
