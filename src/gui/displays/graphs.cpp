@@ -167,14 +167,14 @@ void display_profile() {
     set_limits(res, display_data::profile_resistivity_limits(p, dipole));
     res.SetGraphData(p.resistivity_graph);
     res.SetPointSymbols(p.resistivity_symbols);
-    res.Redraw();
     set_styles(res, styles);
+    res.Redraw();
     outside::GraphControl& phase = *f->wdgraph_Profile[1];
     set_limits(phase, display_data::profile_phase_limits(p, dipole));
     phase.SetGraphData(p.phase_graph);
     phase.SetPointSymbols(p.phase_symbols);
-    phase.Redraw();
     set_styles(phase, styles);
+    phase.Redraw();
     // Redrawn graphs keep showing where the current station is.
     if (current_selection.profile_column >= 1 &&
         current_selection.station != display_data::no_station_value)
