@@ -168,8 +168,8 @@ void Text_static_Change() {
         // The merged record and the averages of the station; the series of
         // neighbouring stations keep their own factors.
         auto& g = station_graph_data;
-        const int last = std::min(g.computed_average_count + g.imported_average_count + 1,
-                                  g.slot_count);
+        const int last =
+            std::min(g.computed_average_count + g.imported_average_count + 1, g.slot_count);
         for (int s = 1; s <= last && static_cast<std::size_t>(s) < g.static_shift.size(); ++s)
             g.static_shift[static_cast<std::size_t>(s)] = v;
         survey_db::ReadingEdit e;

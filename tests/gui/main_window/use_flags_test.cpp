@@ -16,8 +16,8 @@
 #include "gui/main_window/undo.h"
 #include "main_window_fixture.h"
 #include "output/state.h"
-#include "reduction/state.h"
 #include "outside/graph_control.h"
+#include "reduction/state.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/sqlite_db.h"
 
@@ -87,8 +87,8 @@ class UseFlagsTest : public main_window_test::MainWindowWithSurvey {
     double profile_resistivity() const {
         const auto& master = reduction::master_frequencies;
         const int highest = display_data::master_position(master, 316.2f);
-        return form_->wdgraph_Profile[0]->seriesY(1, highest)[static_cast<size_t>(
-            current_selection.profile_column - 1)];
+        return form_->wdgraph_Profile[0]->seriesY(
+            1, highest)[static_cast<size_t>(current_selection.profile_column - 1)];
     }
     double station_resistivity() const { return form_->wdgraph_station[0]->seriesY(1, 1)[11]; }
 };

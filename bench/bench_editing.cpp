@@ -1,0 +1,165 @@
+// Editing readings of the survey of 1,000 stations in the main window
+// (offscreen, 1400 x 980 pixels): one use-flag edit stored in its own
+// transaction with its undo entry, recalculated and every graph drawn
+// again; and the undo of such an edit (written back, recalculated, the
+// station reselected and drawn). Run by hand: build/bin/bench_editing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "display_data/state.h"
+#include "gui/displays/current_reading.h"
+#include "gui/displays/graphs.h"
+#include "gui/frame/form_main.h"
+#include "gui/main_window/file_commands.h"
+#include "gui/main_window/form_main_handlers.h"
+#include "gui/main_window/startup.h"
+#include "gui/main_window/state.h"
+#include "gui/main_window/survey_state.h"
+#include "gui/main_window/undo.h"
+#include "gui/main_window/use_flag_handlers.h"
+#include "outside/dialogs.h"
+#include "survey_db/reading_edits.h"
+#include "survey_1000.h"
+
+namespace {
+
+QString g_path;
+frame::Form_main* g_form = nullptr;
+
+void open_survey() {
+    main_window::reset_survey_state();
+    survey_db::database_path = g_path;
+    int status = 0;
+    main_window::open_database(status);
+}
+
+// The run stops at the first message: an edit must never fail here.
+bool quiet() { return outside::dialog_script().messages().empty(); }
+
+// A repeat's "Phz" cell of the first station's repeats grid: the repeat
+// stored, its average and the station's merge recalculated, the profiles,
+// station and repeat graphs drawn.
+void BM_RepeatUseFlagEdit(benchmark::State& state) {
+    int step = 0;
+    for (auto _ : state) {
+        main_window::Grid_repeats_Click(1 + step++ % 3, 3);
+        if (!quiet()) state.SkipWithError("the edit failed");
+    }
+    main_window::clear_undo_stack();
+}
+BENCHMARK(BM_RepeatUseFlagEdit)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// "Use Phase" of the merged record: stored, the merge recalculated, drawn.
+void BM_MergedUseFlagEdit(benchmark::State& state) {
+    QCheckBox* box = g_form->Check_use_merged[2];
+    for (auto _ : state) {
+        box->click();
+        if (!quiet()) state.SkipWithError("the edit failed");
+    }
+    main_window::clear_undo_stack();
+}
+BENCHMARK(BM_MergedUseFlagEdit)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Edit > Undo of a repeat's use flag: written back, the average and merge
+// recalculated, the station reselected with its line's profiles rebuilt,
+// every graph and the plan map drawn.
+void BM_UndoRepeatUseFlag(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        main_window::Grid_repeats_Click(2, 3);
+        state.ResumeTiming();
+        main_window::undo_last_edit();
+        if (!quiet() || main_window::undo_stack.entry_count != 0)
+            state.SkipWithError("the undo failed");
+    }
+}
+BENCHMARK(BM_UndoRepeatUseFlag)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The parts of an edit, for comparison: the stored row alone (one
+// transaction), the average and merge recalculated, the three redraws.
+void BM_PartWriteOneRow(benchmark::State& state) {
+    const int id = display_data::repeat_graph_data.record_id[2];
+    bool on = false;
+    for (auto _ : state) {
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        e.use_phase = on = !on;
+        if (!survey_db::write_reading_edits({e}).committed()) state.SkipWithError("failed");
+    }
+}
+BENCHMARK(BM_PartWriteOneRow)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PartRecalculateAverage(benchmark::State& state) {
+    for (auto _ : state) displays::recalculate_current_average();
+}
+BENCHMARK(BM_PartRecalculateAverage)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PartRedrawAll(benchmark::State& state) {
+    for (auto _ : state) {
+        displays::display_profile();
+        displays::display_station_data();
+        displays::display_repeat_data();
+    }
+}
+BENCHMARK(BM_PartRedrawAll)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PartRedrawProfile(benchmark::State& state) {
+    for (auto _ : state) displays::display_profile();
+}
+BENCHMARK(BM_PartRedrawProfile)->Unit(benchmark::kMillisecond)->Iterations(30);
+void BM_PartRedrawStation(benchmark::State& state) {
+    for (auto _ : state) displays::display_station_data();
+}
+BENCHMARK(BM_PartRedrawStation)->Unit(benchmark::kMillisecond)->Iterations(30);
+void BM_PartRedrawRepeats(benchmark::State& state) {
+    for (auto _ : state) displays::display_repeat_data();
+}
+BENCHMARK(BM_PartRedrawRepeats)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/user");
+    qputenv("PELORIN_USER_FOLDER", (dir.path() + "/user").toLocal8Bit());
+    qputenv("PELORIN_SETTINGS_FILE", (dir.path() + "/settings.ini").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+    QApplication app(argc, argv);
+    g_path = dir.path() + "/bench.mdb";
+    bench_survey::build_survey(g_path);
+
+    frame::Form_main form;
+    g_form = &form;
+    main_window::connect_form_main_handlers(form);
+    main_window::connect_file_commands(form);
+    main_window::Form_main_Load(form);
+    form.resize(1400, 980);
+    form.show();
+    QApplication::processEvents();
+    // Any message box would wait for a click: the script answers it and
+    // keeps its text, and the benchmarks stop on it.
+    outside::begin_dialog_script();
+    open_survey();
+    if (display_data::repeat_graph_data.repeat_count != 3) {
+        std::printf("the first station's repeats were not shown\n");
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const QString& m : outside::dialog_script().messages())
+        std::printf("message: %s\n", qPrintable(m));
+    outside::end_dialog_script();
+    int status = 0;
+    main_window::close_database(status);
+    return 0;
+}
