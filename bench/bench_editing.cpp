@@ -24,8 +24,8 @@
 #include "gui/main_window/undo.h"
 #include "gui/main_window/use_flag_handlers.h"
 #include "outside/dialogs.h"
-#include "survey_db/reading_edits.h"
 #include "survey_1000.h"
+#include "survey_db/reading_edits.h"
 
 namespace {
 

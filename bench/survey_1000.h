@@ -25,7 +25,8 @@ inline const char* const kComponents[] = {"ExHx", "ExHy", "EyHx", "EyHy"};
 
 inline QString line_text(int line) { return QString::number(1000 + 100 * line) + QLatin1Char('N'); }
 
-inline survey_db::ReadingValues curve(const std::vector<float>& f, int line, int station, double scale) {
+inline survey_db::ReadingValues curve(const std::vector<float>& f, int line, int station,
+                                      double scale) {
     survey_db::ReadingValues v;
     v.resize(kFrequencies);
     for (int k = 0; k < kFrequencies; ++k) {

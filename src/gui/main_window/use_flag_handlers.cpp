@@ -12,6 +12,7 @@
 #include "display_data/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/edit_command.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
 #include "survey_db/reading_edits.h"
 
@@ -180,16 +181,19 @@ void Text_static_Change() {
 }
 
 void connect_use_flag_handlers(frame::Form_main& form) {
+    // Every handler runs its edit through run_edit_command, which shows its
+    // failures; run_handler guards the steps before it.
     for (int i = 0; i < 3; ++i) {
         QObject::connect(form.Check_use_average[static_cast<std::size_t>(i)], &QCheckBox::clicked,
-                         &form, [i] { Check_use_average_Click(i); });
+                         &form, [i] { run_handler([i] { Check_use_average_Click(i); }); });
         QObject::connect(form.Check_use_merged[static_cast<std::size_t>(i)], &QCheckBox::clicked,
-                         &form, [i] { Check_use_merged_Click(i); });
+                         &form, [i] { run_handler([i] { Check_use_merged_Click(i); }); });
     }
-    QObject::connect(form.Grid_repeats, &QTableWidget::cellClicked, &form,
-                     [](int row, int column) { Grid_repeats_Click(row, column); });
+    QObject::connect(form.Grid_repeats, &QTableWidget::cellClicked, &form, [](int row, int column) {
+        run_handler([=] { Grid_repeats_Click(row, column); });
+    });
     QObject::connect(form.Text_static, &QLineEdit::textChanged, &form,
-                     [] { Text_static_Change(); });
+                     [] { run_handler(&Text_static_Change); });
 }
 
 }  // namespace main_window

@@ -7,6 +7,7 @@
 #include "display_data/state.h"
 #include "gui/main_window/undo.h"
 #include "main_window_fixture.h"
+#include "survey_db/reading_rows.h"
 #include "survey_db/sqlite_db.h"
 
 using display_data::current_selection;
@@ -121,16 +122,66 @@ TEST_F(EditCommandTest, UndoOfAReadingThatHasGoneDropsItAndKeepsTheSelection) {
     EXPECT_TRUE(form_->menu_undo->isEnabled());
     EXPECT_EQ(current_selection.station_row, row);
 
+    // A saved mask that no longer fits the reading's frequency count.
+    const QByteArray mask = column_text(merged_id(), "MaskBinary");
+    main_window::push_undo_mask(merged_id(), 1, QByteArray(8, '\1'));
+    script().message_answers.push_back(outside::vbOK);
+    main_window::undo_last_edit();
+    ASSERT_EQ(script().messages().size(), 2u);
+    EXPECT_TRUE(script().messages()[1].contains("no longer in the survey as it was"));
+    EXPECT_EQ(column_text(merged_id(), "MaskBinary"), mask);
+    EXPECT_EQ(undo_stack.entry_count, 1);
+    EXPECT_EQ(current_selection.station_row, row);
+
     // A database failure keeps the entry for a later try.
     survey_db::survey_database.close();
     survey_db::survey_database.open(survey_db::database_path, survey_db::Database::Mode::ReadOnly);
     script().message_answers.push_back(outside::vbOK);
     main_window::undo_last_edit();
-    ASSERT_EQ(script().messages().size(), 2u);
+    ASSERT_EQ(script().messages().size(), 3u);
     EXPECT_TRUE(
-        script().messages()[1].startsWith("An error occurred while undoing the last edit: "));
+        script().messages()[2].startsWith("An error occurred while undoing the last edit: "));
     EXPECT_EQ(undo_stack.entry_count, 1);
     EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+TEST_F(EditCommandTest, UndoOfMaskEditsWritesTheSavedBytesBackLastWrittenFirst) {
+    open_survey();
+    // Two rows in one command: the merged record and one more reading of the
+    // station (the first repeat slot's record).
+    const int merged = merged_id();
+    const int other = display_data::repeat_graph_data.record_id[1];
+    ASSERT_GT(other, 0);
+    const QByteArray merged_mask = column_text(merged, "MaskBinary");
+    const QByteArray other_mask = column_text(other, "MaskBinary");
+    auto masked_all = [](int id) {
+        survey_db::ReadingRow row;
+        EXPECT_TRUE(survey_db::read_reading_row(id, row));
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        e.mask = std::vector<std::int32_t>(static_cast<size_t>(2 * row.values.count), 0);
+        return e;
+    };
+    main_window::EditCommand c;
+    c.doing = QStringLiteral("clearing the frequencies");
+    c.recalculate = main_window::Recalculate::None;
+    ASSERT_TRUE(main_window::run_edit_command(c, [&] {
+        return std::vector<survey_db::ReadingEdit>{masked_all(merged), masked_all(other)};
+    }));
+    ASSERT_EQ(undo_stack.entry_count, 2);
+    EXPECT_EQ(undo_stack.entries[2].reading_id, other);  // the last written on top
+    EXPECT_EQ(undo_stack.entries[2].kind, 2);
+    // The saved bytes are the blob without its trailing zero.
+    EXPECT_EQ(undo_stack.masks[1].size() % 8, 0);
+    EXPECT_NE(column_text(merged, "MaskBinary"), merged_mask);
+
+    main_window::undo_last_edit();
+    EXPECT_EQ(column_text(other, "MaskBinary"), other_mask);
+    EXPECT_NE(column_text(merged, "MaskBinary"), merged_mask);
+    main_window::undo_last_edit();
+    EXPECT_EQ(column_text(merged, "MaskBinary"), merged_mask);
+    EXPECT_EQ(undo_stack.entry_count, 0);
+    EXPECT_TRUE(script().messages().empty());
 }
 
 }  // namespace
