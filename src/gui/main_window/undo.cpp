@@ -109,6 +109,7 @@ void take_back(const display_data::UndoTop& top) {
     }
 
     auto& sel = display_data::current_selection;
+    const int shown_row = sel.station_row;
     sel.line_text = b.line;
     sel.station = b.station;
     sel.sample_rate = b.sample_rate;
@@ -124,9 +125,10 @@ void take_back(const display_data::UndoTop& top) {
     else if (recompute == Recalculate::Merged)
         displays::recalculate_current_merged();
 
-    // Everything drawn again for the restored station and sample rate.
+    // Everything drawn again for the restored station and sample rate; the
+    // plan map when that is another station.
     show_current_station_again();
-    displays::display_site_map();
+    if (sel.station_row != shown_row) displays::display_site_map();
 }
 
 }  // namespace
