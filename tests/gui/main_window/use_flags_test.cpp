@@ -225,6 +225,27 @@ TEST_F(UseFlagsTest, AWriteRefusedByTheSurveyChangesNothingAndIsToldOnce) {
     EXPECT_EQ(bytes_of(path_), file);
 }
 
+TEST_F(UseFlagsTest, WhileBusyTheBoxesAndStaticWaitAndTheGridActs) {
+    open_survey();
+    show_repeats_of_second_station();
+    const int merged = merged_id();
+    const int average = repeat_graph_data.record_id[1];
+    const QString merged_flags = quoted(merged, "UseReading") + quoted(merged, "ResOffset");
+    const QString average_flags = quoted(average, "UseResistivity");
+    main_window::busy_flag = -1;
+    form_->Check_use_merged[0]->click();
+    form_->Check_use_average[1]->click();
+    form_->Text_static->setText(QStringLiteral("3"));
+    EXPECT_EQ(undo_stack.entry_count, 0);
+    EXPECT_EQ(quoted(merged, "UseReading") + quoted(merged, "ResOffset"), merged_flags);
+    EXPECT_EQ(quoted(average, "UseResistivity"), average_flags);
+
+    click_cell(1, 1);  // the grid does not look at the flag
+    EXPECT_EQ(undo_stack.entry_count, 1);
+    EXPECT_FALSE(cell_ticked(1, 1));
+    main_window::busy_flag = 0;
+}
+
 TEST_F(UseFlagsTest, ScreenshotAfterAnEdit) {
     open_survey();
     show_repeats_of_second_station();
