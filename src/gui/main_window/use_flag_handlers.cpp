@@ -132,8 +132,8 @@ void Grid_repeats_Click(int row, int column) {
     EditCommand command;
     command.doing = use_flags_doing;
     command.recalculate = Recalculate::Average;
-    // The grid acts even while the program is busy, and leaves the flag as
-    // it found it.
+    // The grid acts even while the program is busy: it neither looks at
+    // the flag nor sets it (the redraws clear it, as they always do).
     command.hold_busy = false;
     run_edit_command(command, [&] {
         cell->setData(Qt::DecorationRole, value ? ticked : form->PicUnchecked->pixmap());
