@@ -60,12 +60,13 @@ std::vector<EditedReading> readings_to_edit(const RepeatGraphData& repeats,
 bool store_flags(RepeatGraphData& repeats, const EditedReading& reading);
 
 // A number the user typed into one of the edit boxes. Surrounding blanks
-// are ignored. The text is read in the user's locale and, when it is not a
-// number there, with the point as decimal sign, which is how the program
-// itself writes a frequency into the box; group separators are refused in
-// both, so "1.000" is never taken for a thousand in one reading and for one
-// in the other. An empty text, one without a digit, or a value that is not
-// finite gives nothing.
+// are ignored. The text is tested and read in the user's locale and, when
+// it is not a number there, tested and read with the point as decimal sign
+// (the program itself writes a frequency into the box that way, whatever
+// the locale). Group separators are refused in both readings, so that a
+// separator is only ever a decimal sign: "1.000" in a German locale is 1,
+// "1,000" in an English one is no number at all. An empty text, one
+// without a digit, or a value that is not finite gives nothing.
 std::optional<double> typed_number(const QString& text, const QLocale& locale = QLocale());
 
 }  // namespace display_data
