@@ -13,6 +13,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/file_commands.h"
+#include "gui/main_window/mask_handlers.h"
 #include "gui/main_window/menu_handlers.h"
 #include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
@@ -61,6 +62,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
     connect_menu_handlers(form);
     connect_selection_handlers(form);
     connect_undo_handlers(form);
+    connect_mask_handlers(form);
     disable_commands_not_built(form);
 }
 
@@ -70,13 +72,9 @@ void disable_commands_not_built(frame::Form_main& form) {
     form.menu_delete->menuAction()->setEnabled(false);
     // The rho+ inversion window and the editing of readings come later.
     form.Command_invert->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{form.Text_static, form.Text_outliers})
-        w->setEnabled(false);
+    form.Text_static->setEnabled(false);
     for (auto* c : form.Check_use_merged) c->setEnabled(false);
     for (auto* c : form.Check_use_average) c->setEnabled(false);
-    for (auto* o : form.Option_outlier) o->setEnabled(false);
-    for (auto* b : form.Command_outliers) b->setEnabled(false);
-    for (auto* b : form.Command_clear_frequencies) b->setEnabled(false);
 }
 
 void Form_main_Resize() {
