@@ -148,11 +148,13 @@ QStringList retrieve_repeat_data(const QString& line, double station, int refere
 
         const auto& master = reduction::master_frequencies;
         create(r, r.repeat_count + 1, points);
-        int slot = 0;
+        // Slot 1 is the average's even when there is none, so that repeat r
+        // is always in slot r + 1.
         if (average.record_id > 0)
-            set_repeat_graph_slot(r, ++slot, average.record_id, average.use_reading,
+            set_repeat_graph_slot(r, 1, average.record_id, average.use_reading,
                                   average.use_resistivity, average.use_phase, average.values,
                                   master);
+        int slot = 1;
         for (const auto& row : repeats)
             set_repeat_graph_slot(r, ++slot, row.ID, row.UseReading, row.UseResistivity,
                                   row.UsePhase, row.values, master);

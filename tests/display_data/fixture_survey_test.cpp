@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/numeric_helpers.h"
+#include "display_data/edit_readings.h"
 #include "display_data/graph_limits.h"
 #include "display_data/profile_data.h"
 #include "display_data/repeat_data.h"
@@ -262,6 +263,63 @@ TEST_F(FixtureSurvey, FixedScaleTakesTheLinesPhaseRange) {
     const GraphLimits own = repeat_phase_limits(repeat_graph_data, profile_data, false);
     EXPECT_FLOAT_EQ(own.y.min, -12.5f);
     EXPECT_FLOAT_EQ(own.y.max, 53.0f * 1.05f + 2);
+}
+
+TEST_F(FixtureSurvey, RepeatsAsReadingsToEdit) {
+    load();
+    retrieve_repeat_data("100N", 200.0, 0, 32.0f, "ExHy", 100.0f);
+    RepeatGraphData& r = repeat_graph_data;
+    std::vector<EditedReading> repeats = readings_to_edit(r, true);
+    ASSERT_EQ(repeats.size(), 3u);
+    for (int rep = 1; rep <= 3; ++rep) {
+        SCOPED_TRACE(rep);
+        const EditedReading& e = repeats[static_cast<size_t>(rep - 1)];
+        const auto slot = static_cast<size_t>(rep + 1);
+        EXPECT_EQ(e.slot, rep + 1);
+        EXPECT_EQ(e.record_id, r.record_id[slot]);
+        EXPECT_EQ(e.use_reading, rep != 2);
+        ASSERT_EQ(e.count(), 7);
+        EXPECT_EQ(e.frequencies[0], r.resistivity_grid[2 * slot - 2][1]);
+        EXPECT_EQ(e.phases[6], r.phase_grid[2 * slot - 1][7]);
+        EXPECT_EQ(e.flags[1], std::vector<std::int32_t>(7, 1));
+    }
+    // The average is edited only when there is no repeat.
+    EXPECT_EQ(readings_to_edit(r, false).size(), 3u);
+
+    EditedReading& second = repeats[1];
+    second.flags[1][2] = 0;
+    second.flags[2][6] = 0;
+    ASSERT_TRUE(store_flags(r, second));
+    EXPECT_EQ(r.point_mask[1][3][3], 0);
+    EXPECT_EQ(r.resistivity_symbols[3][3], 2);
+    EXPECT_EQ(r.phase_symbols[3][7], 2);
+    EXPECT_EQ(r.phase_symbols[3][6], 1);
+    // A reading that no longer fits its slot is refused.
+    second.flags[1][2] = 1;
+    second.record_id += 1;
+    EXPECT_FALSE(store_flags(r, second));
+    EXPECT_EQ(r.point_mask[1][3][3], 0);
+}
+
+TEST_F(FixtureSurvey, RepeatsKeepTheirSlotsWithoutAnAverage) {
+    load();
+    // Every repeat switched off: there is no average to compute.
+    survey_db::survey_database.exec(
+        "UPDATE ReadingsDataTable SET UseReading = 0 WHERE LineNumber = '100N' AND Station = 200 "
+        "AND SampleRate = 32 AND ReductionType = 0;"
+        "DELETE FROM ReadingsDataTable WHERE LineNumber = '100N' AND Station = 200 AND "
+        "SampleRate = 32 AND ReductionType = 1");
+    retrieve_repeat_data("100N", 200.0, 0, 32.0f, "ExHy", 100.0f);
+    const RepeatGraphData& r = repeat_graph_data;
+    ASSERT_EQ(r.repeat_count, 3);
+    ASSERT_EQ(r.slot_count, 4);
+    EXPECT_EQ(r.record_id[1], 0);
+    EXPECT_EQ(slot_point_count(r, 1), 0);
+    for (int s = 2; s <= 4; ++s) {
+        EXPECT_GT(r.record_id[static_cast<size_t>(s)], 0) << s;
+        EXPECT_EQ(slot_point_count(r, s), 7) << s;
+    }
+    EXPECT_EQ(readings_to_edit(r, true).size(), 3u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/file_commands.h"
+#include "gui/main_window/mask_handlers.h"
 #include "gui/main_window/menu_handlers.h"
 #include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
@@ -63,6 +64,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
     connect_selection_handlers(form);
     connect_undo_handlers(form);
     connect_use_flag_handlers(form);
+    connect_mask_handlers(form);
     disable_commands_not_built(form);
 }
 
@@ -70,12 +72,8 @@ void disable_commands_not_built(frame::Form_main& form) {
     // Commands without work behind them never show enabled and silent.
     form.menu_display_database->menuAction()->setEnabled(false);
     form.menu_delete->menuAction()->setEnabled(false);
-    // The rho+ inversion window and the editing of readings come later.
+    // The rho+ inversion window comes later.
     form.Command_invert->setEnabled(false);
-    form.Text_outliers->setEnabled(false);
-    for (auto* o : form.Option_outlier) o->setEnabled(false);
-    for (auto* b : form.Command_outliers) b->setEnabled(false);
-    for (auto* b : form.Command_clear_frequencies) b->setEnabled(false);
 }
 
 void Form_main_Resize() {

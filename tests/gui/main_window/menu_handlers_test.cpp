@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "gui/frame/form_about.h"
@@ -104,8 +106,12 @@ TEST_F(MenuHandlers, EveryEnabledCommandHasAHandler) {
             silent << a->text();
         }
     }
+    // "Res", "Phase" and "All" only choose what the mask and clip buttons
+    // touch; those buttons read them when clicked.
+    const auto choices = form.Option_outlier;
     for (QAbstractButton* b : form.client->findChildren<QAbstractButton*>()) {
         if (!b->isVisibleTo(&form) || !b->isEnabled()) continue;
+        if (std::find(choices.begin(), choices.end(), b) != choices.end()) continue;
         const bool handled =
             connected(b, SIGNAL(clicked(bool))) || connected(b, SIGNAL(toggled(bool))) ||
             (qobject_cast<QCheckBox*>(b) &&
