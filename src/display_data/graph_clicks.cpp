@@ -111,9 +111,9 @@ RepeatClick resolve_repeat_click(const RepeatGraphData& repeats, int slot, int p
     RepeatClick out;
     if (slot < 1 || slot > repeats.slot_count || point < 1 || !inside(repeats.record_id, slot))
         return out;
-    out.caption = slot == 1 ? QStringLiteral("Average")
-                            : QStringLiteral("Repeat ") +
-                                  base::format_number(slot - 1, QStringLiteral("0"));
+    out.caption =
+        slot == 1 ? QStringLiteral("Average")
+                  : QStringLiteral("Repeat ") + base::format_number(slot - 1, QStringLiteral("0"));
     out.record_id = repeats.record_id[static_cast<size_t>(slot)];
     const float frequency = slot_frequency(repeats.resistivity_grid, slot, point);
     if (!(frequency > present_above)) return out;
@@ -136,7 +136,8 @@ StationClick resolve_station_click(const StationGraphData& station, const Statio
     out.record_id = station.record_id[s];
     out.sample_rate = inside(station.sample_rate, series) ? station.sample_rate[s] : 0.0f;
     const float frequency = slot_frequency(station.resistivity_grid, series, point);
-    if (frequency > present_above) out.frequency_text = base::format_number(frequency, kFrequencyFormat);
+    if (frequency > present_above)
+        out.frequency_text = base::format_number(frequency, kFrequencyFormat);
 
     const int a = station.computed_average_count;
     const int b = station.imported_average_count;

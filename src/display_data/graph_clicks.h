@@ -42,8 +42,8 @@ int toggled_flag(int value);
 int flag_of_graph(int index);
 
 // One point's flag switched over, with what it held before, so that a
-// toggle whose storing failed can be taken back. The pointers stay valid
-// while the graph data are not rebuilt.
+// toggle that turns out to store nothing can be taken back. The pointers
+// stay valid while the graph data are not rebuilt.
 struct PointToggle {
     std::int32_t* flag = nullptr;  // null: nothing was toggled
     int* marker = nullptr;

@@ -69,7 +69,8 @@ class ProfileClicks : public ::testing::Test {
         cache.line_index_table[1][1] = 1;
         cache.line_index_table[2][1] = 4;
         cache.line_index_table[3][1] = 7;
-        for (int r = 1; r <= 6; ++r) cache.line_index_table[static_cast<size_t>(r)][2] = r < 4 ? 1 : 2;
+        for (int r = 1; r <= 6; ++r)
+            cache.line_index_table[static_cast<size_t>(r)][2] = r < 4 ? 1 : 2;
 
         p.frequency_count = 3;
         p.frequencies = {0.0f, 0.1f, 17.78f, 316.2f};
@@ -81,8 +82,8 @@ class ProfileClicks : public ::testing::Test {
         p.phase_symbols = grid(4, 4, 0);
         for (int f = 1; f <= 3; ++f)
             for (int k = 1; k <= 3; ++k)
-                p.resistivity_symbols[size_t(f)][size_t(k)] = p.phase_symbols[size_t(f)][size_t(k)] =
-                    profile_marker(f);
+                p.resistivity_symbols[size_t(f)][size_t(k)] =
+                    p.phase_symbols[size_t(f)][size_t(k)] = profile_marker(f);
 
         sel.line_index = 2;
         sel.station_row = 5;  // station 200 of line 2, column 2
@@ -102,16 +103,17 @@ TEST_F(ProfileClicks, FirstClickSelectsSecondTogglesOtherFrequencyDoesNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {3, 3, "", Step::select, 6, "316.2000"},            // another station
-        {3, 3, "316.2000", Step::select, 6, "316.2000"},    // still another station
-        {2, 2, "17.7800", Step::toggle, 5, "17.7800"},      // the point shown
-        {2, 2, "17.78", Step::none, 5, "17.7800"},          // the text must match exactly
-        {1, 2, "17.7800", Step::none, 5, "0.1000"},         // current station, other frequency
-        {4, 2, "17.7800", Step::none, 0, ""},               // beyond the frequencies
-        {2, 0, "17.7800", Step::none, 0, ""},               // no column
+        {3, 3, "", Step::select, 6, "316.2000"},          // another station
+        {3, 3, "316.2000", Step::select, 6, "316.2000"},  // still another station
+        {2, 2, "17.7800", Step::toggle, 5, "17.7800"},    // the point shown
+        {2, 2, "17.78", Step::none, 5, "17.7800"},        // the text must match exactly
+        {1, 2, "17.7800", Step::none, 5, "0.1000"},       // current station, other frequency
+        {4, 2, "17.7800", Step::none, 0, ""},             // beyond the frequencies
+        {2, 0, "17.7800", Step::none, 0, ""},             // no column
     };
     for (const Case& c : cases) {
-        const ProfileClick click = resolve_profile_click(p, cache, sel, c.series, c.column, c.shown);
+        const ProfileClick click =
+            resolve_profile_click(p, cache, sel, c.series, c.column, c.shown);
         EXPECT_EQ(click.step, c.step) << c.series << "," << c.column << " " << c.shown;
         EXPECT_EQ(click.station_row, c.row) << c.series << "," << c.column;
         EXPECT_EQ(click.frequency_text, c.text);
@@ -321,8 +323,9 @@ TEST_F(ReadingSourceTest, FileAndEventOfAStoredReading) {
     raw.values.resize(3);
     const int id = reduction_test::store_raw(raw);
     auto& db = survey_db::survey_database;
-    auto st = db.prepare("UPDATE FileTable SET SurveyFile = ? WHERE ID = "
-                         "(SELECT FileID FROM ReadingsDataTable WHERE ID = ?)");
+    auto st = db.prepare(
+        "UPDATE FileTable SET SurveyFile = ? WHERE ID = "
+        "(SELECT FileID FROM ReadingsDataTable WHERE ID = ?)");
     st.bind_all(QStringLiteral("  L1000 S100.edi  "), id);
     st.run();
 
@@ -333,8 +336,9 @@ TEST_F(ReadingSourceTest, FileAndEventOfAStoredReading) {
     EXPECT_EQ(s.event, "7");
 
     // A computed record has no file; an empty event number shows nothing.
-    auto change = db.prepare("UPDATE ReadingsDataTable SET FileID = -1, EventNumber = NULL "
-                             "WHERE ID = ?");
+    auto change = db.prepare(
+        "UPDATE ReadingsDataTable SET FileID = -1, EventNumber = NULL "
+        "WHERE ID = ?");
     change.bind_all(id);
     change.run();
     s = reading_source(id);
