@@ -307,6 +307,27 @@ TEST_F(RepeatPoints, StationAverageOfAnotherRateLoadsItsRepeatsThenToggles) {
     EXPECT_TRUE(script().messages().empty());
 }
 
+TEST_F(RepeatPoints, StationMergedPointTogglesAndTheProfileFollows) {
+    frame::Form_main& f = *form_;
+    const int merged = station_graph_data.record_id[1];
+    const int column = current_selection.profile_column;
+    const int s = series_of(316.2f);
+    const int point = station_graph_data.max_frequency_count;  // its highest frequency
+    ASSERT_FLOAT_EQ(station_graph_data.resistivity_grid[0][static_cast<size_t>(point)], 316.2f);
+    for (int click = 0; click < 2; ++click) {
+        emit f.wdgraph_station[1]->PointClicked(1, 1, 1, point);
+        settle();
+    }
+    EXPECT_EQ(f.Label_station_graph->text(), "Merged data");
+    EXPECT_TRUE(f.Text_event->text().isEmpty());
+    EXPECT_EQ(stored_flag(merged, 316.2f, 2), 0);
+    EXPECT_EQ(f.wdgraph_station[1]->pointSymbols()[1][static_cast<size_t>(point)], 2);
+    // The merged record recalculated keeps its mask, and the profile shows it.
+    EXPECT_EQ(profile_data.mask[2][static_cast<size_t>(s)][static_cast<size_t>(column)], 0);
+    EXPECT_EQ(main_window::undo_stack.entry_count, 1);
+    EXPECT_TRUE(script().messages().empty());
+}
+
 TEST_F(GraphHandlers, NeighbourSeriesAreNamedNotEdited) {
     open_survey();
     frame::Form_main& f = *form_;
