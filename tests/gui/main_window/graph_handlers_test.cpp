@@ -360,6 +360,10 @@ TEST_F(GraphHandlers, ScreenshotWithAMaskedPointAndTheReadOut) {
     emit res.PointClicked(0, 1, s, 3);
     settle();
     ASSERT_EQ(res.pointSymbols()[static_cast<size_t>(s)][3], 2);
+    // And the station's one repeat at its third frequency.
+    emit f.wdgraph_raw_data[0]->PointClicked(0, 2, 1, 3);
+    settle();
+    ASSERT_EQ(f.wdgraph_raw_data[0]->pointSymbols()[2][3], 2);
     emit res.CursorMoved(0, 0, 0, 0, 0, 0, 300.0f, 151.2f);
     settle();
     const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
