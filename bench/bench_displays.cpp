@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
+#include "display_data/graph_limits.h"
 #include "display_data/profile_data.h"
 #include "display_data/state.h"
 #include "gui/displays/current_reading.h"
@@ -25,6 +27,7 @@
 #include "gui/main_window/form_main_handlers.h"
 #include "gui/main_window/startup.h"
 #include "gui/main_window/survey_state.h"
+#include "gui/main_window/undo.h"
 #include "outside/graph_control.h"
 #include "outside/splitter.h"
 #include "reduction/state.h"
@@ -172,6 +175,44 @@ void BM_SplitterMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SplitterMove)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A click on a repeat point (the first repeat, resistivity, 1 Hz: point 30
+// of the ascending frequencies) through
+// the graph control's signal: the flag toggled and stored with its undo
+// entry, the average and merge recalculated and every graph drawn again.
+// Each click toggles the flag back and forth.
+void BM_RepeatPointClick(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    displays::select_current_reading(5);
+    auto& r = display_data::repeat_graph_data;
+    for (auto _ : state) {
+        const std::int32_t before = r.point_mask[1][2][30];
+        emit g_form->wdgraph_raw_data[0]->PointClicked(0, 2, 1, 30);
+        if (r.point_mask[1][2][30] == before) state.SkipWithError("the point was not toggled");
+    }
+    main_window::clear_undo_stack();
+}
+BENCHMARK(BM_RepeatPointClick)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The second click on a profile point of the current station: the merged
+// record's flag stored with its undo entry, the profile drawn again and the
+// station's graphs built anew.
+void BM_ProfilePointToggle(benchmark::State& state) {
+    if (!survey_db::database_open) open_survey();
+    displays::select_current_reading(5);
+    const int column = display_data::current_selection.profile_column;
+    g_form->Text_frequency->setText(QStringLiteral("1.0000"));
+    const int series = display_data::master_position(reduction::master_frequencies, 1.0f);
+    auto& p = display_data::profile_data;
+    for (auto _ : state) {
+        const std::int32_t before = p.mask[1][series][static_cast<size_t>(column)];
+        emit g_form->wdgraph_Profile[0]->PointClicked(0, 1, series, column);
+        if (p.mask[1][series][static_cast<size_t>(column)] == before)
+            state.SkipWithError("the point was not toggled");
+    }
+    main_window::clear_undo_stack();
+}
+BENCHMARK(BM_ProfilePointToggle)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

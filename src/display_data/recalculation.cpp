@@ -86,9 +86,12 @@ RecalculationResult recalculate_current_merged() {
     const int k = slot_of(p.merged_ids, p.station_count, rec.record_id);
     if (k == 0 || p.frequency_count < 1) return out;
     const auto c = static_cast<size_t>(k);
+    // The column's mask follows the record too, so that the hidden points
+    // and the next click on the profile go by what is stored.
     for (int f = 1; f <= p.frequency_count; ++f) {
         p.resistivity_values[static_cast<size_t>(f)][c] = missing_single;
         p.phase_values[static_cast<size_t>(f)][c] = missing_single;
+        p.mask[1][static_cast<size_t>(f)][c] = p.mask[2][static_cast<size_t>(f)][c] = 0;
     }
     const std::span<const float> axis(p.frequencies.data() + 1,
                                       static_cast<size_t>(p.frequency_count));
@@ -102,6 +105,8 @@ RecalculationResult recalculate_current_merged() {
         p.resistivity_symbols[f][c] = v.flag(i, 1) == 1 ? 1 : 2;
         p.phase_values[f][c] = v.value(i, 2);
         p.phase_symbols[f][c] = v.flag(i, 2) == 1 ? 1 : 2;
+        for (int flag = 1; flag <= 2; ++flag)
+            p.mask[static_cast<size_t>(flag)][f][c] = v.flag(i, flag) >= 1 ? 1 : v.flag(i, flag);
     }
     return out;
 }

@@ -23,8 +23,8 @@ RecalculationResult recalculate_current_average();
 // The merged record of the current selection: stored again from its
 // averages; its station slot refreshed (the station data built anew when
 // the record has more frequencies than the slots hold) and the current
-// station's profile column rewritten from it, with markers 1 (used) and 2
-// (masked).
+// station's profile column rewritten from it: values, mask flags, and
+// markers 1 (used) and 2 (masked).
 RecalculationResult recalculate_current_merged();
 
 }  // namespace display_data

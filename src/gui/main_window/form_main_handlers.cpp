@@ -13,6 +13,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/main_window/file_commands.h"
+#include "gui/main_window/graph_handlers.h"
 #include "gui/main_window/mask_handlers.h"
 #include "gui/main_window/menu_handlers.h"
 #include "gui/main_window/selection_handlers.h"
@@ -65,6 +66,7 @@ void connect_form_main_handlers(frame::Form_main& form) {
     connect_undo_handlers(form);
     connect_use_flag_handlers(form);
     connect_mask_handlers(form);
+    connect_graph_handlers(form);
     disable_commands_not_built(form);
 }
 

@@ -20,7 +20,6 @@
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
 #include "outside/dialogs.h"
-#include "outside/graph_control.h"
 #include "outside/picture_box.h"
 #include "reduction/reduced_records.h"
 
@@ -68,12 +67,6 @@ void connect_selection_handlers(frame::Form_main& form) {
                      [](double x, double y, int button) {
                          run_handler([=] { Picture_site_map_MouseDown(button, 0, x, y); });
                      });
-    for (outside::GraphControl* g : form.wdgraph_Profile)
-        QObject::connect(
-            g, &outside::GraphControl::PointClicked, &form,
-            [](int index, int group, int series, int point) {
-                run_handler([=] { wdgraph_Profile_PointClicked(index, group, series, point); });
-            });
 }
 
 namespace {
@@ -274,29 +267,6 @@ void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double 
     const int row = display_data::nearest_station_row(station_cache, plan_coordinates.x_column,
                                                       plan_coordinates.y_column, at.x, at.y);
     if (row < 1 || row == current_selection.station_row) return;
-    displays::select_current_reading(row);
-    displays::display_site_map();
-}
-
-void wdgraph_Profile_PointClicked(int /*index*/, int /*group*/, int series, int point) {
-    frame::Form_main* f = frame::main_form();
-    const auto& p = display_data::profile_data;
-    if (!f || series < 1 || series > p.frequency_count || point < 1 || point > p.station_count)
-        return;
-    const QString frequency =
-        base::format_number(p.frequencies[static_cast<size_t>(series)], QStringLiteral("0.0000"));
-    const auto& sel = current_selection;
-    const int first = station_cache.first_row(sel.line_index);
-    const int next = station_cache.first_row(sel.line_index + 1);
-    const int id = p.station_ids[static_cast<size_t>(point)];
-    int row = 0;
-    for (int r = first; r >= 1 && r < next; ++r)
-        if (station_cache.station_ids[static_cast<size_t>(r)] == id) {
-            row = r;
-            break;
-        }
-    if (row == 0 || row == sel.station_row) return;
-    f->Text_frequency->setText(frequency);
     displays::select_current_reading(row);
     displays::display_site_map();
 }

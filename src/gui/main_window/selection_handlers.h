@@ -1,6 +1,7 @@
 // The main window's handlers that make a station current: the reference
-// type list (which the list loading runs to show the first station), a
-// station picked on the plan map and a point clicked on a profile graph.
+// type list (which the list loading runs to show the first station) and a
+// station picked on the plan map. (A point clicked on a profile graph is
+// handled with the other graph events, graph_handlers.h.)
 #pragma once
 
 #include <QString>
@@ -65,11 +66,5 @@ void Picture_site_map_MouseMove(int button, int shift, double x, double y);
 // station nearest to that point, however far, is made current and the map drawn again; nothing
 // when it is already current or no map has been drawn.
 void Picture_site_map_MouseDown(int button, int shift, double x, double y);
-
-// A point of a profile graph (series: the frequency row, point: the station
-// column): shows the frequency and makes that station current, the map
-// drawn again. A click on the current station's point is the mask edit of
-// the graphs and changes no selection.
-void wdgraph_Profile_PointClicked(int index, int group, int series, int point);
 
 }  // namespace main_window
