@@ -70,8 +70,7 @@ void disable_commands_not_built(frame::Form_main& form) {
     // Commands without work behind them never show enabled and silent.
     form.menu_display_database->menuAction()->setEnabled(false);
     form.menu_delete->menuAction()->setEnabled(false);
-    // The rho+ inversion window and the editing of readings come later.
-    form.Command_invert->setEnabled(false);
+    // The editing of readings comes later.
     form.Text_outliers->setEnabled(false);
     for (auto* o : form.Option_outlier) o->setEnabled(false);
     for (auto* b : form.Command_outliers) b->setEnabled(false);
