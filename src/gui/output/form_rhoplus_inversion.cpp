@@ -144,8 +144,9 @@ Form_rhoplus_inversion::Form_rhoplus_inversion(QWidget* parent) : QMainWindow(pa
     Grid_inversion_data->horizontalHeader()->hide();
     Grid_inversion_data->verticalHeader()->hide();
     Grid_inversion_data->setColumnCount(kColumns);
-    connect(Grid_inversion_data, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { guarded([&] { Grid_inversion_data_Click(row, column); }); });
+    connect(Grid_inversion_data, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        guarded([&] { Grid_inversion_data_Click(row, column); });
+    });
 
     Text_rhoplus_out = new QPlainTextEdit(f);
     Text_rhoplus_out->setObjectName(QStringLiteral("Text_rhoplus_out"));
@@ -302,7 +303,7 @@ void Form_rhoplus_inversion::HScroll_repeat_Change() {
     const auto& sel = display_data::current_selection;
     if (value != sel.profile_column) {
         displays::select_current_reading(display_data::station_cache.first_row(sel.line_index) +
-                                          value - 1);
+                                         value - 1);
         displays::display_site_map();
     }
     run_rhoplus_inversion();
@@ -321,8 +322,8 @@ void Form_rhoplus_inversion::invert_all() {
     // main window none: nothing can start other work under the run. (The
     // main window's menus and client are disabled, not the window itself,
     // which would disable this window too.)
-    QList<QWidget*> others = {HScroll_repeat, Grid_inversion_data, Command_occam, Command_done,
-                              Command_rhoplus_log, menuBar()};
+    QList<QWidget*> others = {HScroll_repeat, Grid_inversion_data, Command_occam,
+                              Command_done,   Command_rhoplus_log, menuBar()};
     if (frame::Form_main* main = frame::main_form()) others << main->menuBar() << main->client;
     std::vector<bool> was_enabled;
     for (QWidget* w : others) {
@@ -393,7 +394,7 @@ void Form_rhoplus_inversion::Command_occam_Click() {
 }
 
 void Form_rhoplus_inversion::wdgraph_station_CursorMoved(int index, long outside_plot, float x,
-                                                          float y) {
+                                                         float y) {
     status_panels[0]->setText(index == 0 ? QStringLiteral("Resistivity") : QStringLiteral("Phase"));
     if (outside_plot != 0) {
         status_panels[1]->clear();
@@ -428,9 +429,8 @@ void Form_rhoplus_inversion::show_result(const RhoplusInversion& inversion) {
         Text_rhoplus_target_chi->setText(base::format_number(inversion.target_chi, "0.00"));
         Text_rhoplus_achieved_chi->setText(base::format_number(inversion.achieved_chi, "0.00"));
     }
-    Text_rhoplus_out->setPlainText(inversion.outcome == RhoplusOutcome::failed
-                                       ? inversion.message
-                                       : inversion.listing_text);
+    Text_rhoplus_out->setPlainText(
+        inversion.outcome == RhoplusOutcome::failed ? inversion.message : inversion.listing_text);
     if (inversion.outcome != RhoplusOutcome::inverted) {
         Command_rhoplus_log->setText(QStringLiteral("Data"));
         Text_rhoplus_out->show();
@@ -438,8 +438,8 @@ void Form_rhoplus_inversion::show_result(const RhoplusInversion& inversion) {
     }
     if (rhoplus_batch_mode || inversion.outcome == RhoplusOutcome::failed) return;
 
-    const RhoplusView view = rhoplus_view(inversion, rhoplus_exchange, reduction::master_frequencies,
-                                          current_station_graph_ranges());
+    const RhoplusView view = rhoplus_view(
+        inversion, rhoplus_exchange, reduction::master_frequencies, current_station_graph_ranges());
     outside::process_events();
     draw_graph(0, view);
     outside::process_events();
@@ -479,7 +479,7 @@ void Form_rhoplus_inversion::fill_grid(const RhoplusView& view) {
         grid->setItem(0, c, new QTableWidgetItem(QLatin1String(titles[c])));
     for (int j = 1; j <= n; ++j) {
         const RhoplusGridRow& r = view.grid[static_cast<size_t>(j) - 1];
-        const QString texts[kColumns] = {r.frequency, QString(), r.observed_resistivity,
+        const QString texts[kColumns] = {r.frequency,         QString(), r.observed_resistivity,
                                          r.model_resistivity, QString(), r.observed_phase,
                                          r.model_phase};
         for (int c = 0; c < kColumns; ++c) {
@@ -520,10 +520,9 @@ void run_rhoplus_inversion() {
 
     Form_rhoplus_inversion* w = rhoplus_inversion_window();
     if (w) w->prepare_for_run();
-    const RhoplusInversion inversion =
-        invert_rhoplus_station(current_rhoplus_station(), rhoplus_settings,
-                               reduction::master_frequencies, rhoplus_exchange,
-                               [] { outside::process_events(); });
+    const RhoplusInversion inversion = invert_rhoplus_station(
+        current_rhoplus_station(), rhoplus_settings, reduction::master_frequencies,
+        rhoplus_exchange, [] { outside::process_events(); });
     rhoplus_reading_id = inversion.reading_id;
     if (!inversion.message.isEmpty()) outside::message_box(inversion.message);
     // The window may have been closed while events ran.

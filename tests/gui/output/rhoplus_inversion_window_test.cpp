@@ -3,8 +3,6 @@
 // follows it, shows the observed and model curves, chi values, grid and
 // listing; its scroll bar and the main window's stay in step; Run All goes
 // through the line and stops when asked; failures are told.
-#include "gui/output/form_rhoplus_inversion.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +16,7 @@
 #include <QTimer>
 
 #include "base/number_format.h"
+#include "gui/output/form_rhoplus_inversion.h"
 #include "gui/output/state.h"
 #include "main_window_fixture.h"
 #include "output/state.h"
