@@ -166,6 +166,15 @@ TEST_F(RhoplusWindow, RunAllGoesThroughTheLineAndStopsWhenAsked) {
     expect_shows_station(w, "100");
     EXPECT_EQ(w->Command_run_all->text(), QStringLiteral("Run All"));
     EXPECT_TRUE(form_->client->isEnabled());
+
+    // Closing the window during a run ends it at the next pause.
+    QTimer::singleShot(20, w, [&] { w->close(); });  // the close box
+    w->Command_run_all->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(output::rhoplus_window_open, 0);
+    EXPECT_EQ(display_data::current_selection.profile_column, 1);
+    EXPECT_TRUE(form_->client->isEnabled() && form_->menuBar()->isEnabled());
+    EXPECT_EQ(main_window::busy_flag, 0);
 }
 
 TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
