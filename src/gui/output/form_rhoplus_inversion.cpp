@@ -23,6 +23,7 @@
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
+#include "gui/occam/form_occam.h"
 #include "gui/output/form_rhoplus.h"
 #include "gui/output/state.h"
 #include "outside/dialogs.h"
@@ -237,12 +238,20 @@ void Form_rhoplus_inversion::Form_Load() {
     HScroll_repeat->setEnabled(true);
     main_window::busy_flag = 0;
     Command_run_all->setText(QStringLiteral("Run All"));
-    Command_occam->setEnabled(static_cast<bool>(show_occam_setup));
     // The plan map keeps this scroll bar on the main window's station.
     QPointer<Form_rhoplus_inversion> self(this);
     displays::rhoplus_station_position = [self](int position) {
-        if (self && self->HScroll_repeat->value() != position)
+        if (!self || self->HScroll_repeat->value() == position) return;
+        if (!rhoplus_batch_mode) {
             self->HScroll_repeat->setValue(position);
+            return;
+        }
+        // The Occam2D set-up walks the line and fits each station itself:
+        // the bar only follows it.
+        const std::int16_t busy = main_window::busy_flag;
+        main_window::busy_flag = -1;
+        self->HScroll_repeat->setValue(position);
+        main_window::busy_flag = busy;
     };
 
     rhoplus_window_open = -1;
@@ -371,26 +380,8 @@ void Form_rhoplus_inversion::Grid_inversion_data_Click(int row, int column) {
 }
 
 void Form_rhoplus_inversion::Command_occam_Click() {
-    const auto& sel = display_data::current_selection;
-    const auto& cache = display_data::station_cache;
-    int stations = 0;
-    for (int r = 1; r <= cache.station_count; ++r)
-        if (cache.line_texts[static_cast<size_t>(r)] == sel.line_text) ++stations;
-    if (stations < 3) {
-        outside::message_box(QStringLiteral(
-            "There are not enough stations for the current line to perform a 2D inversion"));
-        return;
-    }
-    const auto& m = reduction::master_frequencies;
-    int enabled = 0;
-    for (int i = 0; i < m.count && i < static_cast<int>(m.use_flags.size()); ++i)
-        if (m.use_flags[static_cast<size_t>(i)] == 1) ++enabled;
-    if (enabled < 2) {
-        outside::message_box(
-            QStringLiteral("There is not enough enabled frequencies to perform a 2D inversion"));
-        return;
-    }
-    if (show_occam_setup) show_occam_setup();
+    // The line's stations and enabled frequencies are counted there first.
+    occam::create_occam_Click(this);
 }
 
 void Form_rhoplus_inversion::wdgraph_station_CursorMoved(int index, long outside_plot, float x,

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace output {
 
@@ -12,11 +11,6 @@ extern std::int32_t output_kind;
 
 // -1 while the rho+ window's Run All has been asked to stop; 0 otherwise.
 extern std::int16_t rhoplus_stop_requested;
-
-// Shows the Occam2D set-up of the current line (the rho+ window's Create
-// Occam button); empty until that dialog is built, and the button is then
-// disabled.
-extern std::function<void()> show_occam_setup;
 
 // Back to the values of a process that has not started up yet (tests).
 void reset_output_panel_state();
