@@ -15,6 +15,8 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include "base/number_format.h"
 #include "display_data/state.h"
@@ -22,6 +24,7 @@
 #include "gui/displays/site_map.h"
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
+#include "gui/main_window/edit_command.h"
 #include "gui/main_window/state.h"
 #include "gui/occam/form_occam.h"
 #include "gui/output/form_rhoplus.h"
@@ -32,6 +35,7 @@
 #include "outside/services.h"
 #include "outside/units.h"
 #include "reduction/state.h"
+#include "survey_db/reading_edits.h"
 
 namespace output {
 
@@ -227,7 +231,7 @@ Form_rhoplus_inversion::Form_rhoplus_inversion(QWidget* parent) : QMainWindow(pa
 }
 
 Form_rhoplus_inversion::~Form_rhoplus_inversion() {
-    if (displays::rhoplus_station_position) displays::rhoplus_station_position = nullptr;
+    if (rhoplus_window_open) Form_Unload();
 }
 
 void Form_rhoplus_inversion::Form_Load() {
@@ -253,6 +257,8 @@ void Form_rhoplus_inversion::Form_Load() {
         self->HScroll_repeat->setValue(position);
         main_window::busy_flag = busy;
     };
+    // Edits in the main window invert the station again.
+    main_window::reinvert_current_station = [] { run_rhoplus_inversion(); };
 
     rhoplus_window_open = -1;
     rhoplus_inversion_running = 0;
@@ -269,6 +275,7 @@ void Form_rhoplus_inversion::Form_Unload() {
     // A Run All in progress ends after the step in hand.
     if (running_all_) rhoplus_stop_requested = -1;
     displays::rhoplus_station_position = nullptr;
+    main_window::reinvert_current_station = nullptr;
 }
 
 void Form_rhoplus_inversion::closeEvent(QCloseEvent* event) {
@@ -374,9 +381,37 @@ void Form_rhoplus_inversion::Grid_inversion_data_Click(int row, int column) {
     if (row <= 0 || (column != kUseResColumn && column != kUsePhaseColumn)) return;
     QTableWidgetItem* cell = Grid_inversion_data->item(row, column);
     if (!cell) return;
-    const bool now = !cell->data(Qt::UserRole).toBool();
-    cell->setData(Qt::UserRole, now);
-    cell->setData(Qt::DecorationRole, now ? PicChecked : PicUnchecked);
+    const std::int32_t flag = cell->data(Qt::UserRole).toBool() ? 0 : 1;
+    cell->setData(Qt::UserRole, flag == 1);
+    cell->setData(Qt::DecorationRole, flag == 1 ? PicChecked : PicUnchecked);
+
+    // The merged record's mask, rewritten as one edit with its undo entry;
+    // then the merged record again, the profile and station graphs, and
+    // this window inverts the station again. A record that has gone leaves
+    // the mark switched until the next run rebuilds the grid.
+    const int reading_id = rhoplus_reading_id;
+    const int frequency = row - 1;
+    const int which = column == kUseResColumn ? 0 : 1;
+    main_window::EditCommand command;
+    command.doing = QStringLiteral("switching a frequency of the merged data");
+    command.recalculate = main_window::Recalculate::Merged;
+    command.redraw = main_window::redraw_profile | main_window::redraw_station;
+    main_window::run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
+        if (reading_id < 1) return {};
+        const std::optional<survey_db::ReadingBefore> before =
+            survey_db::read_reading_before(reading_id);
+        if (!before || frequency >= before->num_frequencies) return {};
+        std::vector<std::int32_t> flags;
+        QString why;
+        if (!survey_db::flags_from_mask_bytes(before->mask_bytes, before->num_frequencies, flags,
+                                              &why))
+            throw std::runtime_error(why.toStdString());
+        flags[static_cast<size_t>(frequency) * 2 + static_cast<size_t>(which)] = flag;
+        survey_db::ReadingEdit edit;
+        edit.reading_id = reading_id;
+        edit.mask = std::move(flags);
+        return {edit};
+    });
 }
 
 void Form_rhoplus_inversion::Command_occam_Click() {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "base/number_format.h"
+#include "gui/main_window/edit_command.h"
 #include "gui/output/form_rhoplus_inversion.h"
 #include "gui/output/state.h"
 #include "main_window_fixture.h"
@@ -23,6 +24,7 @@
 #include "outside/graph_control.h"
 #include "outside/numlib_binding.h"
 #include "read_only_folder.h"
+#include "survey_db/reading_edits.h"
 
 namespace {
 
@@ -175,6 +177,72 @@ TEST_F(RhoplusWindow, RunAllGoesThroughTheLineAndStopsWhenAsked) {
     EXPECT_EQ(display_data::current_selection.profile_column, 1);
     EXPECT_TRUE(form_->client->isEnabled() && form_->menuBar()->isEnabled());
     EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+TEST_F(RhoplusWindow, AGridClickSwitchesAFrequencyWithOneUndoStepAndInvertsAgain) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    const int id = output::rhoplus_reading_id;
+    ASSERT_GT(id, 0);
+    const int undo_before = main_window::undo_stack.entry_count;
+    const auto mask_flag = [&](int frequency, int which) {
+        const auto before = survey_db::read_reading_before(id);
+        std::vector<std::int32_t> flags;
+        EXPECT_TRUE(before && survey_db::flags_from_mask_bytes(before->mask_bytes,
+                                                               before->num_frequencies, flags));
+        return flags.at(size_t(frequency) * 2 + size_t(which));
+    };
+    ASSERT_EQ(mask_flag(1, 0), 1);
+    const QString listing_before = w->Text_rhoplus_out->toPlainText();
+
+    // The title row and the "Obs res" column do nothing.
+    emit w->Grid_inversion_data->cellClicked(0, 1);
+    emit w->Grid_inversion_data->cellClicked(2, 2);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before);
+
+    // "Use Res" of the second frequency: stored, one undo step, inverted
+    // again without it.
+    emit w->Grid_inversion_data->cellClicked(2, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(mask_flag(1, 0), 0);
+    EXPECT_EQ(mask_flag(1, 1), 1);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before + 1);
+    EXPECT_EQ(output::rhoplus_reading_id, id);
+    const auto& x = output::rhoplus_exchange;
+    ASSERT_GT(x.row_count, 1);
+    EXPECT_EQ(x.rows[1].resistivity_used, 0.0f);
+    EXPECT_EQ(x.rows[1].phase_used, 1.0f);
+    EXPECT_EQ(w->wdgraph_station[0]->pointSymbols()[1][2], 2);
+    EXPECT_FALSE(w->Grid_inversion_data->item(2, 1)->data(Qt::UserRole).toBool());
+    EXPECT_NE(w->Text_rhoplus_out->toPlainText(), listing_before);
+    expect_shows_station(w, "100");
+
+    // Undo in the main window takes the switch back.
+    form_->menu_undo->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(mask_flag(1, 0), 1);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before);
+
+    // An edit made in the main window (here through the editing core as
+    // its commands make them) inverts the station again: the merged record
+    // switched off leaves nothing to invert.
+    main_window::EditCommand edit;
+    edit.doing = QStringLiteral("switching the merged record off");
+    edit.recalculate = main_window::Recalculate::None;
+    edit.redraw = main_window::redraw_none;
+    main_window::run_edit_command(edit, [&] {
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        e.use_reading = false;
+        return std::vector<survey_db::ReadingEdit>{e};
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(output::rhoplus_exchange.row_count, 0);
+    EXPECT_EQ(w->Text_rhoplus_out->toPlainText(), QStringLiteral("No data to invert"));
+    EXPECT_EQ(w->Command_rhoplus_log->text(), QStringLiteral("Data"));
+    // Closed, the window no longer hears of edits.
+    w->Command_done->click();
+    EXPECT_FALSE(static_cast<bool>(main_window::reinvert_current_station));
 }
 
 TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
