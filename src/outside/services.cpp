@@ -251,6 +251,16 @@ void pause_with_events(int ms) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void pause_with_input(int ms) {
+    if (!QCoreApplication::instance()) {
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::AllEvents);
+}
+
 void process_events() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

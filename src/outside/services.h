@@ -39,6 +39,10 @@ QString exception_code_name(std::uint32_t code);
 // Waits `ms` milliseconds while the event loop keeps running (user input
 // excluded), never a blocking sleep.
 void pause_with_events(int ms);
+// Waits `ms` milliseconds while the event loop keeps running with user
+// input, for a run that offers a stop button; the caller disables whatever
+// else could start work meanwhile.
+void pause_with_input(int ms);
 // Lets the window system process pending events, user input excluded.
 void process_events();
 

@@ -74,8 +74,6 @@ void disable_commands_not_built(frame::Form_main& form) {
     // Commands without work behind them never show enabled and silent.
     form.menu_display_database->menuAction()->setEnabled(false);
     form.menu_delete->menuAction()->setEnabled(false);
-    // The rho+ inversion window comes later.
-    form.Command_invert->setEnabled(false);
 }
 
 void Form_main_Resize() {

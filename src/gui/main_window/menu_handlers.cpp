@@ -1,6 +1,7 @@
 #include "gui/main_window/menu_handlers.h"
 
 #include <QAction>
+#include <QPushButton>
 
 #include "gui/displays/graphs.h"
 #include "gui/frame/form_about.h"
@@ -14,8 +15,10 @@
 #include "gui/occam/form_occam2d_mask_topo.h"
 #include "gui/occam/occam_results.h"
 #include "gui/output/form_rhoplus.h"
+#include "gui/output/form_rhoplus_inversion.h"
 #include "gui/output/output_panel.h"
 #include "gui/reduction/menu_commands.h"
+#include "output/state.h"
 #include "survey_db/state.h"
 
 namespace main_window {
@@ -38,6 +41,13 @@ void connect_menu_handlers(frame::Form_main& form) {
     output::connect_output_panel(form);
     QObject::connect(form.menu_occam2d_topo_mask, &QAction::triggered, &form,
                      [] { menu_occam2d_topo_mask_Click(); });
+    QObject::connect(form.Command_invert, &QPushButton::clicked, &form,
+                     [] { Command_invert_Click(); });
+}
+
+void Command_invert_Click() {
+    if (!survey_db::database_open) return;
+    output::show_rhoplus_inversion_window();
 }
 
 void menu_about_Click() {
@@ -64,6 +74,7 @@ void menu_thresholds_Click() {
         displays::display_profile();
         displays::display_station_data();
         displays::display_repeat_data();
+        if (output::rhoplus_window_open) output::run_rhoplus_inversion();
     });
 }
 

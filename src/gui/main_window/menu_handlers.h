@@ -32,6 +32,9 @@ void menu_occam2d_Click();
 // Import > "MT Data": empties the undo stack, closes the rho+ inversion
 // window and shows the import dialog modally.
 void menu_import_MT_Click();
+// The Invert button: the rho+ inversion window on the current station,
+// beside the main window.
+void Command_invert_Click();
 // Occam Utilities > Mask mesh using topo: the topography mask dialog,
 // modally.
 void menu_occam2d_topo_mask_Click();

@@ -1,0 +1,313 @@
+// The rho+ inversion window over the main window with the display fixture
+// survey: it opens from the Invert button on the main window's station and
+// follows it, shows the observed and model curves, chi values, grid and
+// listing; its scroll bar and the main window's stay in step; Run All goes
+// through the line and stops when asked; failures are told.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "base/number_format.h"
+#include "gui/main_window/edit_command.h"
+#include "gui/output/form_rhoplus_inversion.h"
+#include "gui/output/state.h"
+#include "main_window_fixture.h"
+#include "output/state.h"
+#include "outside/graph_control.h"
+#include "outside/numlib_binding.h"
+#include "read_only_folder.h"
+#include "survey_db/reading_edits.h"
+
+namespace {
+
+using output::Form_rhoplus_inversion;
+
+class RhoplusWindow : public main_window_test::MainWindowWithSurvey {
+  protected:
+    static void SetUpTestSuite() { build_survey(QStringLiteral("gui_rhoplus_window")); }
+    void SetUp() override {
+        MainWindowWithSurvey::SetUp();
+        output::reset_output_state();
+        output::reset_output_panel_state();
+        outside::reset_numlib_binding();
+    }
+    void TearDown() override {
+        outside::reset_numlib_binding();
+        MainWindowWithSurvey::TearDown();
+        output::reset_output_state();
+        output::reset_output_panel_state();
+    }
+
+    Form_rhoplus_inversion* open_window() {
+        open_survey();
+        form_->Command_invert->click();
+        QApplication::processEvents();
+        Form_rhoplus_inversion* w = output::rhoplus_inversion_window();
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    QString line_folder() const { return folder_ + QStringLiteral("/NRRef/100N"); }
+    static QString cell(const Form_rhoplus_inversion* w, int row, int column) {
+        const QTableWidgetItem* item = w->Grid_inversion_data->item(row, column);
+        return item ? item->text() : QString();
+    }
+    // Checks that the window shows the current station's inversion.
+    static void expect_shows_station(const Form_rhoplus_inversion* w, const char* station) {
+        SCOPED_TRACE(station);
+        EXPECT_EQ(w->windowTitle(),
+                  QStringLiteral("Rhoplus Inversion for Line 100N, Station ") + station);
+        const auto& x = output::rhoplus_exchange;
+        ASSERT_GT(x.row_count, 0);
+        // Observed points and the model curve on both graphs.
+        for (const auto* g : w->wdgraph_station) {
+            EXPECT_GT(g->drawnPointCount(), 0);
+            EXPECT_EQ(g->seriesCount(1), 2);
+            EXPECT_GT(g->lineCount(), 0);  // error bars
+        }
+        // The chi boxes and the grid hold the run's values.
+        EXPECT_FALSE(w->Text_rhoplus_target_chi->text().isEmpty());
+        EXPECT_FALSE(w->Text_rhoplus_achieved_chi->text().isEmpty());
+        EXPECT_EQ(w->Grid_inversion_data->rowCount(), 13);
+        EXPECT_EQ(cell(w, 0, 3), QStringLiteral("Inv res"));
+        const int j = 1;  // the first frequency has the first row
+        EXPECT_EQ(x.row_index[0][0], 1);
+        EXPECT_EQ(cell(w, j, 3), base::format_number(x.rows[0].model_resistivity, "0.0"));
+        EXPECT_EQ(cell(w, j, 6), base::format_number(x.rows[0].model_phase, "0.00"));
+        EXPECT_TRUE(w->Text_rhoplus_out->toPlainText().startsWith(QStringLiteral("RHOPLUS")));
+        EXPECT_FALSE(w->Text_rhoplus_out->isVisible());
+        EXPECT_EQ(w->Command_rhoplus_log->text(), QStringLiteral("Results"));
+    }
+};
+
+TEST_F(RhoplusWindow, OpensOnTheStationAndKeepsInStepWithTheMainWindow) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(output::rhoplus_window_open, -1);
+    EXPECT_EQ(w->HScroll_repeat->maximum(), 4);
+    EXPECT_EQ(w->HScroll_repeat->value(), 1);
+    expect_shows_station(w, "100");
+    EXPECT_TRUE(QFileInfo::exists(line_folder() + QStringLiteral("/tmd_100.dat")));
+    EXPECT_TRUE(QFileInfo::exists(line_folder() + QStringLiteral("/tmd_100.out")));
+    EXPECT_EQ(w->Text_rhoplus_target_chi->text(),
+              base::format_number(w->Text_rhoplus_target_chi->text().toFloat(), "0.00"));
+
+    // The main window's station bar moves the window along.
+    form_->HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+    EXPECT_EQ(display_data::current_selection.profile_column, 3);
+    EXPECT_EQ(w->HScroll_repeat->value(), 3);
+    expect_shows_station(w, "300");
+
+    // The window's bar moves the main window along.
+    w->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    EXPECT_EQ(display_data::current_selection.profile_column, 2);
+    EXPECT_EQ(form_->HScroll_repeat->value(), 2);
+    expect_shows_station(w, "200");
+
+    // The listing behind the Results button, and back.
+    w->Command_rhoplus_log->click();
+    EXPECT_TRUE(w->Text_rhoplus_out->isVisible());
+    EXPECT_EQ(w->Command_rhoplus_log->text(), QStringLiteral("Data"));
+    w->Command_rhoplus_log->click();
+    EXPECT_FALSE(w->Text_rhoplus_out->isVisible());
+
+    // Another line in the main window closes the window.
+    form_->Combo_line->setCurrentIndex(1);
+    emit form_->Combo_line->activated(1);
+    QApplication::processEvents();
+    EXPECT_EQ(output::rhoplus_window_open, 0);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(displays::rhoplus_station_position);
+}
+
+TEST_F(RhoplusWindow, RunAllGoesThroughTheLineAndStopsWhenAsked) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    w->pause_ms = 0;
+    form_->HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+
+    w->Command_run_all->click();
+    // From the line's first station to its last, which stays current.
+    for (const char* s : {"100", "200", "300", "400"})
+        EXPECT_TRUE(QFileInfo::exists(line_folder() + "/tmd_" + s + ".out")) << s;
+    EXPECT_EQ(display_data::current_selection.profile_column, 4);
+    EXPECT_EQ(w->HScroll_repeat->value(), 4);
+    EXPECT_EQ(form_->HScroll_repeat->value(), 4);
+    expect_shows_station(w, "400");
+    EXPECT_EQ(w->Command_run_all->text(), QStringLiteral("Run All"));
+    EXPECT_TRUE(w->HScroll_repeat->isEnabled());
+    EXPECT_TRUE(form_->client->isEnabled() && form_->menuBar()->isEnabled());
+    EXPECT_EQ(main_window::busy_flag, 0);
+
+    // Stop Inverting, clicked during the first station's pauses: that
+    // station is finished, then the run ends. The windows keep handling
+    // events meanwhile, and the main window takes no input.
+    w->pause_ms = 40;
+    bool main_enabled_during_run = true;
+    QString caption_during_run;
+    QTimer::singleShot(20, w, [&] {
+        main_enabled_during_run = form_->client->isEnabled() || form_->menuBar()->isEnabled();
+        caption_during_run = w->Command_run_all->text();
+        w->Command_run_all->click();
+    });
+    w->Command_run_all->click();
+    EXPECT_EQ(caption_during_run, QStringLiteral("Stop Inverting"));
+    EXPECT_FALSE(main_enabled_during_run);
+    EXPECT_EQ(display_data::current_selection.profile_column, 1);
+    expect_shows_station(w, "100");
+    EXPECT_EQ(w->Command_run_all->text(), QStringLiteral("Run All"));
+    EXPECT_TRUE(form_->client->isEnabled());
+
+    // Closing the window during a run ends it at the next pause.
+    QTimer::singleShot(20, w, [&] { w->close(); });  // the close box
+    w->Command_run_all->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(output::rhoplus_window_open, 0);
+    EXPECT_EQ(display_data::current_selection.profile_column, 1);
+    EXPECT_TRUE(form_->client->isEnabled() && form_->menuBar()->isEnabled());
+    EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+TEST_F(RhoplusWindow, AGridClickSwitchesAFrequencyWithOneUndoStepAndInvertsAgain) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    const int id = output::rhoplus_reading_id;
+    ASSERT_GT(id, 0);
+    const int undo_before = main_window::undo_stack.entry_count;
+    const auto mask_flag = [&](int frequency, int which) {
+        const auto before = survey_db::read_reading_before(id);
+        std::vector<std::int32_t> flags;
+        EXPECT_TRUE(before && survey_db::flags_from_mask_bytes(before->mask_bytes,
+                                                               before->num_frequencies, flags));
+        return flags.at(size_t(frequency) * 2 + size_t(which));
+    };
+    ASSERT_EQ(mask_flag(1, 0), 1);
+    const QString listing_before = w->Text_rhoplus_out->toPlainText();
+
+    // The title row and the "Obs res" column do nothing.
+    emit w->Grid_inversion_data->cellClicked(0, 1);
+    emit w->Grid_inversion_data->cellClicked(2, 2);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before);
+
+    // "Use Res" of the second frequency: stored, one undo step, inverted
+    // again without it.
+    emit w->Grid_inversion_data->cellClicked(2, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(mask_flag(1, 0), 0);
+    EXPECT_EQ(mask_flag(1, 1), 1);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before + 1);
+    EXPECT_EQ(output::rhoplus_reading_id, id);
+    const auto& x = output::rhoplus_exchange;
+    ASSERT_GT(x.row_count, 1);
+    EXPECT_EQ(x.rows[1].resistivity_used, 0.0f);
+    EXPECT_EQ(x.rows[1].phase_used, 1.0f);
+    EXPECT_EQ(w->wdgraph_station[0]->pointSymbols()[1][2], 2);
+    EXPECT_FALSE(w->Grid_inversion_data->item(2, 1)->data(Qt::UserRole).toBool());
+    EXPECT_NE(w->Text_rhoplus_out->toPlainText(), listing_before);
+    expect_shows_station(w, "100");
+
+    // Undo in the main window takes the switch back.
+    form_->menu_undo->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(mask_flag(1, 0), 1);
+    EXPECT_EQ(main_window::undo_stack.entry_count, undo_before);
+
+    // An edit made in the main window (here through the editing core as
+    // its commands make them) inverts the station again: the merged record
+    // switched off leaves nothing to invert.
+    main_window::EditCommand edit;
+    edit.doing = QStringLiteral("switching the merged record off");
+    edit.recalculate = main_window::Recalculate::None;
+    edit.redraw = main_window::redraw_none;
+    main_window::run_edit_command(edit, [&] {
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        e.use_reading = false;
+        return std::vector<survey_db::ReadingEdit>{e};
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(output::rhoplus_exchange.row_count, 0);
+    EXPECT_EQ(w->Text_rhoplus_out->toPlainText(), QStringLiteral("No data to invert"));
+    EXPECT_EQ(w->Command_rhoplus_log->text(), QStringLiteral("Data"));
+    // Closed, the window no longer hears of edits.
+    w->Command_done->click();
+    EXPECT_FALSE(static_cast<bool>(main_window::reinvert_current_station));
+}
+
+TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+
+    // The library cannot be had: the window says so instead of a listing.
+    outside::reset_numlib_binding(QStringLiteral("libno_such_numlib.so"));
+    w->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Text_rhoplus_out->isVisible());
+    EXPECT_EQ(w->Command_rhoplus_log->text(), QStringLiteral("Data"));
+    EXPECT_TRUE(w->Text_rhoplus_out->toPlainText().startsWith(
+        QStringLiteral("The rho+ inversion could not be run: ")));
+    EXPECT_TRUE(w->Text_rhoplus_target_chi->text().isEmpty());
+    // The observed data are shown without a model.
+    EXPECT_GT(w->wdgraph_station[0]->drawnPointCount(), 0);
+    EXPECT_TRUE(cell(w, 1, 3).isEmpty());
+    EXPECT_FALSE(cell(w, 1, 2).isEmpty());
+    outside::reset_numlib_binding();
+
+    // A station file that cannot be written stops the station's run with
+    // its message.
+    testenv::ReadOnlyFolder lock(line_folder());
+    if (!lock.effective()) GTEST_SKIP() << "the folder stays writable here";
+    script().message_answers.push_back(outside::vbOK);
+    w->HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+    const auto messages = script().messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("An error occured while writing the rhoplus station data file ")));
+    EXPECT_EQ(output::rhoplus_exchange.row_count, 0);
+    EXPECT_TRUE(w->Text_rhoplus_target_chi->text().isEmpty());
+    EXPECT_EQ(output::rhoplus_inversion_running, 0);
+}
+
+TEST_F(RhoplusWindow, CreateOccamChecksTheLineFirst) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Command_occam->isEnabled());
+    // One enabled frequency: said, and no set-up dialog.
+    auto& m = reduction::master_frequencies;
+    for (int i = 1; i < m.count; ++i) m.use_flags[size_t(i)] = 0;
+    script().message_answers.push_back(outside::vbOK);
+    w->Command_occam->click();
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0],
+              QStringLiteral("There is not enough enabled frequencies to perform a 2D inversion"));
+}
+
+// The window on the second station after an inversion, saved for a look
+// (run under a virtual X server with QT_QPA_PLATFORM=xcb for the real look).
+TEST_F(RhoplusWindow, Screenshot) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    w->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    const QString file = folder + "/rhoplus_inversion.png";
+    ASSERT_TRUE(w->grab().save(file));
+    EXPECT_GT(QFile(file).size(), 10000);
+    w->Command_rhoplus_log->click();
+    ASSERT_TRUE(w->grab().save(folder + "/rhoplus_inversion_listing.png"));
+}
+
+}  // namespace
