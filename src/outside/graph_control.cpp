@@ -58,8 +58,11 @@ GraphControl::GraphControl(QWidget* parent, int index) : QWidget(parent), index_
     // No legend is shown: the graphs of a redraw make no legend items.
     plot_->setAutoAddPlottableToLegend(false);
     // Added lines live on a layer of their own, so that moving them (the
-    // station marker of the profiles) redraws them alone.
-    plot_->addLayer(QStringLiteral("lines"), plot_->layer(QStringLiteral("main")),
+    // station marker of the profiles) redraws them alone. It is the top
+    // layer and the overlay (nothing of ours draws there) shares the main
+    // buffer, so a plot keeps two paint buffers: each resize makes them anew.
+    plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    plot_->addLayer(QStringLiteral("lines"), plot_->layer(QStringLiteral("overlay")),
                     QCustomPlot::limAbove);
     plot_->layer(QStringLiteral("lines"))->setMode(QCPLayer::lmBuffered);
     connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { handleMouseMove(e); });
