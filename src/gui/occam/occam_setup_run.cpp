@@ -1,6 +1,8 @@
 #include "gui/occam/occam_setup_run.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScrollBar>
 #include <cmath>
 #include <exception>
 #include <span>
@@ -9,6 +11,7 @@
 #include "gui/displays/current_reading.h"
 #include "gui/displays/site_map.h"
 #include "gui/main_window/state.h"
+#include "gui/output/form_rhoplus_inversion.h"
 #include "output/rhoplus_inversion.h"
 #include "output/rhoplus_settings.h"
 #include "output/rhoplus_station_file.h"
@@ -39,30 +42,65 @@ void restore_apply_static() {
 }
 
 // The walk's hold on the program: the run's apply-static choice, the rho+
-// batch mode, the busy flag and pointer. Let go on every way out.
+// batch mode, the busy flag and pointer, and the rho+ window's station bar,
+// which only follows the walk. Let go on every way out.
 class WalkState {
   public:
-    explicit WalkState(bool apply_static) {
+    WalkState(bool apply_static, bool refit) : refit_(refit) {
         output::rhoplus_settings.apply_static = apply_static ? 1 : 0;
         output::rhoplus_batch_mode = -1;
         main_window::busy_flag = -1;
         outside::set_busy_pointer(true);
+        window_ = output::rhoplus_inversion_window();
+        if (window_) window_->HScroll_repeat->setEnabled(false);
     }
-    ~WalkState() { end(); }
+    ~WalkState() { end(false); }
     WalkState(const WalkState&) = delete;
     WalkState& operator=(const WalkState&) = delete;
 
-    void end() {
+    // Puts the rho+ window's bar on the station at `position` in the line
+    // (the busy flag holds its handler off).
+    void follow(int position) {
+        if (output::Form_rhoplus_inversion* w = open_window())
+            w->HScroll_repeat->setValue(position);
+    }
+
+    // After a walk that went through (`finished`) the rho+ inversion runs
+    // once more with its window output when the walk fitted the stations or
+    // the rho+ window is open, so that the window shows the fit of the
+    // station under its bar. After a failure the window keeps no fit of
+    // another station.
+    void end(bool finished) {
         if (ended_) return;
         ended_ = true;
         output::rhoplus_batch_mode = 0;
+        struct LetGo {
+            WalkState* s;
+            ~LetGo() { s->let_go(); }
+        } let_go{this};
+        output::Form_rhoplus_inversion* w = open_window();
+        if (finished && (refit_ || w)) {
+            main_window::busy_flag = -1;
+            output::run_rhoplus_inversion();
+        } else if (w) {
+            w->prepare_for_run();
+        }
+    }
+
+  private:
+    output::Form_rhoplus_inversion* open_window() const {
+        return window_ && output::rhoplus_inversion_window() == window_ ? window_.data() : nullptr;
+    }
+    void let_go() {
+        if (window_) window_->HScroll_repeat->setEnabled(true);
         restore_apply_static();
         main_window::busy_flag = 0;
         outside::set_busy_pointer(false);
     }
 
-  private:
+    bool refit_;
     bool ended_ = false;
+    QPointer<output::Form_rhoplus_inversion> window_;
 };
 
 // The rows of the current station as the rho+ preparation makes them from
@@ -150,7 +188,7 @@ OccamRunReport run_occam_setup(const OccamRunParameters& p, const std::function<
 
     std::vector<OccamStationData> stations;
     try {
-        WalkState state(p.apply_static);
+        WalkState state(p.apply_static, p.use_rhoplus_error);
         const auto& cache = display_data::station_cache;
         const QString line = display_data::current_selection.line_text;
         const std::int32_t line_index = display_data::current_selection.line_index;
@@ -161,6 +199,7 @@ OccamRunReport run_occam_setup(const OccamRunParameters& p, const std::function<
             if (cache.line_texts[static_cast<size_t>(row)] != line) continue;
             // The display routines clear the flag when they finish.
             main_window::busy_flag = -1;
+            state.follow(k + 1);
             displays::select_current_reading(row);
             wait();
             displays::display_site_map();
@@ -173,7 +212,7 @@ OccamRunReport run_occam_setup(const OccamRunParameters& p, const std::function<
                 rows = prepared_rows();
             }
             if (!rows.failure.isEmpty()) {
-                state.end();
+                state.end(false);
                 outside::message_box(kFailure + rows.failure);
                 return failed(kFailure + rows.failure);
             }
@@ -181,7 +220,7 @@ OccamRunReport run_occam_setup(const OccamRunParameters& p, const std::function<
                 cache.station_values[static_cast<size_t>(row)], rows.rows, rows.master_positions,
                 reduction::master_frequencies, display_data::current_selection.data_type, p));
         }
-        state.end();
+        state.end(true);
     } catch (const std::exception& e) {
         // The state is let go by now; the folder's scratch file is not
         // written before write_occam_run.

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -19,12 +21,14 @@
 #include "display_data/state.h"
 #include "gui/main_window/state.h"
 #include "gui/occam/form_occam.h"
+#include "gui/output/form_rhoplus_inversion.h"
 #include "main_window_fixture.h"
 #include "occam/formats/data_file.h"
 #include "occam/occam_files.h"
 #include "occam/state.h"
 #include "output/state.h"
 #include "outside/dir_list_box.h"
+#include "outside/graph_control.h"
 #include "outside/services.h"
 #include "outside/settings_store.h"
 #include "reduction/state.h"
@@ -68,9 +72,10 @@ class OccamSetupTest : public main_window_test::MainWindowWithSurvey {
         MainWindowWithSurvey::TearDown();
     }
 
-    // Occam Utilities > Create Inversion; `drive` works the dialog while it
-    // is up, then Done closes it.
-    void with_dialog(const std::function<void(Form_occam&)>& drive) {
+    // Occam Utilities > Create Inversion (or `open`); `drive` works the
+    // dialog while it is up, then Done closes it.
+    void with_dialog(const std::function<void(Form_occam&)>& drive,
+                     const std::function<void()>& open = {}) {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<Form_occam*>(QApplication::activeModalWidget());
@@ -82,7 +87,10 @@ class OccamSetupTest : public main_window_test::MainWindowWithSurvey {
             drive(*d);
             d->Command_done->click();
         });
-        form_->menu_occam2d_create->trigger();
+        if (open)
+            open();
+        else
+            form_->menu_occam2d_create->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(shown) << "the set-up dialog did not open";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -230,6 +238,149 @@ TEST_F(OccamSetupTest, WithoutTheRhoplusFitEachStationGivesItsOwnData) {
         EXPECT_NEAR(it->datum, std::log10(display_fixture::resistivity(0, site, 0)), 1e-3)
             << "site " << site;
     }
+}
+
+// Create Occam of the rho+ window: the window's station bar is held and
+// follows the walk, the window shows no fit during it, and afterwards it
+// shows the last station's fit with its bar free again.
+TEST_F(OccamSetupTest, TheRhoplusWindowFollowsTheWalkAndEndsOnTheLastStationsFit) {
+    open_survey();
+    form_->Command_invert->click();
+    QApplication::processEvents();
+    output::Form_rhoplus_inversion* w = output::rhoplus_inversion_window();
+    ASSERT_NE(w, nullptr);
+    const QString title = QStringLiteral("Rhoplus Inversion for Line 100N, Station ");
+    ASSERT_EQ(w->windowTitle(), title + "100");
+
+    struct Seen {
+        bool bar_enabled;
+        int bar;
+        int station;
+        QString title;
+    };
+    std::vector<Seen> seen;
+    script().message_answers.push_back(outside::vbOK);
+    with_dialog(
+        [&](Form_occam& d) {
+            fill(d, QStringLiteral("fromwindow"));
+            ASSERT_TRUE(d.Check_use_rhoplus_error->isChecked());
+            d.pause = [&](int) {
+                seen.push_back({w->HScroll_repeat->isEnabled(), w->HScroll_repeat->value(),
+                                display_data::current_selection.profile_column, w->windowTitle()});
+            };
+            d.Command_create_inversion->click();
+        },
+        [&] { w->Command_occam->click(); });
+    ASSERT_EQ(script().messages().size(), 1u);
+    ASSERT_TRUE(script().messages()[0].startsWith("Output complete."))
+        << script().messages()[0].toStdString();
+
+    ASSERT_EQ(seen.size(), 12u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen[i].bar_enabled);
+        EXPECT_EQ(seen[i].bar, static_cast<int>(i / 3) + 1);
+        EXPECT_EQ(seen[i].bar, seen[i].station);
+        EXPECT_EQ(seen[i].title, title + "100");  // batch fits leave the window alone
+    }
+    EXPECT_TRUE(w->HScroll_repeat->isEnabled());
+    EXPECT_EQ(w->HScroll_repeat->value(), 4);
+    EXPECT_EQ(w->windowTitle(), title + "400");
+    for (const auto* g : w->wdgraph_station) EXPECT_GT(g->drawnPointCount(), 0);
+    EXPECT_FALSE(w->Text_rhoplus_achieved_chi->text().isEmpty());
+    EXPECT_GT(w->Grid_inversion_data->rowCount(), 1);
+    EXPECT_EQ(output::rhoplus_batch_mode, 0);
+    EXPECT_EQ(main_window::busy_flag, 0);
+    const QString shots = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(w->grab().save(shots + "/rhoplus_window_after_occam_setup.png"));
+
+    // The window's bar works again: it takes the main window back along.
+    w->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    EXPECT_EQ(display_data::current_selection.profile_column, 2);
+    EXPECT_EQ(w->windowTitle(), title + "200");
+
+    // The run folder reads back through the program's readers.
+    const QString run = runs_ + QStringLiteral("/fromwindow");
+    QString model, data, message;
+    int status = -1;
+    occam::read_occam_startup_file(run + "/startup", model, data, status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    QString read_title;
+    occam::read_occam_data_header(run + "/" + data, read_title, status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(occam::occam_sites.site_count, 4);
+    occam::read_occam_model_and_mesh(run + "/" + model, status, message);
+    EXPECT_EQ(status, 0) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(run + "/occam.tmp"));
+
+    // Without the rho+ fit the open window is fitted once after the walk
+    // all the same, so it never shows another station than its bar.
+    ASSERT_EQ(w->windowTitle(), title + "200");
+    script().message_answers.push_back(outside::vbOK);
+    with_dialog(
+        [&](Form_occam& d) {
+            fill(d, QStringLiteral("nofit"));
+            d.Check_use_rhoplus_error->setChecked(false);
+            d.pause = {};
+            d.Command_create_inversion->click();
+        },
+        [&] { w->Command_occam->click(); });
+    ASSERT_EQ(script().messages().size(), 2u);
+    EXPECT_TRUE(script().messages()[1].startsWith("Output complete."));
+    EXPECT_EQ(w->HScroll_repeat->value(), 4);
+    EXPECT_TRUE(w->HScroll_repeat->isEnabled());
+    EXPECT_EQ(w->windowTitle(), title + "400");
+    for (const auto* g : w->wdgraph_station) EXPECT_GT(g->drawnPointCount(), 0);
+}
+
+// A walk that fails: the window's bar is free again on the station the
+// walk stopped at, and the window keeps no fit of another station.
+TEST_F(OccamSetupTest, AFailedWalkGivesTheRhoplusWindowBack) {
+    open_survey();
+    form_->Command_invert->click();
+    QApplication::processEvents();
+    output::Form_rhoplus_inversion* w = output::rhoplus_inversion_window();
+    ASSERT_NE(w, nullptr);
+    w->HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+    ASSERT_EQ(w->windowTitle(), "Rhoplus Inversion for Line 100N, Station 300");
+    outside::save_setting(kApp, kSection, QStringLiteral("RhoPlusApplyStatic"),
+                          QStringLiteral("1"));
+    output::rhoplus_settings.apply_static = 1;
+
+    // The rho+ fit cannot make its folder below the survey's ("NRRef" is a
+    // file there).
+    QDir(folder_ + QStringLiteral("/NRRef")).removeRecursively();
+    QFile blocker(folder_ + QStringLiteral("/NRRef"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    script().message_answers.push_back(outside::vbOK);
+    with_dialog(
+        [&](Form_occam& d) {
+            fill(d, QStringLiteral("failing"));
+            d.Check_occam_apply_static->setChecked(false);
+            d.pause = {};
+            d.Command_create_inversion->click();
+        },
+        [&] { w->Command_occam->click(); });
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(
+        script().messages()[0].startsWith("An error occurred while creating the Occam inversion: "))
+        << script().messages()[0].toStdString();
+
+    EXPECT_TRUE(w->HScroll_repeat->isEnabled());
+    EXPECT_EQ(w->HScroll_repeat->value(), 1);
+    EXPECT_EQ(display_data::current_selection.profile_column, 1);
+    EXPECT_EQ(w->windowTitle(), "Rhoplus Inversion for Line 100N, Station 100");
+    for (const auto* g : w->wdgraph_station) EXPECT_EQ(g->drawnPointCount(), 0);
+    EXPECT_TRUE(w->Text_rhoplus_achieved_chi->text().isEmpty());
+    EXPECT_EQ(output::rhoplus_settings.apply_static, 1);
+    EXPECT_EQ(output::rhoplus_batch_mode, 0);
+    EXPECT_EQ(output::rhoplus_inversion_running, 0);
+    EXPECT_EQ(main_window::busy_flag, 0);
+    EXPECT_FALSE(QFile::exists(runs_ + "/failing/occam.tmp"));
 }
 
 // Each row: a box, the text typed, and the message (empty: any message).
