@@ -1,15 +1,18 @@
 // Survey store throughput: storing imported files, and opening (with backup
-// and compaction) a large survey. Run by hand: build/bin/bench_survey_store.
+// and, when it has free pages, compaction) a large survey. Run by hand:
+// build/bin/bench_survey_store.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
 
 #include "import/state.h"
 #include "survey_db/database_file.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
+#include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
 using namespace survey_db;
@@ -82,24 +85,58 @@ BENCHMARK(BM_StoreImportedFiles)
     ->Iterations(3)
     ->UseRealTime();
 
-void BM_OpenWithCompaction(benchmark::State& state) {
-    QTemporaryDir dir;
-    const int readings = static_cast<int>(state.range(0));
-    const QString path = new_survey(dir, QStringLiteral("large.mdb"));
+// A large survey of `readings` readings, made once for the open benchmarks
+// and closed, its folder kept for the run.
+QString large_survey(int readings) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> made;
+    if (auto it = made.find(readings); it != made.end()) return it->second;
+    const QString path = new_survey(dir, QStringLiteral("large%1.mdb").arg(readings));
     store_files(readings / 4, 0);
-    // Some deleted rows for the compaction to reclaim.
-    survey_database.exec("DELETE FROM ReadingsDataTable WHERE ID % 50 = 0");
     reset_survey_db_state();
+    made[readings] = path;
+    return path;
+}
+
+// Opens the survey at `path` once as the program does, timed by the caller.
+void open_once(benchmark::State& state, const QString& path) {
+    const QString err = open_database(path);
+    if (!err.isEmpty()) state.SkipWithError(err.toStdString().c_str());
+    state.PauseTiming();
+    reset_survey_db_state();
+    state.ResumeTiming();
+}
+
+// The usual open: a survey with no rows deleted since it was last opened
+// (check, backup, open).
+void BM_OpenWithoutFreePages(benchmark::State& state) {
+    const QString path = large_survey(static_cast<int>(state.range(0)));
+    open_once(state, path);  // settles any free pages first
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    for (auto _ : state) open_once(state, path);
+}
+BENCHMARK(BM_OpenWithoutFreePages)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// An open that compacts: before each, a tenth of the readings is deleted
+// (untimed), so the free pages are well over what makes an open compact.
+void BM_OpenWithCompaction(benchmark::State& state) {
+    const QString path = large_survey(static_cast<int>(state.range(0)));
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    int round = 0;
     for (auto _ : state) {
-        const QString err = open_database(path);
-        if (!err.isEmpty()) state.SkipWithError(err.toStdString().c_str());
         state.PauseTiming();
-        survey_database.close();
-        database_open = false;
+        {
+            Database db;
+            db.open(path);
+            db.prepare("DELETE FROM ReadingsDataTable WHERE ID % 10 = ?").bind_all(round++).run();
+        }
         state.ResumeTiming();
+        open_once(state, path);
     }
-    reset_survey_db_state();
 }
 BENCHMARK(BM_OpenWithCompaction)
     ->Arg(100000)

@@ -1,5 +1,6 @@
 #include "survey_db/database_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
@@ -259,6 +261,101 @@ void copy_file_identity(const QString& original, const QString& copy) {
     ::chmod(to.constData(), st.st_mode & 07777);
 }
 
+// Copies the whole file `from` into the empty file `to`, in the kernel
+// where the file system allows it (copy_file_range shares the data on
+// file systems that can, and copies without a pass through this process
+// elsewhere), else by reading and writing. Throws DbError.
+void copy_whole_file(const QString& from, const QString& to) {
+    const std::string failed = "cannot copy the survey to " + to.toStdString();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw DbError(failed, 0);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        throw DbError(failed, 0);
+    }
+    struct stat st {};
+    bool ok = ::fstat(in, &st) == 0;
+    off_t done = 0;
+    bool in_kernel = true;
+    while (ok && done < st.st_size) {
+        if (in_kernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
+                                                static_cast<size_t>(st.st_size - done), 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // Not between these files (another file system, an old kernel):
+            // the rest by hand, from where the copy stands.
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                in_kernel = false;
+                continue;
+            }
+            ok = false;  // a failure, or the file ended early
+            break;
+        }
+        static constexpr size_t kChunk = 1 << 20;
+        std::vector<char> buffer(kChunk);
+        const ssize_t n = ::pread(in, buffer.data(), kChunk, done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(out, buffer.data() + written,
+                                       static_cast<size_t>(n - written), done + written);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            written += w;
+        }
+        done += n;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) throw DbError(failed, 0);
+}
+
+// An open compacts the survey when its free pages (pages that deleted rows
+// left, which SQLite reuses for later writes) make up at least this share of
+// the file: 1/20. Below it, a rewrite of the whole file (seconds for a large
+// survey) would win back less than a twentieth of its size; a file never
+// keeps more than that unused after an open. A small survey with any free
+// page at all is compacted.
+constexpr std::int64_t kCompactWhenFreeOneIn = 20;
+
+bool worth_compacting(Database& db) {
+    auto pragma = [&](const char* sql) -> std::int64_t {
+        Statement st = db.prepare(sql);
+        return st.step() ? st.get_int64(0) : 0;
+    };
+    const std::int64_t pages = pragma("PRAGMA page_count");
+    const std::int64_t free_pages = pragma("PRAGMA freelist_count");
+    return free_pages > 0 && free_pages * kCompactWhenFreeOneIn >= pages;
+}
+
+// Does the survey need the upgrade of an older version's file: the
+// coordinate-system table missing, or readings with the old component
+// names "Ex" and "Ey"?
+bool needs_upgrade(Database& db, const std::set<std::string>& names) {
+    if (!names.count(kProjectionTable)) return true;
+    Statement st = db.prepare(
+        "SELECT EXISTS (SELECT 1 FROM ReadingsDataTable WHERE DataType IN ('Ex', 'Ey'))");
+    return st.step() && st.get_int(0) != 0;
+}
+
+// Fails (DbError) when a table the program reads cannot be read.
+void check_tables_readable(Database& db) {
+    for (const auto& table : survey_tables())
+        db.prepare(std::string("SELECT * FROM ") + table.name + " LIMIT 0").run();
+}
+
 }  // namespace
 
 QString backup_path_for(const QString& path) {
@@ -319,6 +416,7 @@ QString open_database(const QString& path) {
         return kOpenFailed + refusal;
     remove_leftovers(path);
 
+    const QString backup = backup_path_for(path);
     QString compact;
     QString backup_temp;
     try {
@@ -329,85 +427,107 @@ QString open_database(const QString& path) {
 
         // 2. Check the file as it stands, read-only: an engine failure (not
         //    a database), a missing table or a damaged file ends here, the
-        //    file as it was.
-        {
-            Database src;
-            src.open(path, Database::Mode::ReadOnly);
-            std::set<std::string> names;
-            try {
-                names = table_names(src);
-            } catch (const DbError& e) {
-                if ((e.code() & 0xff) == SQLITE_CORRUPT) return damaged_message(e.description());
-                throw;
-            }
-            int matched = 0;
-            for (const auto& required : required_table_names())
-                if (names.count(required)) ++matched;
-            if (matched < 6) return kNotSurvey;
-            if (const QString fault = damage_found(src); !fault.isEmpty())
-                return damaged_message(fault);
+        //    file as it was. The check, the choice below and the backup all
+        //    read the file under one read transaction, so no other program
+        //    can change it in between.
+        Database src;
+        src.open(path, Database::Mode::ReadOnly);
+        // Read through memory mapping and a larger page cache: the check
+        // and the compaction read the whole file.
+        src.exec("PRAGMA mmap_size = 2147483647");
+        src.exec("PRAGMA cache_size = -65536");
+        src.exec("BEGIN");  // ends with the connection where it is not committed
+        std::set<std::string> names;
+        try {
+            names = table_names(src);
+        } catch (const DbError& e) {
+            if ((e.code() & 0xff) == SQLITE_CORRUPT) return damaged_message(e.description());
+            throw;
+        }
+        int matched = 0;
+        for (const auto& required : required_table_names())
+            if (names.count(required)) ++matched;
+        if (matched < 6) return kNotSurvey;
+        if (const QString fault = damage_found(src); !fault.isEmpty())
+            return damaged_message(fault);
 
-            // 3. Compact into a new file beside the survey.
+        // 3. A survey with enough free pages, or one an older version
+        //    wrote, is compacted into a new file that replaces it; any other
+        //    is left in place, the same survey a compaction would give, and
+        //    only copied for the backup.
+        if (needs_upgrade(src, names) || worth_compacting(src)) {
             compact = reserve_temp_beside(path, kCompactTag);
             if (compact.isEmpty())
                 throw DbError("cannot write a temporary file in the survey's folder", 0);
-            // Reading the old file through memory mapping and a larger page
-            // cache roughly halves the time a large survey takes to copy.
-            src.exec("PRAGMA mmap_size = 2147483647");
-            src.exec("PRAGMA cache_size = -65536");
+            src.exec("COMMIT");  // the compaction reads in a transaction of its own
             Statement vac = src.prepare("VACUUM INTO ?");
             vac.bind_all(compact);
             vac.run();
-        }
+            vac = Statement();
+            src.close();
 
-        // 4. Bring the compacted copy up to date and check that every table
-        //    the program reads can be read.
-        {
-            Database db;
-            db.open(compact, Database::Mode::ReadWrite);
-            const auto names = table_names(db);
-            Transaction tr(db);
-            // Old surveys named two components "Ex" and "Ey": one pass over
-            // the readings renames both.
-            db.exec("PRAGMA mmap_size = 2147483647");
-            db.exec(
-                "UPDATE ReadingsDataTable SET DataType = CASE DataType "
-                "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')");
-            if (!names.count(kProjectionTable)) create_table(db, *find_table(kProjectionTable));
-            tr.commit();
-            for (const auto& table : survey_tables()) {
-                db.prepare(std::string("SELECT * FROM ") + table.name + " LIMIT 0").run();
+            // Bring the compacted copy up to date and check that every
+            // table the program reads can be read.
+            {
+                Database db;
+                db.open(compact, Database::Mode::ReadWrite);
+                const auto copied = table_names(db);
+                Transaction tr(db);
+                // Old surveys named two components "Ex" and "Ey": one pass
+                // over the readings renames both.
+                db.exec("PRAGMA mmap_size = 2147483647");
+                db.exec(
+                    "UPDATE ReadingsDataTable SET DataType = CASE DataType "
+                    "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')");
+                if (!copied.count(kProjectionTable))
+                    create_table(db, *find_table(kProjectionTable));
+                tr.commit();
+                check_tables_readable(db);
+                db.close();
             }
-            db.close();
-        }
-        copy_file_identity(path, compact);
-        sync_path(compact, false);
+            copy_file_identity(path, compact);
+            sync_path(compact, false);
 
-        // 5. The backup: the survey as it was (recovered, so a file that no
-        //    log amends), then the compacted file takes the survey's place
-        //    in one rename.
-        const QString backup = backup_path_for(path);
-        backup_temp = reserve_temp_beside(backup, kCopyTag);
-        if (backup_temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
-        QFile::remove(backup_temp);
-        // The survey file itself is never written from here on (it is
-        // replaced whole), so the backup can share its data through a
-        // second name; where the file system has no such names, it is
-        // copied.
-        std::error_code link_error;
-        std::filesystem::create_hard_link(fs_path(path), fs_path(backup_temp), link_error);
-        if (link_error) {
-            if (!QFile::copy(path, backup_temp))
-                throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
+            // The backup: the survey as it was (recovered, so a file that
+            // no log amends), then the compacted file takes the survey's
+            // place in one rename. The survey file itself is never written
+            // from here on (it is replaced whole), so the backup can share
+            // its data through a second name; where the file system has no
+            // such names, it is copied.
+            backup_temp = reserve_temp_beside(backup, kCopyTag);
+            if (backup_temp.isEmpty())
+                throw DbError("cannot write the backup beside the survey", 0);
+            QFile::remove(backup_temp);
+            std::error_code link_error;
+            std::filesystem::create_hard_link(fs_path(path), fs_path(backup_temp), link_error);
+            if (link_error) {
+                if (!QFile::copy(path, backup_temp))
+                    throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
+                sync_path(backup_temp, false);
+            }
+            replace_file(backup_temp, backup);
+            backup_temp.clear();
+            replace_file(compact, path);
+            compact.clear();
+        } else {
+            check_tables_readable(src);
+            // The survey stays and is written while it is open, so the
+            // backup is a copy of its own, whole on the disk before it
+            // replaces the older backup.
+            backup_temp = reserve_temp_beside(backup, kCopyTag);
+            if (backup_temp.isEmpty())
+                throw DbError("cannot write the backup beside the survey", 0);
+            copy_whole_file(path, backup_temp);
+            copy_file_identity(path, backup_temp);
             sync_path(backup_temp, false);
+            src.exec("COMMIT");
+            src.close();
+            replace_file(backup_temp, backup);
+            backup_temp.clear();
         }
-        replace_file(backup_temp, backup);
-        backup_temp.clear();
-        replace_file(compact, path);
-        compact.clear();
         sync_path(QFileInfo(path).absolutePath(), true);
 
-        // 6. Open the survey. While it is open it keeps a write-ahead log, so
+        // 4. Open the survey. While it is open it keeps a write-ahead log, so
         //    that each stored file commits without waiting for the disk;
         //    closing folds the log back into the one survey file.
         survey_database.open(path, Database::Mode::ReadWrite);

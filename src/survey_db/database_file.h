@@ -5,12 +5,15 @@
 // risk: a survey the user may not write (or whose folder is read-only) is
 // refused before anything is done; a journal or write-ahead log that a
 // program killed while it wrote left beside the file is settled into it by
-// SQLite first; the file is checked (tables and SQLite's quick check),
-// compacted into a temporary file that is brought up to date, the backup is
-// made of the settled file, and only then does the compacted file replace
-// the survey. A failure at any step reports once, leaves the survey file as
-// it was and leaves no survey open. Temporary files a killed open left
-// beside the survey are removed at the next open.
+// SQLite first; the file is checked (tables and SQLite's quick check). A
+// survey whose free pages (left by deleted rows) make up a twentieth of the
+// file or more, or one an older version wrote, is compacted into a temporary
+// file that is brought up to date, the backup is made of the settled file,
+// and only then does the compacted file replace the survey. Any other survey
+// stays where it is and the backup is a copy of it, on the disk before it
+// replaces the older backup. A failure at any step reports once, leaves the
+// survey file as it was and leaves no survey open. Temporary files a killed
+// open left beside the survey are removed at the next open.
 #pragma once
 
 #include <QString>
@@ -28,8 +31,9 @@ namespace survey_db {
 QString create_database(const QString& path, int& status);
 
 // Opens the survey at `path` (see above): settles a journal or log beside
-// it, checks the file, compacts and upgrades it, writes the backup,
-// replaces the survey and opens it as `survey_database` with
+// it, checks the file, compacts and upgrades it where needed, writes the
+// backup, replaces the survey by the compacted file if one was made and
+// opens it as `survey_database` with
 // `database_open` set. Returns an empty text on success, else the message
 // to show: "This database does not have the required form" (fewer than six
 // of the seven survey tables) or "An error occurred while opening the

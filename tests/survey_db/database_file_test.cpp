@@ -149,6 +149,16 @@ TEST_F(OpenTest, NewSurveyAndItsBackupTakeThePermissionsOfTheUmask) {
         EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(backup.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
     }
+    // A survey the user keeps from others keeps its backup from them too.
+    const QString kept = path_in(QStringLiteral("Kept.mdb"));
+    int status = 0;
+    EXPECT_TRUE(survey_db::create_database(kept, status).isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0600), 0);
+    EXPECT_TRUE(survey_db::open_database(kept).isEmpty());
+    survey_db::close_database(status);
+    struct stat backup {};
+    ASSERT_EQ(::stat(QFile::encodeName(backup_path_for(kept)).constData(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 0777, mode_t(0600));
 }
 
 TEST_F(OpenTest, BackupNameComesFromTheFileNameOnly) {
@@ -264,6 +274,105 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
     EXPECT_EQ(
         count(path_in("old.bak"), "SELECT COUNT(*) FROM ReadingsDataTable WHERE DataType = 'Ex'"),
         1);
+}
+
+// An open rewrites (compacts) a survey only when deleted rows left enough
+// free pages to be worth it; otherwise the survey stays the same file. Either
+// way it holds the same rows, and the backup is the survey as it was, a
+// file of its own that later writes to the survey do not reach.
+TEST_F(OpenTest, OpenCompactsOnlyWhenFreePagesAreWorthTheRewrite) {
+    struct Case {
+        const char* name;
+        int deleted;  // of 200 readings of about two pages each
+        bool compacted;
+    };
+    const Case cases[] = {
+        {"no free page", 0, false},
+        {"a few free pages", 2, false},
+        {"a fifth of the file free", 40, true},
+    };
+    auto pragma = [](const QString& path, const char* sql) {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        Statement st = db.prepare(sql);
+        return st.step() ? st.get_int(0) : -1;
+    };
+    auto readings = [](const QString& path) {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        Statement st =
+            db.prepare("SELECT ID, DataType, DataBinary FROM ReadingsDataTable ORDER BY ID");
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        int rows = 0;
+        while (st.step()) {
+            hash.addData(QByteArray::number(st.get_int(0)) + st.get_text(1).toUtf8());
+            hash.addData(st.get_blob(2));
+            ++rows;
+        }
+        return QString::number(rows) + ' ' + hash.result().toHex();
+    };
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = path_in(QString::fromLatin1(c.name).replace(' ', '_') + ".mdb");
+        survey_holding(path, {"a.edi"});
+        {
+            Database db;
+            db.open(path);
+            db.exec(
+                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 200) "
+                "INSERT INTO ReadingsDataTable (FileID, DataType, DataBinary) "
+                "SELECT 1, 'ExHy', randomblob(5000) FROM n");
+            db.prepare("DELETE FROM ReadingsDataTable WHERE ID % 5 = 0 AND ID <= ?")
+                .bind_all(5 * c.deleted)
+                .run();
+        }
+        const int pages = pragma(path, "PRAGMA page_count");
+        const int free_pages = pragma(path, "PRAGMA freelist_count");
+        ASSERT_EQ(free_pages == 0, c.deleted == 0) << free_pages;
+        ASSERT_TRUE(c.deleted == 0 || free_pages * 20 < pages || c.compacted) << free_pages;
+        const QByteArray before = bytes_of(path);
+        const QString rows_before = readings(path);
+        const ino_t inode_before = inode(path);
+
+        ASSERT_EQ(survey_db::open_database(path).toStdString(), "");
+        close_survey_connection();
+        database_open = false;
+
+        EXPECT_EQ(readings(path), rows_before);
+        EXPECT_EQ(inode(path) != inode_before, c.compacted);
+        EXPECT_EQ(files_and_check(path).value(0).toStdString(), "ok");
+        if (c.compacted) {
+            EXPECT_EQ(pragma(path, "PRAGMA freelist_count"), 0);
+            EXPECT_LE(pragma(path, "PRAGMA page_count"), pages - free_pages);
+        } else {
+            // The same file: the same pages, and in the header only what
+            // SQLite's own open and close count (the change counter and
+            // the version that wrote the file last).
+            QByteArray after = bytes_of(path);
+            ASSERT_EQ(after.size(), before.size());
+            QByteArray expected = before;
+            for (const int at : {24, 25, 26, 27, 92, 93, 94, 95, 96, 97, 98, 99})
+                expected[at] = after[at];
+            EXPECT_TRUE(after == expected);
+        }
+        const QString backup = backup_path_for(path);
+        EXPECT_TRUE(bytes_of(backup) == before);
+        EXPECT_EQ(files_and_check(backup).value(0).toStdString(), "ok");
+
+        // Written while open, the survey changes and its backup does not.
+        const QByteArray opened = bytes_of(path);
+        ASSERT_EQ(survey_db::open_database(path).toStdString(), "");
+        survey_database.exec("DELETE FROM ReadingsDataTable WHERE ID > 100");
+        close_survey_connection();
+        database_open = false;
+        EXPECT_TRUE(bytes_of(backup) == opened);
+        EXPECT_EQ(readings(backup), rows_before);
+        EXPECT_NE(readings(path), rows_before);
+    }
 }
 
 // Trouble beside or inside a survey when it is opened. A journal or log a
