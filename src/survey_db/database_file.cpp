@@ -168,13 +168,16 @@ bool wal_mode_header(const QString& path) {
            (head[18] == 2 || head[19] == 2);
 }
 
-// A rollback journal whose header is all zero (or that is empty) commits
-// nothing: SQLite passes over it.
+// A rollback journal SQLite never plays back: an empty one, or one whose
+// header does not begin with the journal's mark. SQLite writes the mark
+// only once the journal is whole on the disk and before it changes the
+// database file, so a journal without it changed nothing (a writer killed
+// before its first sync leaves one).
 bool journal_is_inert(const QString& name) {
+    static const QByteArray mark = QByteArray::fromHex("d9d505f920a163d7");
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = f.read(28);
-    return head.count('\0') == head.size();
+    return f.read(mark.size()) != mark;
 }
 
 // Brings the survey file to one whole file before anything reads it: a
@@ -202,6 +205,16 @@ void recover_survey_file(const QString& path) {
         db.prepare("SELECT COUNT(*) FROM sqlite_master").run();
         Statement mode = db.prepare("PRAGMA journal_mode = DELETE");
         if (mode.step()) mode_now = mode.get_text(0);
+        mode = Statement();
+        // A journal still there was not played back. Once this connection
+        // holds the write lock no other program is in a transaction, and
+        // a journal that changed nothing is what a killed writer left; a
+        // refused lock means the survey is in use.
+        if (QFileInfo::exists(journal)) {
+            db.exec("BEGIN IMMEDIATE");
+            if (journal_is_inert(journal)) QFile::remove(journal);
+            db.exec("ROLLBACK");
+        }
     } catch (const DbError& e) {
         const int code = e.code() & 0xff;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -211,11 +224,7 @@ void recover_survey_file(const QString& path) {
     if (mode_now.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 ||
         QFileInfo::exists(wal))
         throw DbError(in_use + " (its log stays open)", SQLITE_BUSY);
-    if (QFileInfo::exists(journal)) {
-        if (!journal_is_inert(journal))
-            throw DbError(in_use + " (a transaction is open)", SQLITE_BUSY);
-        QFile::remove(journal);
-    }
+    if (QFileInfo::exists(journal)) throw DbError(in_use + " (a transaction is open)", SQLITE_BUSY);
     QFile::remove(shm);
 }
 

@@ -422,6 +422,17 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
                  {"-wal", "-shm"});
          },
          nullptr, "a.edi,b.edi,c.edi,d.edi", false},
+        {"journal of a writer killed before its first sync",
+         [&](const QString& survey) {
+             survey_holding(survey, kept.split(','));
+             // The header as SQLite begins it: the mark left blank until the
+             // journal is on the disk, the page count, sector and page size.
+             QByteArray journal(4096 + 512, '\0');
+             journal.replace(12, 16, QByteArray::fromHex("8de2c3090000008e0000020000001000"));
+             journal.replace(512, 16, "SQLite format 3");
+             write_file(survey + "-journal", journal);
+         },
+         nullptr, "a.edi,b.edi", true},
         {"leftovers of a killed open",
          [&](const QString& survey) {
              survey_holding(survey, kept.split(','));
@@ -501,6 +512,39 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
             EXPECT_EQ(sha256(backup), sha_before);
         }
     }
+}
+
+// A program in the middle of a transaction keeps its journal beside the
+// survey, its header not yet finished, as a killed one would: while it holds
+// the survey, the open refuses and leaves the journal; once it is done, the
+// survey opens with what it committed.
+TEST_F(OpenTest, SurveyInAnotherProgramsTransactionIsRefusedUntilItEnds) {
+    const QString survey = path_in("survey.mdb");
+    survey_holding(survey, {"a.edi"});
+    Database other;
+    other.open(survey);
+    other.exec("BEGIN IMMEDIATE");
+    other.prepare("INSERT INTO FileTable (SurveyFile) VALUES ('b.edi')").run();
+    ASSERT_TRUE(QFile::exists(survey + "-journal"));
+    const QByteArray journal = bytes_of(survey + "-journal");
+    const std::string sha_before = sha256(survey);
+
+    const QString answer = survey_db::open_database(survey);
+    EXPECT_TRUE(
+        answer.startsWith("An error occurred while opening the database: the survey is in "
+                          "use by another program"))
+        << answer.toStdString();
+    EXPECT_FALSE(database_open);
+    EXPECT_TRUE(bytes_of(survey + "-journal") == journal);
+    EXPECT_EQ(sha256(survey), sha_before);
+    EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
+
+    other.exec("COMMIT");
+    other.close();
+    ASSERT_EQ(survey_db::open_database(survey).toStdString(), "");
+    close_survey_connection();
+    database_open = false;
+    EXPECT_EQ(text(files_and_check(survey)), "ok, a.edi, b.edi");
 }
 
 // A survey another user owns (or in another user's folder) that this user
