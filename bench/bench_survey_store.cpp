@@ -98,22 +98,31 @@ QString large_survey(int readings) {
     return path;
 }
 
-// Opens the survey at `path` once as the program does, timed by the caller.
-void open_once(benchmark::State& state, const QString& path) {
+// Opens the survey at `path` as the program does and closes it again;
+// false (with the error given to `state`) when it did not open.
+bool open_and_close(benchmark::State& state, const QString& path) {
     const QString err = open_database(path);
     if (!err.isEmpty()) state.SkipWithError(err.toStdString().c_str());
-    state.PauseTiming();
     reset_survey_db_state();
-    state.ResumeTiming();
+    return err.isEmpty();
 }
 
 // The usual open: a survey with no rows deleted since it was last opened
 // (check, backup, open).
 void BM_OpenWithoutFreePages(benchmark::State& state) {
     const QString path = large_survey(static_cast<int>(state.range(0)));
-    open_once(state, path);  // settles any free pages first
+    if (!open_and_close(state, path)) return;  // settles any free pages first
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
-    for (auto _ : state) open_once(state, path);
+    for (auto _ : state) {
+        const QString err = open_database(path);
+        if (!err.isEmpty()) {
+            state.SkipWithError(err.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        reset_survey_db_state();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_OpenWithoutFreePages)
     ->Arg(100000)
@@ -135,7 +144,14 @@ void BM_OpenWithCompaction(benchmark::State& state) {
             db.prepare("DELETE FROM ReadingsDataTable WHERE ID % 10 = ?").bind_all(round++).run();
         }
         state.ResumeTiming();
-        open_once(state, path);
+        const QString err = open_database(path);
+        if (!err.isEmpty()) {
+            state.SkipWithError(err.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        reset_survey_db_state();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenWithCompaction)

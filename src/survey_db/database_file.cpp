@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "survey_db/schema.h"
@@ -89,6 +90,23 @@ void replace_file(const QString& source, const QString& target) {
     std::error_code ec;
     std::filesystem::rename(fs_path(source), fs_path(target), ec);
     if (ec) throw DbError("cannot replace " + target.toStdString() + ": " + ec.message(), 0);
+}
+
+// Replaces the backup at `backup` by `source` in one rename. The file
+// system frees the older backup's data when its last user lets it go, which
+// takes a while for a large survey (about 0.4 s for 600 MB); this open holds
+// it through the rename and lets it go from a thread of its own, so the open
+// need not wait.
+void replace_backup(const QString& source, const QString& backup) {
+    const int older =
+        ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    try {
+        replace_file(source, backup);
+    } catch (const DbError&) {
+        if (older >= 0) ::close(older);
+        throw;
+    }
+    if (older >= 0) std::thread([older] { ::close(older); }).detach();
 }
 
 // Makes what was written to a file (or a folder's names) reach the disk
@@ -514,7 +532,7 @@ QString open_database(const QString& path) {
                     throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
                 sync_path(backup_temp, false);
             }
-            replace_file(backup_temp, backup);
+            replace_backup(backup_temp, backup);
             backup_temp.clear();
             replace_file(compact, path);
             compact.clear();
@@ -531,7 +549,7 @@ QString open_database(const QString& path) {
             sync_path(backup_temp, false);
             src.exec("COMMIT");
             src.close();
-            replace_file(backup_temp, backup);
+            replace_backup(backup_temp, backup);
             backup_temp.clear();
         }
         sync_path(QFileInfo(path).absolutePath(), true);
