@@ -320,3 +320,56 @@ TEST(MinimumCurvature, ColumnsTransformsAndBadInput) {
     EXPECT_EQ(minc(fresh, pts, geo, 1, 7), -3);
     EXPECT_EQ(minc(fresh, pts, Geometry{0, 0, 0, 1, 12, 9}), -1);
 }
+
+TEST(MinimumCurvature, LargeGridsThinGridsAndPointsOutside) {
+    // A grid large enough for the multigrid solver: points more than half a
+    // cell outside are left out, so adding them changes no byte; the points
+    // inside are honoured (tolerance 1e-4 from the float output).
+    const fs::path pts = temp_folder() / "big.pts", grd = temp_folder() / "big.grd",
+                   grd2 = temp_folder() / "big2.grd";
+    const Geometry big{-100, -400, 2, 2, 260, 200};
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> ux(-100, 418), uy(-400, -2);
+    std::vector<Record> inside;
+    for (int k = 0; k < 120; ++k) {
+        const float x = big.x0 + big.dx * static_cast<float>((k * 37) % big.nx);
+        const float y = big.y0 + big.dy * static_cast<float>((k * 53) % big.ny);
+        inside.push_back({x, y, 0, static_cast<float>(2 + std::sin(x / 40) + std::cos(y / 30))});
+    }
+    write_points(pts, inside);
+    ASSERT_EQ(minc(grd, pts, big), 0);
+    std::vector<Record> with_outside = inside;
+    with_outside.push_back({-102, -100, 0, 50});     // a cell left of the grid
+    with_outside.push_back({100, -401.5f, 0, -50});  // below it by 0.75 cells
+    with_outside.push_back({5000, 5000, 0, 9});
+    write_points(pts, with_outside);
+    ASSERT_EQ(minc(grd2, pts, big), 0);
+    GeosoftGrid a, b;
+    ASSERT_TRUE(read_grid(grd, a));
+    ASSERT_TRUE(read_grid(grd2, b));
+    EXPECT_EQ(a.values, b.values);
+    for (const Record& r : inside)
+        EXPECT_NEAR(bilinear(a, r.x, r.y), r.logres, 1e-4) << r.x << "," << r.y;
+
+    // One row or one column (the direct solver): points at both ends and in
+    // the middle of a line give that line, to 1e-4 of its range (6) from
+    // the float output and the surface's slight pull towards the mean.
+    struct Thin {
+        const char* what;
+        int nx, ny;
+    };
+    for (const Thin& t : {Thin{"row", 61, 1}, Thin{"column", 1, 61}}) {
+        SCOPED_TRACE(t.what);
+        const Geometry g{0, 0, 1, 1, t.nx, t.ny};
+        const bool row = t.ny == 1;
+        std::vector<Record> line;
+        for (float at : {0.0f, 30.0f, 60.0f})
+            line.push_back({row ? at : 0.0f, row ? 0.0f : at, 0, 0.1f * at});
+        write_points(pts, line);
+        ASSERT_EQ(minc(grd, pts, g), 0);
+        ASSERT_TRUE(read_grid(grd, a));
+        ASSERT_EQ(a.values.size(), 61u);
+        for (int k = 0; k < 61; ++k)
+            ASSERT_NEAR(a.values[static_cast<std::size_t>(k)], 0.1 * k, 6e-4) << k;
+    }
+}
