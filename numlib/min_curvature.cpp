@@ -660,8 +660,9 @@ Vec inverse_diagonal(const Op& A) {
     return d;
 }
 
-// Conjugate gradients preconditioned by one symmetric V-cycle: Gauss-Seidel
-// sweeps forward before and backward after each coarse-grid correction,
+// Conjugate gradients preconditioned by one symmetric V-cycle: a Gauss-Seidel
+// sweep forward before and one backward after each coarse-grid correction
+// (more sweeps cost more than the iterations they save),
 // Galerkin coarse operators P'KP, a sparse Cholesky factor on the coarsest
 // grid.
 class MultigridSolver {
@@ -728,7 +729,7 @@ class MultigridSolver {
 
   private:
     static constexpr long kCoarsest = 3000;
-    static constexpr int kSweeps = 2, kMaxIterations = 300;
+    static constexpr int kSweeps = 1, kMaxIterations = 300;
 
     // A Csr seen through the operator interface.
     struct CsrRows {
