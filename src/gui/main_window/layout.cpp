@@ -118,6 +118,13 @@ void Picture_repeats_Resize() {
     move(f->Combo_scan_rate, 1080, 60, 1215);
     for (int i = 0; i < 3; ++i) move(f->Check_use_average[i], 90, 450 + 300 * i, 2205, 255);
     move(f->Grid_repeats, 90, 1410, 2235, D + 1515);
+    // A grid filled before its panel was laid out has columns cut to the
+    // grid's earlier width: its four columns share the width it has now.
+    QTableWidget* grid = f->Grid_repeats;
+    if (grid->columnCount() == 4) {
+        const int width = qRound(grid->width() / 4.0);
+        for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, width);
+    }
     move(f->Label_outliers, 120, D + 3090, 795, 225);
     move(f->Text_outliers, 1110, D + 3060, 1215, 285);
     for (int i = 0; i < 3; ++i) {

@@ -486,8 +486,11 @@ void Form_rhoplus_inversion::draw_graph(int index, const RhoplusView& view) {
     // Observed values as points with their bars, the model as a line.
     g->SetSeriesStyle(1, 1, kBlack, QString(), 0, 1, 2);
     g->SetSeriesStyle(1, 2, kBlue, QString(), 0, 1, 3);
+    // A bar goes with its point: none below the frequency axis' cut-off,
+    // where the point is not drawn either.
     for (const RhoplusErrorBar& b : res ? view.resistivity_bars : view.phase_bars)
-        g->AddLine(b.frequency, b.low, b.frequency, b.high, kRed, 1);
+        if (b.frequency >= g->xaxiscutoff)
+            g->AddLine(b.frequency, b.low, b.frequency, b.high, kRed, 1);
     g->Redraw();
 }
 
