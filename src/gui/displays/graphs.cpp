@@ -159,7 +159,11 @@ void display_profile() {
     if (!f) return;
     for (auto* g : f->wdgraph_Profile) g->ClearGraph();
     auto& p = profile_data;
-    if (p.station_count < 1) return;
+    if (p.station_count < 1) {
+        // Drawn empty: a cleared graph still shows its last picture.
+        for (auto* g : f->wdgraph_Profile) g->Redraw();
+        return;
+    }
     display_data::fill_profile_graphs(p, reduction::master_frequencies, hiding());
     const auto styles = display_data::profile_series_styles(p);
     const float dipole = current_selection.dipole_length;
@@ -252,7 +256,10 @@ void clear_station_displays() {
     repeat_graph_data = display_data::RepeatGraphData{};
     frame::Form_main* f = frame::main_form();
     if (!f) return;
-    for (auto* g : f->wdgraph_station) g->ClearGraph();
+    for (auto* g : f->wdgraph_station) {
+        g->ClearGraph();
+        g->Redraw();
+    }
     for (auto* g : f->wdgraph_raw_data) g->ClearGraph();
     f->Label_station->setText(QStringLiteral("Station"));
     f->Label_station_graph->clear();

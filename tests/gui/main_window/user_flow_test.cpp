@@ -250,6 +250,51 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     for (const char* name : {"startup", "inmodel", "mesh", "occamdat"})
         EXPECT_TRUE(QFile::exists(runs + "/l100/" + name)) << name;
     EXPECT_EQ(main_window::busy_flag, 0);
+
+    // The spectra files as a second line: they hold no merged record of
+    // the shown kind, so choosing that line leaves every graph empty rather
+    // than showing the line before.
+    const QString spectra = folder_ + QStringLiteral("/spectra");
+    QDir().mkpath(spectra);
+    const QDir data(testenv::data_path("edi_spectra"));
+    for (const QString& name : data.entryList({"*.edi"}, QDir::Files))
+        QFile::copy(data.filePath(name), spectra + '/' + name);
+    on_next_modal([&](QWidget* m) {
+        auto* form = qobject_cast<importer::Form_import_MTData*>(m);
+        if (!form) {
+            m->close();
+            return;
+        }
+        form->set_folder(spectra);
+        form->Text_file_extension->setText("*.edi");
+        form->Text_file_extension_Change();
+        form->Command_add_all_Click();
+        form->Command_process_files_Click();
+        import_as_line_100N(*form);
+        form->Grid_import_decode_Click(1, 4);
+        form->Text_edit->setText("400N");
+        form->Text_edit_Change();
+        script().message_answers.push_back(outside::vbOK);
+        form->Command_import_data_Click(1);
+        form->close();
+    });
+    f.menu_import_MT->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(f.Combo_line->count(), 2);
+    ASSERT_EQ(f.Combo_line->itemText(1), "400N");
+    f.Combo_line->setCurrentIndex(1);
+    emit f.Combo_line->activated(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.Text_sample_station->text().isEmpty());
+    for (const auto* g :
+         {f.wdgraph_Profile[0], f.wdgraph_Profile[1], f.wdgraph_station[0], f.wdgraph_station[1]})
+        EXPECT_EQ(g->drawnPointCount(), 0) << g->objectName().toStdString();
+    f.Combo_line->setCurrentIndex(0);
+    emit f.Combo_line->activated(0);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Text_sample_station->text(), "100");
+    EXPECT_GT(f.wdgraph_Profile[0]->drawnPointCount(), 0);
+    EXPECT_GT(f.wdgraph_station[0]->drawnPointCount(), 0);
 }
 
 }  // namespace
