@@ -500,7 +500,12 @@ void Form_rhoplus_inversion::fill_grid(const RhoplusView& view) {
     const int n = static_cast<int>(view.grid.size());
     grid->setRowCount(n + 1);
     grid->setColumnCount(kColumns);
-    const int width = grid->viewport()->width() / kColumns;
+    // The columns share the width left beside the vertical scroll bar the
+    // rows will need, so that the last one is not cut off.
+    int room = grid->width() - 2 * grid->frameWidth();
+    if (grid->verticalHeader()->length() > grid->height() - 2 * grid->frameWidth())
+        room -= grid->verticalScrollBar()->sizeHint().width();
+    const int width = room / kColumns;
     for (int c = 0; c < kColumns; ++c) grid->setColumnWidth(c, width);
     const char* titles[kColumns] = {"freq",    "Use Res", "Obs res", "Inv res",
                                     "Use Phz", "Obs Phz", "Inv Phz"};

@@ -221,6 +221,8 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
             ++drawn_phases;
     ASSERT_LT(drawn_phases, w->Grid_inversion_data->rowCount() - 1);
     EXPECT_LE(w->wdgraph_station[1]->lineCount(), drawn_phases);
+    // Its seven columns fit beside the scroll bar: nothing to scroll sideways.
+    EXPECT_EQ(w->Grid_inversion_data->horizontalScrollBar()->maximum(), 0);
     w->grab().save(screenshots() + "/user_flow_rhoplus.png");
 
     // Create Occam from the rho+ window: a run folder for the line.
