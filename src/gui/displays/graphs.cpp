@@ -72,7 +72,7 @@ void fill_repeats_grid(frame::Form_main& f) {
     grid->verticalHeader()->hide();
     grid->setColumnCount(4);
     grid->setRowCount(r.repeat_count + 1);
-    const int width = qRound(grid->width() / 4.0);
+    const int width = (grid->width() - 2 * grid->frameWidth()) / 4;
     for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, width);
     const char* titles[4] = {"", "Data", "Res", "Phz"};
     for (int c = 0; c < 4; ++c) grid->setItem(0, c, new QTableWidgetItem(QLatin1String(titles[c])));

@@ -122,7 +122,7 @@ void Picture_repeats_Resize() {
     // grid's earlier width: its four columns share the width it has now.
     QTableWidget* grid = f->Grid_repeats;
     if (grid->columnCount() == 4) {
-        const int width = qRound(grid->width() / 4.0);
+        const int width = (grid->width() - 2 * grid->frameWidth()) / 4;
         for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, width);
     }
     move(f->Label_outliers, 120, D + 3090, 795, 225);

@@ -154,7 +154,8 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     // columns at the grid's full width, so "Data", "Res", "Phz" can be read.
     QTableWidget* grid = f.Grid_repeats;
     ASSERT_EQ(grid->columnCount(), 4);
-    EXPECT_EQ(grid->columnWidth(1), qRound(grid->width() / 4.0));
+    EXPECT_EQ(grid->columnWidth(1), (grid->width() - 2 * grid->frameWidth()) / 4);
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(grid->item(0, 1)->text(), "Data");
 
     // Walk the line: every station in turn, its graphs titled by it.
