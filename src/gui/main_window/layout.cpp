@@ -38,9 +38,11 @@ void Picture_profile_Resize() {
     frame::Form_main* f = frame::main_form();
     if (!f) return;
     const double W = tw(f->Picture_profile->width()), H = tw(f->Picture_profile->height());
-    move(f->Picture_stats, W - 2535, 30, 2415, H - 120);
-    move(f->wdgraph_Profile[0], 30, 30, W - 2595, (H - 100) / 2);
-    move(f->wdgraph_Profile[1], 30, H / 2 + 15, W - 2595, (H - 100) / 2);
+    // The side panel is 24 pixels wider than the old window's 2415 twips so
+    // that "Not Remote Ref" reads whole in Linux fonts.
+    move(f->Picture_stats, W - 2895, 30, 2775, H - 120);
+    move(f->wdgraph_Profile[0], 30, 30, W - 2955, (H - 100) / 2);
+    move(f->wdgraph_Profile[1], 30, H / 2 + 15, W - 2955, (H - 100) / 2);
     f->wdgraph_Profile[0]->Redraw();
     f->wdgraph_Profile[1]->Redraw();
 }

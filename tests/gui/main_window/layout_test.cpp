@@ -114,6 +114,22 @@ TEST_F(LayoutTest, ResizingWithASurveyOpenKeepsEveryPanelsControlsVisible) {
     expect_controls_visible("reopened");
 }
 
+// Every entry of the side panel's lists reads whole in its closed box
+// ("Not Remote Ref" was cut to "Not Remote F").
+TEST_F(LayoutTest, TheSidePanelsListsShowTheirEntriesWhole) {
+    open_survey();
+    QComboBox* lists[] = {form_->Combo_reference_type, form_->Combo_data_type, form_->Combo_dipole,
+                          form_->Combo_coords, form_->Combo_line};
+    for (QComboBox* list : lists) {
+        ASSERT_NE(list->lineEdit(), nullptr);
+        const QFontMetrics fm(list->lineEdit()->font());
+        const int room = list->lineEdit()->width() - 4;  // the edit's own margins
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(fm.horizontalAdvance(list->itemText(i)), room)
+                << list->objectName().toStdString() << ": " << list->itemText(i).toStdString();
+    }
+}
+
 // The window at 1600 x 1000 with the survey open, saved for a look (run
 // under a virtual X server with QT_QPA_PLATFORM=xcb for the real look).
 TEST_F(LayoutTest, ScreenshotAt1600By1000) {
