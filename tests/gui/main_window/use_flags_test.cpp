@@ -33,16 +33,6 @@ class UseFlagsTest : public main_window_test::MainWindowWithSurvey {
   protected:
     static void SetUpTestSuite() { build_survey(QStringLiteral("gui_use_flags")); }
 
-    int merged_id() const {
-        return profile_data.merged_ids[static_cast<size_t>(current_selection.profile_column)];
-    }
-    // A column as SQLite quotes it: the stored bytes, comparable exactly.
-    static QString quoted(int id, const char* column) {
-        survey_db::Statement st = survey_db::survey_database.prepare(
-            std::string("SELECT quote(") + column + ") FROM ReadingsDataTable WHERE ID = ?");
-        st.bind_all(id);
-        return st.step() ? st.get_text(0) : QString();
-    }
     // The same through a connection of its own, as another program sees the file.
     QString quoted_by_fresh_connection(int id, const char* column) const {
         survey_db::Database fresh;
