@@ -115,12 +115,10 @@ BENCHMARK(BM_CreateInversion)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench_fixture::OwnSettings own;
-    QApplication app(argc, argv);
-    g_path = own.path() + "/bench.mdb";
-    g_runs = own.path() + "/runs";
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    g_path = session.survey_path;
+    g_runs = session.own.path() + "/runs";
     QDir().mkpath(g_runs);
     build_survey(g_path);
 
@@ -129,8 +127,7 @@ int main(int argc, char** argv) {
     // The closing message is answered, never shown.
     outside::begin_dialog_script();
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     outside::end_dialog_script();
     bench_fixture::close_survey();
     return 0;

@@ -205,12 +205,9 @@ BENCHMARK(BM_ProfilePointToggle)->Unit(benchmark::kMillisecond)->Iterations(50);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The flags first: a bad one ends the run before any file is made.
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench_fixture::OwnSettings own;
-    QApplication app(argc, argv);
-    g_path = own.path() + "/bench.mdb";
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    g_path = session.survey_path;
     build_survey(g_path);
     std::printf("survey: %lld bytes\n", static_cast<long long>(QFile(g_path).size()));
 
@@ -223,8 +220,7 @@ int main(int argc, char** argv) {
     std::printf("first open, the displays' index made: %lld ms\n",
                 static_cast<long long>(first.elapsed()));
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     close_survey();
     return 0;
 }

@@ -109,26 +109,22 @@ BENCHMARK(BM_PartRedrawRepeats)->Unit(benchmark::kMillisecond)->Iterations(30);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench_fixture::OwnSettings own;
-    QApplication app(argc, argv);
-    const QString path = own.path() + "/bench.mdb";
-    bench_survey::build_survey(path);
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    bench_survey::build_survey(session.survey_path);
 
     bench_fixture::MainWindow window;
     g_form = &window.form;
     // Any message box would wait for a click: the script answers it and
     // keeps its text, and the benchmarks stop on it.
     outside::begin_dialog_script();
-    bench_fixture::open_survey(path);
+    bench_fixture::open_survey(session.survey_path);
     if (display_data::repeat_graph_data.repeat_count != 3) {
         std::printf("the first station's repeats were not shown\n");
         return 1;
     }
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     for (const QString& m : outside::dialog_script().messages())
         std::printf("message: %s\n", qPrintable(m));
     outside::end_dialog_script();

@@ -4,6 +4,8 @@
 // into the tables (the import and the reduction are not what is measured).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -24,9 +26,17 @@
 
 namespace bench_fixture {
 
-// Made before the QApplication: the platform offscreen unless one is named,
-// and preferences, settings and recent files of the run's own in a
-// temporary folder.
+// Google Benchmark's flags taken from the command line; false (and told)
+// when one is not known. Read first, so a bad one ends the run before any
+// file is made.
+inline bool read_flags(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+// The platform offscreen unless one is named, and preferences, settings
+// and recent files of the run's own in a temporary folder; made before the
+// QApplication.
 struct OwnSettings {
     QTemporaryDir dir;
 
@@ -39,6 +49,21 @@ struct OwnSettings {
     }
     QString path() const { return dir.path(); }
 };
+
+// A benchmark program's session: its own settings, the application, and
+// the path of its survey file in the temporary folder.
+struct Session {
+    OwnSettings own;
+    QApplication app;
+    QString survey_path;
+
+    Session(int& argc, char** argv) : app(argc, argv), survey_path(own.path() + "/bench.mdb") {}
+};
+
+inline void run_benchmarks() {
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
 
 // The main window with its handlers and File commands, loaded and shown at
 // 1400 x 980 pixels.

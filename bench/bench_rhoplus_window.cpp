@@ -124,11 +124,9 @@ BENCHMARK(BM_RunAllInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench_fixture::OwnSettings own;
-    QApplication app(argc, argv);
-    g_path = own.path() + "/bench.mdb";
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    g_path = session.survey_path;
     build_survey(g_path);
 
     bench_fixture::MainWindow window;
@@ -138,8 +136,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     bench_fixture::close_survey();
     return 0;
 }
