@@ -48,23 +48,19 @@ survey_db::ReadingValues sounding(const std::vector<float>& f, int station) {
 // The line's rows written straight into the tables: one reading, its
 // average and its merge per station and component.
 void build_survey(const QString& path) {
-    std::vector<float> f;
-    for (int k = 0; k < kFrequencies; ++k)
-        f.push_back(static_cast<float>(std::pow(10.0, -2.0 + k * 0.15)));
+    const std::vector<float> f = bench_fixture::log_frequencies(kFrequencies, -2.0, 0.15);
+    std::vector<double> stations;
+    for (int s = 0; s < kStations; ++s) stations.push_back(100.0 + 50.0 * s);
     std::vector<survey_db::StationLocation> locations;
     auto add_stations = [&] {
-        for (int s = 0; s < kStations; ++s) {
-            survey_db::StationLocation loc;
-            survey_db::find_or_add_station(1, 0, QStringLiteral("500N"), 100.0 + 50.0 * s, loc);
-            locations.push_back(loc);
-        }
+        locations = bench_fixture::add_line_stations(QStringLiteral("500N"), stations);
     };
     auto add_rows = [&] {
         for (int s = 0; s < kStations; ++s) {
             bench_fixture::RowPlace at;
             at.location = locations[static_cast<size_t>(s)];
             at.line = QStringLiteral("500N");
-            at.station = 100.0 + 50.0 * s;
+            at.station = stations[static_cast<size_t>(s)];
             for (const char* comp : kComponents) {
                 at.component = QLatin1String(comp);
                 bench_fixture::insert_reading(at, 1, 1, 0, 32.0f, sounding(f, s));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <cmath>
 #include <vector>
 
 #include "gui/frame/form_main.h"
@@ -104,6 +105,26 @@ inline survey_db::ReadingValues blank_values(const std::vector<float>& f) {
         v.flag(k, 1) = v.flag(k, 2) = 1;
     }
     return v;
+}
+
+// `n` frequencies 10^(first + k step), k = 0 to n - 1.
+inline std::vector<float> log_frequencies(int n, double first, double step) {
+    std::vector<float> f;
+    for (int k = 0; k < n; ++k) f.push_back(static_cast<float>(std::pow(10.0, first + k * step)));
+    return f;
+}
+
+// The stations of `line` at `positions` found or added; their locations in
+// the same order.
+inline std::vector<survey_db::StationLocation> add_line_stations(
+    const QString& line, const std::vector<double>& positions) {
+    std::vector<survey_db::StationLocation> locations;
+    for (double station : positions) {
+        survey_db::StationLocation loc;
+        survey_db::find_or_add_station(1, 0, line, station, loc);
+        locations.push_back(loc);
+    }
+    return locations;
 }
 
 // Where a reading row stands: its station and component.

@@ -47,17 +47,11 @@ void earth(double f, double middle, float& rho, float& phase) {
 }
 
 void build_survey(const QString& path) {
-    std::vector<float> f;
-    for (int k = 0; k < kFrequencies; ++k)
-        f.push_back(static_cast<float>(std::pow(10.0, -2.0 + k * 0.15)));
+    const std::vector<float> f = bench_fixture::log_frequencies(kFrequencies, -2.0, 0.15);
+    std::vector<double> stations;
+    for (int s = 0; s < kStations; ++s) stations.push_back(station_value(s));
     std::vector<survey_db::StationLocation> locations;
-    auto add_stations = [&] {
-        for (int s = 0; s < kStations; ++s) {
-            survey_db::StationLocation loc;
-            survey_db::find_or_add_station(1, 0, kLine, station_value(s), loc);
-            locations.push_back(loc);
-        }
-    };
+    auto add_stations = [&] { locations = bench_fixture::add_line_stations(kLine, stations); };
     auto add_rows = [&] {
         for (int s = 0; s < kStations; ++s) {
             survey_db::ReadingValues v = bench_fixture::blank_values(f);

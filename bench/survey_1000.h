@@ -37,14 +37,14 @@ inline void build_survey(const QString& path) {
     for (int k = 0; k < kFrequencies; ++k)
         f.push_back(static_cast<float>(std::pow(10.0, 3.0 - k * 0.1)));
     std::sort(f.begin(), f.end());
+    std::vector<double> stations;
+    for (int s = 0; s < kStationsPerLine; ++s) stations.push_back(100.0 + 50.0 * s);
     std::vector<survey_db::StationLocation> locations;
     auto add_stations = [&] {
-        for (int line = 0; line < kLines; ++line)
-            for (int s = 0; s < kStationsPerLine; ++s) {
-                survey_db::StationLocation loc;
-                survey_db::find_or_add_station(1, 0, line_text(line), 100.0 + 50.0 * s, loc);
-                locations.push_back(loc);
-            }
+        for (int line = 0; line < kLines; ++line) {
+            const auto added = bench_fixture::add_line_stations(line_text(line), stations);
+            locations.insert(locations.end(), added.begin(), added.end());
+        }
     };
     auto add_rows = [&] {
         int file_id = 1;
@@ -53,7 +53,7 @@ inline void build_survey(const QString& path) {
                 bench_fixture::RowPlace at;
                 at.location = locations[static_cast<size_t>(line * kStationsPerLine + s)];
                 at.line = line_text(line);
-                at.station = 100.0 + 50.0 * s;
+                at.station = stations[static_cast<size_t>(s)];
                 for (const char* comp : kComponents) {
                     at.component = QLatin1String(comp);
                     for (int event = 1; event <= 3; ++event)
