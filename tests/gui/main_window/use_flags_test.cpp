@@ -244,9 +244,7 @@ TEST_F(UseFlagsTest, ScreenshotAfterAnEdit) {
     QApplication::processEvents();
     ASSERT_EQ(undo_stack.entry_count, 2);
     EXPECT_FALSE(cell_ticked(1, 3));
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString shot = folder + "/main_window_after_edit.png";
+    const QString shot = testenv::screenshot_file(QStringLiteral("main_window_after_edit.png"));
     ASSERT_TRUE(form_->grab().save(shot));
     EXPECT_GT(QFile(shot).size(), 10000);
 }
