@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
@@ -23,10 +22,6 @@
 #include "gui/displays/graphs.h"
 #include "gui/displays/site_map.h"
 #include "gui/frame/form_main.h"
-#include "gui/main_window/file_commands.h"
-#include "gui/main_window/form_main_handlers.h"
-#include "gui/main_window/startup.h"
-#include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
 #include "outside/graph_control.h"
 #include "outside/splitter.h"
@@ -46,17 +41,10 @@ frame::Form_main* g_form = nullptr;
 
 using namespace bench_survey;
 
-// Opens the survey from the File menu's routine as the program does.
-void open_survey() {
-    main_window::reset_survey_state();
-    survey_db::database_path = g_path;
-    int status = 0;
-    main_window::open_database(status);
-}
+void open_survey() { bench_fixture::open_survey(g_path); }
 
 void close_survey() {
-    int status = 0;
-    main_window::close_database(status);
+    bench_fixture::close_survey();
     survey_db::database_open = false;
 }
 
@@ -217,29 +205,14 @@ BENCHMARK(BM_ProfilePointToggle)->Unit(benchmark::kMillisecond)->Iterations(50);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The flags first: a bad one ends the run before any file is made.
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    // Preferences, settings and recent files of the run's own.
-    QDir().mkpath(dir.path() + "/user");
-    qputenv("PELORIN_USER_FOLDER", (dir.path() + "/user").toLocal8Bit());
-    qputenv("PELORIN_SETTINGS_FILE", (dir.path() + "/settings.ini").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
-    g_path = dir.path() + "/bench.mdb";
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    g_path = session.survey_path;
     build_survey(g_path);
     std::printf("survey: %lld bytes\n", static_cast<long long>(QFile(g_path).size()));
 
-    frame::Form_main form;
-    g_form = &form;
-    main_window::connect_form_main_handlers(form);
-    main_window::connect_file_commands(form);
-    main_window::Form_main_Load(form);
-    form.resize(1400, 980);
-    form.show();
-    QApplication::processEvents();
+    bench_fixture::MainWindow window;
+    g_form = &window.form;
     // The first open makes the displays' index (once per survey file).
     QElapsedTimer first;
     first.start();
@@ -247,8 +220,7 @@ int main(int argc, char** argv) {
     std::printf("first open, the displays' index made: %lld ms\n",
                 static_cast<long long>(first.elapsed()));
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     close_survey();
     return 0;
 }

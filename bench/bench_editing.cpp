@@ -7,20 +7,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 
 #include "display_data/state.h"
 #include "gui/displays/current_reading.h"
 #include "gui/displays/graphs.h"
-#include "gui/frame/form_main.h"
-#include "gui/main_window/file_commands.h"
-#include "gui/main_window/form_main_handlers.h"
-#include "gui/main_window/startup.h"
 #include "gui/main_window/state.h"
-#include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
 #include "gui/main_window/use_flag_handlers.h"
 #include "outside/dialogs.h"
@@ -29,15 +21,7 @@
 
 namespace {
 
-QString g_path;
 frame::Form_main* g_form = nullptr;
-
-void open_survey() {
-    main_window::reset_survey_state();
-    survey_db::database_path = g_path;
-    int status = 0;
-    main_window::open_database(status);
-}
 
 // The run stops at the first message: an edit must never fail here.
 bool quiet() { return outside::dialog_script().messages().empty(); }
@@ -125,41 +109,25 @@ BENCHMARK(BM_PartRedrawRepeats)->Unit(benchmark::kMillisecond)->Iterations(30);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + "/user");
-    qputenv("PELORIN_USER_FOLDER", (dir.path() + "/user").toLocal8Bit());
-    qputenv("PELORIN_SETTINGS_FILE", (dir.path() + "/settings.ini").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
-    g_path = dir.path() + "/bench.mdb";
-    bench_survey::build_survey(g_path);
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    bench_survey::build_survey(session.survey_path);
 
-    frame::Form_main form;
-    g_form = &form;
-    main_window::connect_form_main_handlers(form);
-    main_window::connect_file_commands(form);
-    main_window::Form_main_Load(form);
-    form.resize(1400, 980);
-    form.show();
-    QApplication::processEvents();
+    bench_fixture::MainWindow window;
+    g_form = &window.form;
     // Any message box would wait for a click: the script answers it and
     // keeps its text, and the benchmarks stop on it.
     outside::begin_dialog_script();
-    open_survey();
+    bench_fixture::open_survey(session.survey_path);
     if (display_data::repeat_graph_data.repeat_count != 3) {
         std::printf("the first station's repeats were not shown\n");
         return 1;
     }
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench_fixture::run_benchmarks();
     for (const QString& m : outside::dialog_script().messages())
         std::printf("message: %s\n", qPrintable(m));
     outside::end_dialog_script();
-    int status = 0;
-    main_window::close_database(status);
+    bench_fixture::close_survey();
     return 0;
 }

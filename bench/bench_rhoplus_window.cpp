@@ -8,27 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 
+#include "bench_fixture.h"
 #include "display_data/state.h"
-#include "gui/frame/form_main.h"
-#include "gui/main_window/file_commands.h"
-#include "gui/main_window/form_main_handlers.h"
-#include "gui/main_window/startup.h"
-#include "gui/main_window/survey_state.h"
 #include "gui/output/form_rhoplus_inversion.h"
 #include "output/rhoplus_inversion.h"
 #include "output/state.h"
 #include "reduction/state.h"
-#include "survey_db/database_file.h"
-#include "survey_db/reading_rows.h"
-#include "survey_db/reading_store.h"
-#include "survey_db/record_helpers.h"
-#include "survey_db/state.h"
 
 namespace {
 
@@ -37,7 +27,6 @@ constexpr int kFrequencies = 40;
 const QString kLine = QStringLiteral("1000N");
 
 QString g_path;
-frame::Form_main* g_form = nullptr;
 
 double station_value(int s) { return 100.0 + 50.0 * s; }
 
@@ -58,69 +47,29 @@ void earth(double f, double middle, float& rho, float& phase) {
 }
 
 void build_survey(const QString& path) {
-    int status = 0;
-    survey_db::create_database(path, status);
-    auto& db = survey_db::survey_database;
-    db.open(path);
-    std::vector<float> f;
-    for (int k = 0; k < kFrequencies; ++k)
-        f.push_back(static_cast<float>(std::pow(10.0, -2.0 + k * 0.15)));
-    survey_db::add_frequency_list(0, 0.0f, kFrequencies, f.data());
+    const std::vector<float> f = bench_fixture::log_frequencies(kFrequencies, -2.0, 0.15);
+    std::vector<double> stations;
+    for (int s = 0; s < kStations; ++s) stations.push_back(station_value(s));
     std::vector<survey_db::StationLocation> locations;
-    for (int s = 0; s < kStations; ++s) {
-        survey_db::StationLocation loc;
-        survey_db::find_or_add_station(1, 0, kLine, station_value(s), loc);
-        locations.push_back(loc);
-    }
-    db.exec("BEGIN");
-    {
-        auto header = db.prepare(
-            "INSERT INTO FileTable (SurveyFile, LineNumber, Station, EventNumber, ReferenceType, "
-            "ReductionType, SampleRate, DipoleLength) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        header.bind_all(QStringLiteral("bench.edi"), kLine, 0.0, 1, 0, 0, 32.0f, 50.0f);
-        header.run();
-    }
-    for (int s = 0; s < kStations; ++s) {
-        survey_db::ReadingValues v;
-        v.resize(kFrequencies);
-        const double middle = 5.0 + 20.0 * s / (kStations - 1);
-        for (int k = 0; k < kFrequencies; ++k) {
-            float rho = 0, phase = 0;
-            earth(f[static_cast<size_t>(k)], middle, rho, phase);
-            v.frequency(k) = f[static_cast<size_t>(k)];
-            for (int field = 1; field <= 20; ++field) v.value(k, field) = 1.0f;
-            const float values[4] = {rho, phase, 0.05f * rho, 2.0f};
-            for (int q = 0; q < 4; ++q) v.value(k, q + 1) = v.value(k, q + 5) = values[q];
-            v.flag(k, 1) = v.flag(k, 2) = 1;
+    auto add_stations = [&] { locations = bench_fixture::add_line_stations(kLine, stations); };
+    auto add_rows = [&] {
+        for (int s = 0; s < kStations; ++s) {
+            survey_db::ReadingValues v = bench_fixture::blank_values(f);
+            const double middle = 5.0 + 20.0 * s / (kStations - 1);
+            for (int k = 0; k < kFrequencies; ++k) {
+                float rho = 0, phase = 0;
+                earth(f[static_cast<size_t>(k)], middle, rho, phase);
+                const float values[4] = {rho, phase, 0.05f * rho, 2.0f};
+                for (int q = 0; q < 4; ++q) v.value(k, q + 1) = v.value(k, q + 5) = values[q];
+            }
+            const bench_fixture::RowPlace at{locations[static_cast<size_t>(s)], kLine,
+                                             station_value(s), QStringLiteral("ExHy")};
+            bench_fixture::insert_reading(at, 1, 1, 0, 32.0f, v);
+            bench_fixture::insert_reading(at, -1, 0, 1, 32.0f, v);
+            bench_fixture::insert_reading(at, -1, 0, 2, 0.0f, v);
         }
-        auto row = [&](int file, int reduction, float rate) {
-            survey_db::ReadingRow r;
-            r.FileID = file;
-            r.StationID = locations[static_cast<size_t>(s)].StationID;
-            r.LocationID = locations[static_cast<size_t>(s)].LocationID;
-            r.LineNumber = kLine;
-            r.Station = station_value(s);
-            r.EventNumber = reduction == 0 ? 1 : 0;
-            r.ReductionType = reduction;
-            r.DataType = QStringLiteral("ExHy");
-            r.DipoleLength = 50.0f;
-            r.SampleRate = rate;
-            r.values = v;
-            survey_db::insert_reading_row(r);
-        };
-        row(1, 0, 32.0f);
-        row(-1, 1, 32.0f);
-        row(-1, 2, 0.0f);
-    }
-    db.exec("COMMIT");
-    db.close();
-}
-
-void open_survey() {
-    main_window::reset_survey_state();
-    survey_db::database_path = g_path;
-    int status = 0;
-    main_window::open_database(status);
+    };
+    bench_fixture::write_survey(path, f, kLine, add_stations, add_rows);
 }
 
 // The 100 inversions of the line as Run All makes them, without the window.
@@ -169,35 +118,19 @@ BENCHMARK(BM_RunAllInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + "/user");
-    qputenv("PELORIN_USER_FOLDER", (dir.path() + "/user").toLocal8Bit());
-    qputenv("PELORIN_SETTINGS_FILE", (dir.path() + "/settings.ini").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
-    QApplication app(argc, argv);
-    g_path = dir.path() + "/bench.mdb";
+    if (!bench_fixture::read_flags(argc, argv)) return 1;
+    bench_fixture::Session session(argc, argv);
+    g_path = session.survey_path;
     build_survey(g_path);
 
-    frame::Form_main form;
-    g_form = &form;
-    main_window::connect_form_main_handlers(form);
-    main_window::connect_file_commands(form);
-    main_window::Form_main_Load(form);
-    form.resize(1400, 980);
-    form.show();
-    QApplication::processEvents();
-    open_survey();
+    bench_fixture::MainWindow window;
+    bench_fixture::open_survey(g_path);
     if (display_data::current_selection.stations_on_line != kStations) {
         std::fprintf(stderr, "the survey did not open on its line\n");
         return 1;
     }
 
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    int status = 0;
-    main_window::close_database(status);
+    bench_fixture::run_benchmarks();
+    bench_fixture::close_survey();
     return 0;
 }

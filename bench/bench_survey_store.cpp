@@ -107,6 +107,21 @@ bool open_and_close(benchmark::State& state, const QString& path) {
     return err.isEmpty();
 }
 
+// One timed open of the survey at `path` as the program does, its state
+// reset untimed after it; false (with the error given to `state`) when it
+// did not open.
+bool timed_open(benchmark::State& state, const QString& path) {
+    const QString err = open_database(path);
+    if (!err.isEmpty()) {
+        state.SkipWithError(err.toStdString().c_str());
+        return false;
+    }
+    state.PauseTiming();
+    reset_survey_db_state();
+    state.ResumeTiming();
+    return true;
+}
+
 // The usual open: a survey with no rows deleted since it was last opened
 // (check, backup, open).
 void BM_OpenWithoutFreePages(benchmark::State& state) {
@@ -114,14 +129,7 @@ void BM_OpenWithoutFreePages(benchmark::State& state) {
     if (!open_and_close(state, path)) return;  // settles any free pages first
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     for (auto _ : state) {
-        const QString err = open_database(path);
-        if (!err.isEmpty()) {
-            state.SkipWithError(err.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        reset_survey_db_state();
-        state.ResumeTiming();
+        if (!timed_open(state, path)) break;
     }
 }
 BENCHMARK(BM_OpenWithoutFreePages)
@@ -144,14 +152,7 @@ void BM_OpenWithCompaction(benchmark::State& state) {
             db.prepare("DELETE FROM ReadingsDataTable WHERE ID % 10 = ?").bind_all(round++).run();
         }
         state.ResumeTiming();
-        const QString err = open_database(path);
-        if (!err.isEmpty()) {
-            state.SkipWithError(err.toStdString().c_str());
-            break;
-        }
-        state.PauseTiming();
-        reset_survey_db_state();
-        state.ResumeTiming();
+        if (!timed_open(state, path)) break;
     }
 }
 BENCHMARK(BM_OpenWithCompaction)

@@ -382,29 +382,31 @@ bool build_occam_mesh(std::span<const double> stations, const OccamMeshSettings&
     double c = 3 * t[L - 2];
     for (int i = 0; i < 4; ++i, c *= 3) rows.push_back(c);
 
-    if (std::any_of(widths.begin(), widths.end(), too_small)) {
-        message = QStringLiteral(
-            "Stations of the line lie too close together for the mesh file "
-            "(columns narrower than 0.000001)");
-        return false;
-    }
-    if (std::any_of(widths.begin(), widths.end(), too_large)) {
-        message = QStringLiteral(
-            "The stations lie too far apart for the mesh file: choose a "
-            "smaller block width or a shorter stretch of the line");
-        return false;
-    }
-    if (std::any_of(rows.begin(), rows.end(), too_small)) {
-        message = QStringLiteral(
-            "The top layer is too thin for the mesh file (rows thinner than "
-            "0.000001)");
-        return false;
-    }
-    if (std::any_of(rows.begin(), rows.end(), too_large)) {
-        message = QStringLiteral(
-            "The layers grow too thick for the mesh file: choose fewer layers "
-            "or more layers per decade");
-        return false;
+    // The first spacing check a column or row fails refuses the mesh.
+    struct SpacingCheck {
+        const std::vector<double>& sizes;
+        bool (*fails)(double);
+        const char* message;
+    };
+    const SpacingCheck checks[] = {
+        {widths, too_small,
+         "Stations of the line lie too close together for the mesh file "
+         "(columns narrower than 0.000001)"},
+        {widths, too_large,
+         "The stations lie too far apart for the mesh file: choose a "
+         "smaller block width or a shorter stretch of the line"},
+        {rows, too_small,
+         "The top layer is too thin for the mesh file (rows thinner than "
+         "0.000001)"},
+        {rows, too_large,
+         "The layers grow too thick for the mesh file: choose fewer layers "
+         "or more layers per decade"},
+    };
+    for (const SpacingCheck& c : checks) {
+        if (std::any_of(c.sizes.begin(), c.sizes.end(), c.fails)) {
+            message = QString::fromLatin1(c.message);
+            return false;
+        }
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/number_format.h"
 #include "outside/settings_store.h"
@@ -52,6 +54,24 @@ void take_switch(const char* key, bool& field, const QLocale& locale) {
     field = base::round_half_even(v) == 1.0;
 }
 
+// The typed numbers and the switches of the set-up, each under its key.
+const std::pair<const char*, QString OccamRunSettings::*> kNumberKeys[] = {
+    {"OccamIterations", &OccamRunSettings::iterations},
+    {"OccamRMS", &OccamRunSettings::target_rms},
+    {"OccamResFloor", &OccamRunSettings::res_error_floor},
+    {"OccamPhaseFloor", &OccamRunSettings::phase_error_floor},
+    {"OccamNumLayers", &OccamRunSettings::layer_count},
+    {"OccamLayersPerDecade", &OccamRunSettings::layers_per_decade},
+    {"OccamTopLayer", &OccamRunSettings::top_layer},
+    {"OccamBlockWidth", &OccamRunSettings::block_width},
+    {"OccamDoublingThreshold", &OccamRunSettings::doubling_threshold},
+    {"OccamInitialRes", &OccamRunSettings::initial_resistivity},
+};
+const std::pair<const char*, bool OccamRunSettings::*> kSwitchKeys[] = {
+    {"OccamStandardResError", &OccamRunSettings::use_standard_error},
+    {"OccamUseRhoplusError", &OccamRunSettings::use_rhoplus_error},
+};
+
 }  // namespace
 
 OccamRunSettings load_occam_setup_settings(const QString& database_folder, const QLocale& locale) {
@@ -64,39 +84,20 @@ OccamRunSettings load_occam_setup_settings(const QString& database_folder, const
                    : database_folder;
     take_text("OccamModelFile", e.model_file);
     take_text("OccamDataFile", e.data_file);
-    take_positive("OccamIterations", e.iterations, locale);
-    take_positive("OccamRMS", e.target_rms, locale);
-    take_positive("OccamResFloor", e.res_error_floor, locale);
-    take_positive("OccamPhaseFloor", e.phase_error_floor, locale);
-    take_positive("OccamNumLayers", e.layer_count, locale);
-    take_positive("OccamLayersPerDecade", e.layers_per_decade, locale);
-    take_positive("OccamTopLayer", e.top_layer, locale);
-    take_positive("OccamBlockWidth", e.block_width, locale);
-    take_positive("OccamDoublingThreshold", e.doubling_threshold, locale);
-    take_positive("OccamInitialRes", e.initial_resistivity, locale);
-    take_switch("OccamStandardResError", e.use_standard_error, locale);
-    take_switch("OccamUseRhoplusError", e.use_rhoplus_error, locale);
+    for (const auto& [key, field] : kNumberKeys) take_positive(key, e.*field, locale);
+    for (const auto& [key, field] : kSwitchKeys) take_switch(key, e.*field, locale);
     return e;
 }
 
 bool save_occam_setup_settings(const OccamRunSettings& e, QString& error) {
-    const std::pair<const char*, QString> keys[] = {
+    std::vector<std::pair<const char*, QString>> keys = {
         {"OccamDirectory", e.folder},
         {"OccamModelFile", e.model_file},
         {"OccamDataFile", e.data_file},
-        {"OccamIterations", e.iterations},
-        {"OccamRMS", e.target_rms},
-        {"OccamResFloor", e.res_error_floor},
-        {"OccamPhaseFloor", e.phase_error_floor},
-        {"OccamNumLayers", e.layer_count},
-        {"OccamLayersPerDecade", e.layers_per_decade},
-        {"OccamTopLayer", e.top_layer},
-        {"OccamBlockWidth", e.block_width},
-        {"OccamDoublingThreshold", e.doubling_threshold},
-        {"OccamInitialRes", e.initial_resistivity},
-        {"OccamStandardResError", e.use_standard_error ? QStringLiteral("1") : QStringLiteral("0")},
-        {"OccamUseRhoplusError", e.use_rhoplus_error ? QStringLiteral("1") : QStringLiteral("0")},
     };
+    for (const auto& [key, field] : kNumberKeys) keys.emplace_back(key, e.*field);
+    for (const auto& [key, field] : kSwitchKeys)
+        keys.emplace_back(key, e.*field ? QStringLiteral("1") : QStringLiteral("0"));
     for (const auto& [key, value] : keys) {
         if (!outside::save_setting(kApp, kSection, QString::fromLatin1(key), value)) {
             error = QStringLiteral("The settings could not be stored in ") +

@@ -104,30 +104,21 @@ QString rhoplus_failure_text(int status, const QString& call_error) {
     if (status == -1)
         return QStringLiteral("The rho+ inversion could not be run: ") +
                (call_error.isEmpty() ? QStringLiteral("the library did not answer") : call_error);
-    QString why;
-    switch (status) {
-        case RHOPLUS_NO_DATA:
-            why = QStringLiteral("no used resistivity to invert");
-            break;
-        case RHOPLUS_BAD_FREQUENCY:
-            why = QStringLiteral("a frequency is not a positive number");
-            break;
-        case RHOPLUS_BAD_DATUM:
-            why = QStringLiteral("a used value or its error is not a positive number");
-            break;
-        case RHOPLUS_BAD_ARGUMENT:
-            why = QStringLiteral("the station's file name was refused");
-            break;
-        case RHOPLUS_LISTING_FAILED:
-            why = QStringLiteral("the listing file could not be written");
-            break;
-        case RHOPLUS_STATION_FILE:
-            why = QStringLiteral("the station data file could not be read");
-            break;
-        default:
-            why = QStringLiteral("an unknown status");
-            break;
-    }
+    struct Reason {
+        int status;
+        const char* why;
+    };
+    static const Reason reasons[] = {
+        {RHOPLUS_NO_DATA, "no used resistivity to invert"},
+        {RHOPLUS_BAD_FREQUENCY, "a frequency is not a positive number"},
+        {RHOPLUS_BAD_DATUM, "a used value or its error is not a positive number"},
+        {RHOPLUS_BAD_ARGUMENT, "the station's file name was refused"},
+        {RHOPLUS_LISTING_FAILED, "the listing file could not be written"},
+        {RHOPLUS_STATION_FILE, "the station data file could not be read"},
+    };
+    QString why = QStringLiteral("an unknown status");
+    for (const Reason& r : reasons)
+        if (r.status == status) why = QLatin1String(r.why);
     return QStringLiteral("The rho+ inversion failed (status ") + QString::number(status) +
            QStringLiteral("): ") + why + QLatin1Char('.');
 }

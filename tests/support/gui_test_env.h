@@ -2,6 +2,9 @@
 // dialogs.
 #pragma once
 
+#include <QDir>
+#include <QString>
+
 #include "outside/dialogs.h"
 #include "test_env.h"
 
@@ -19,5 +22,13 @@ class ScriptedDialogs : public ::testing::Test {
     }
     outside::DialogScript& script() { return outside::dialog_script(); }
 };
+
+// The path of the screenshot `name` in the build's screenshots folder
+// (made when missing).
+inline QString screenshot_file(const QString& name) {
+    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
 
 }  // namespace testenv

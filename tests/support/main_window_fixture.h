@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUuid>
 #include <memory>
+#include <string>
 
 #include "display_data/state.h"
 #include "display_fixture.h"
@@ -19,6 +20,7 @@
 #include "gui/main_window/state.h"
 #include "gui_test_env.h"
 #include "reduction/state.h"
+#include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
 namespace main_window_test {
@@ -72,6 +74,20 @@ class MainWindowWithSurvey : public testenv::ScriptedDialogs {
         form_->menu_database_file[1]->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(survey_db::database_open);
+    }
+
+    // The ID of the current station's merged record.
+    static int merged_id() {
+        const auto& sel = display_data::current_selection;
+        return display_data::profile_data.merged_ids[static_cast<size_t>(sel.profile_column)];
+    }
+    // A column of a readings row as SQLite quotes it: the stored bytes,
+    // comparable exactly.
+    static QString quoted(int id, const char* column) {
+        survey_db::Statement st = survey_db::survey_database.prepare(
+            std::string("SELECT quote(") + column + ") FROM ReadingsDataTable WHERE ID = ?");
+        st.bind_all(id);
+        return st.step() ? st.get_text(0) : QString();
     }
 
     QString folder_, path_;

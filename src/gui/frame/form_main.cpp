@@ -82,7 +82,8 @@ outside::GraphControl* make_graph(QWidget* parent, int index, int x_type, int y_
     return g;
 }
 
-// The small ticked and empty check-box pictures of the repeats grid.
+}  // namespace
+
 QPixmap check_picture(bool ticked) {
     const int s = px(285);
     QPixmap pm(s, s);
@@ -97,8 +98,6 @@ QPixmap check_picture(bool ticked) {
     }
     return pm;
 }
-
-}  // namespace
 
 // ---- Panel --------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QMainWindow>
+#include <QPixmap>
 #include <array>
 #include <vector>
 
@@ -217,6 +218,10 @@ class Form_main : public QMainWindow {
 
 // The main window of this process, or nullptr while there is none.
 Form_main* main_form();
+
+// The ticked or empty check-box picture, 285 twips square, of the grids'
+// use columns.
+QPixmap check_picture(bool ticked);
 
 // The What's New window, shown modally.
 class Form_Whats_New : public QDialog {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <array>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -87,6 +88,29 @@ survey_db::ReadingEdit mask_edit(const survey_db::ReadingRow& row) {
     edit.reading_id = row.ID;
     edit.mask = row.values.mask;
     return edit;
+}
+
+// After a graph's edit: the graph's caption label shows the clicked point
+// again (the redraw cleared it).
+std::function<void()> caption_after(QLabel* frame::Form_main::*label, const QString& caption) {
+    return [label, caption] {
+        if (frame::Form_main* form = frame::main_form()) (form->*label)->setText(caption);
+    };
+}
+
+// Runs `command` on the flag of a repeat or station graph's point: the row
+// read again, the point toggled by `toggle` and the group's point flags
+// copied into the row's mask.
+template <class Toggle>
+void store_point_toggle(const EditCommand& command, int record_id,
+                        const std::array<std::vector<std::vector<std::int32_t>>, 3>& point_mask,
+                        int group, Toggle&& toggle) {
+    run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
+        survey_db::ReadingRow row = row_to_edit(record_id);
+        if (!toggle()) return {};
+        display_data::copy_point_flags(point_mask, group, row.values);
+        return {mask_edit(row)};
+    });
 }
 
 }  // namespace
@@ -203,15 +227,9 @@ void wdgraph_raw_data_PointClicked(int index, int group, int /*series*/, int poi
         command.doing = QStringLiteral("setting the flag");
         command.recalculate = Recalculate::Average;
         command.redraw = redraw_all;
-        command.after = [caption = click.caption] {
-            if (frame::Form_main* form = frame::main_form())
-                form->Label_raw_graph->setText(caption);
-        };
-        run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
-            survey_db::ReadingRow row = row_to_edit(click.record_id);
-            if (!display_data::toggle_repeat_point(repeats, flag, group, point)) return {};
-            display_data::copy_point_flags(repeats.point_mask, group, row.values);
-            return {mask_edit(row)};
+        command.after = caption_after(&frame::Form_main::Label_raw_graph, click.caption);
+        store_point_toggle(command, click.record_id, repeats.point_mask, group, [&] {
+            return display_data::toggle_repeat_point(repeats, flag, group, point);
         });
     });
 }
@@ -252,15 +270,9 @@ void wdgraph_station_PointClicked(int index, int group, int /*series*/, int poin
         command.doing = QStringLiteral("selecting the station data");
         command.recalculate = group == 1 ? Recalculate::Merged : Recalculate::Average;
         command.redraw = group == 1 ? (redraw_profile | redraw_station) : redraw_all;
-        command.after = [caption = click.caption] {
-            if (frame::Form_main* form = frame::main_form())
-                form->Label_station_graph->setText(caption);
-        };
-        run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
-            survey_db::ReadingRow row = row_to_edit(click.record_id);
-            if (!display_data::toggle_station_point(station, flag, group, point)) return {};
-            display_data::copy_point_flags(station.point_mask, group, row.values);
-            return {mask_edit(row)};
+        command.after = caption_after(&frame::Form_main::Label_station_graph, click.caption);
+        store_point_toggle(command, click.record_id, station.point_mask, group, [&] {
+            return display_data::toggle_station_point(station, flag, group, point);
         });
     });
 }

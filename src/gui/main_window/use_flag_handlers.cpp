@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/number_format.h"
 #include "display_data/state.h"
@@ -27,15 +28,18 @@ namespace {
 
 const QString use_flags_doing = QStringLiteral("setting the use flags");
 
-// Flag `index` (0 UseReading, 1 UseResistivity, anything else UsePhase)
-// of a row's edit.
-void set_flag(survey_db::ReadingEdit& e, int index, bool value) {
+// The edit of row `id` setting its flag `index` (0 UseReading,
+// 1 UseResistivity, anything else UsePhase) to `value`.
+std::vector<survey_db::ReadingEdit> use_flag_edit(int id, int index, bool value) {
+    survey_db::ReadingEdit e;
+    e.reading_id = id;
     if (index == 0)
         e.use_reading = value;
     else if (index == 1)
         e.use_resistivity = value;
     else
         e.use_phase = value;
+    return {e};
 }
 
 template <class Flags>
@@ -82,10 +86,7 @@ void Check_use_average_Click(int index) {
     run_edit_command(command, [&] {
         auto& r = repeat_graph_data;
         set_slot_flag(r.use_reading, r.use_resistivity, r.use_phase, 1, index, value);
-        survey_db::ReadingEdit e;
-        e.reading_id = id;
-        set_flag(e, index, value);
-        return std::vector<survey_db::ReadingEdit>{e};
+        return use_flag_edit(id, index, value);
     });
 }
 
@@ -107,10 +108,7 @@ void Check_use_merged_Click(int index) {
         auto& g = station_graph_data;
         if (g.slot_count >= 1)
             set_slot_flag(g.use_reading, g.use_resistivity, g.use_phase, 1, index, value);
-        survey_db::ReadingEdit e;
-        e.reading_id = id;
-        set_flag(e, index, value);
-        return std::vector<survey_db::ReadingEdit>{e};
+        return use_flag_edit(id, index, value);
     });
 }
 
@@ -139,10 +137,7 @@ void Grid_repeats_Click(int row, int column) {
         cell->setData(Qt::DecorationRole, value ? ticked : form->PicUnchecked->pixmap());
         const int index = column - 1;
         set_slot_flag(r.use_reading, r.use_resistivity, r.use_phase, slot, index, value);
-        survey_db::ReadingEdit e;
-        e.reading_id = id;
-        set_flag(e, index, value);
-        return std::vector<survey_db::ReadingEdit>{e};
+        return use_flag_edit(id, index, value);
     });
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -55,22 +54,6 @@ constexpr const char* kFailedSentence = "An error occurred while performing the 
 QPointer<Form_rhoplus_inversion>& window_instance() {
     static QPointer<Form_rhoplus_inversion> w;
     return w;
-}
-
-// A ticked or an empty box, 285 twips square, for the grid's use columns.
-QPixmap use_mark(bool ticked) {
-    const int s = twips_to_pixels(285);
-    QPixmap pm(s, s);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawRect(2, 2, s - 5, s - 5);
-    if (ticked) {
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(QPointF(s * 0.25, s * 0.5), QPointF(s * 0.45, s * 0.72));
-        p.drawLine(QPointF(s * 0.45, s * 0.72), QPointF(s * 0.78, s * 0.25));
-    }
-    return pm;
 }
 
 QFont control_font() {
@@ -212,8 +195,8 @@ Form_rhoplus_inversion::Form_rhoplus_inversion(QWidget* parent) : QMainWindow(pa
     Text_rhoplus_target_chi = chi_box("Target Chi", "Text_rhoplus_target_chi", 8760);
     Text_rhoplus_achieved_chi = chi_box("Achieved Chi", "Text_rhoplus_achieved_chi", 9180);
 
-    PicChecked = use_mark(true);
-    PicUnchecked = use_mark(false);
+    PicChecked = frame::check_picture(true);
+    PicUnchecked = frame::check_picture(false);
 
     connect(Command_done, &QPushButton::clicked, this, [this] { Command_done_Click(); });
     connect(menu_exit, &QAction::triggered, this, [this] { Command_done_Click(); });

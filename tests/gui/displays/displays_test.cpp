@@ -280,14 +280,13 @@ TEST_F(DisplaysTest, ScreenshotsOfTheWindowWithTheSurveyOpen) {
     open_survey();
     press(form_->Picture_site_map, map_pixel(2));  // the station with three repeats
     QApplication::processEvents();
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString with_repeats = folder + "/main_window_repeats.png";
+    const QString with_repeats =
+        testenv::screenshot_file(QStringLiteral("main_window_repeats.png"));
     ASSERT_TRUE(form_->grab().save(with_repeats));
     // "Plan" puts the plan map in front of the repeat panel.
     form_->Command_show_plan->click();
     QApplication::processEvents();
-    const QString with_map = folder + "/main_window_plan_map.png";
+    const QString with_map = testenv::screenshot_file(QStringLiteral("main_window_plan_map.png"));
     ASSERT_TRUE(form_->grab().save(with_map));
     EXPECT_GT(QFile(with_repeats).size(), 10000);
     EXPECT_GT(QFile(with_map).size(), 10000);

@@ -11,7 +11,6 @@
 #include "survey_db/sqlite_db.h"
 
 using display_data::current_selection;
-using display_data::profile_data;
 using main_window::undo_stack;
 
 namespace {
@@ -20,16 +19,6 @@ class EditCommandTest : public main_window_test::MainWindowWithSurvey {
   protected:
     static void SetUpTestSuite() { build_survey(QStringLiteral("gui_edit_command")); }
 
-    // The merged record of the current station.
-    int merged_id() const {
-        return profile_data.merged_ids[static_cast<size_t>(current_selection.profile_column)];
-    }
-    static QByteArray column_text(int id, const char* column) {
-        survey_db::Statement st = survey_db::survey_database.prepare(
-            std::string("SELECT quote(") + column + ") FROM ReadingsDataTable WHERE ID = ?");
-        st.bind_all(id);
-        return st.step() ? st.get_text(0).toUtf8() : QByteArray();
-    }
     static main_window::EditCommand use_flag_command() {
         main_window::EditCommand c;
         c.doing = QStringLiteral("setting the flag");
@@ -48,13 +37,13 @@ TEST_F(EditCommandTest, ACommittedEditIsUndoneByteForByte) {
     open_survey();
     const int id = merged_id();
     ASSERT_GT(id, 0);
-    const QByteArray stored = column_text(id, "UsePhase");
+    const QString stored = quoted(id, "UsePhase");
     ASSERT_FALSE(form_->menu_undo->isEnabled());
 
     EXPECT_TRUE(main_window::run_edit_command(
         use_flag_command(), [&] { return std::vector<survey_db::ReadingEdit>{phase_off(id)}; }));
     EXPECT_EQ(main_window::busy_flag, 0);
-    EXPECT_EQ(column_text(id, "UsePhase"), "0");
+    EXPECT_EQ(quoted(id, "UsePhase"), "0");
     ASSERT_EQ(undo_stack.entry_count, 1);
     EXPECT_EQ(undo_stack.entries[1].reading_id, id);
     EXPECT_EQ(undo_stack.entries[1].kind, 1);
@@ -62,7 +51,7 @@ TEST_F(EditCommandTest, ACommittedEditIsUndoneByteForByte) {
 
     form_->menu_undo->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(column_text(id, "UsePhase"), stored);
+    EXPECT_EQ(quoted(id, "UsePhase"), stored);
     EXPECT_EQ(undo_stack.entry_count, 0);
     EXPECT_FALSE(form_->menu_undo->isEnabled());
     EXPECT_TRUE(script().messages().empty());
@@ -85,7 +74,7 @@ TEST_F(EditCommandTest, AWriteThatFailsPushesNothingAndIsToldOnce) {
     EXPECT_EQ(main_window::busy_flag, 0);
     EXPECT_EQ(undo_stack.entry_count, 0);
     EXPECT_FALSE(form_->menu_undo->isEnabled());
-    EXPECT_EQ(column_text(id, "UsePhase"), "-1");
+    EXPECT_EQ(quoted(id, "UsePhase"), "-1");
 
     // The survey closed under the command: still one message, no fault.
     script().message_answers.push_back(outside::vbOK);
@@ -123,13 +112,13 @@ TEST_F(EditCommandTest, UndoOfAReadingThatHasGoneDropsItAndKeepsTheSelection) {
     EXPECT_EQ(current_selection.station_row, row);
 
     // A saved mask that no longer fits the reading's frequency count.
-    const QByteArray mask = column_text(merged_id(), "MaskBinary");
+    const QString mask = quoted(merged_id(), "MaskBinary");
     main_window::push_undo_mask(merged_id(), 1, QByteArray(8, '\1'));
     script().message_answers.push_back(outside::vbOK);
     main_window::undo_last_edit();
     ASSERT_EQ(script().messages().size(), 2u);
     EXPECT_TRUE(script().messages()[1].contains("no longer in the survey as it was"));
-    EXPECT_EQ(column_text(merged_id(), "MaskBinary"), mask);
+    EXPECT_EQ(quoted(merged_id(), "MaskBinary"), mask);
     EXPECT_EQ(undo_stack.entry_count, 1);
     EXPECT_EQ(current_selection.station_row, row);
 
@@ -152,8 +141,8 @@ TEST_F(EditCommandTest, UndoOfMaskEditsWritesTheSavedBytesBackLastWrittenFirst) 
     const int merged = merged_id();
     const int other = display_data::repeat_graph_data.record_id[1];
     ASSERT_GT(other, 0);
-    const QByteArray merged_mask = column_text(merged, "MaskBinary");
-    const QByteArray other_mask = column_text(other, "MaskBinary");
+    const QString merged_mask = quoted(merged, "MaskBinary");
+    const QString other_mask = quoted(other, "MaskBinary");
     auto masked_all = [](int id) {
         survey_db::ReadingRow row;
         EXPECT_TRUE(survey_db::read_reading_row(id, row));
@@ -173,13 +162,13 @@ TEST_F(EditCommandTest, UndoOfMaskEditsWritesTheSavedBytesBackLastWrittenFirst) 
     EXPECT_EQ(undo_stack.entries[2].kind, 2);
     // The saved bytes are the blob without its trailing zero.
     EXPECT_EQ(undo_stack.masks[1].size() % 8, 0);
-    EXPECT_NE(column_text(merged, "MaskBinary"), merged_mask);
+    EXPECT_NE(quoted(merged, "MaskBinary"), merged_mask);
 
     main_window::undo_last_edit();
-    EXPECT_EQ(column_text(other, "MaskBinary"), other_mask);
-    EXPECT_NE(column_text(merged, "MaskBinary"), merged_mask);
+    EXPECT_EQ(quoted(other, "MaskBinary"), other_mask);
+    EXPECT_NE(quoted(merged, "MaskBinary"), merged_mask);
     main_window::undo_last_edit();
-    EXPECT_EQ(column_text(merged, "MaskBinary"), merged_mask);
+    EXPECT_EQ(quoted(merged, "MaskBinary"), merged_mask);
     EXPECT_EQ(undo_stack.entry_count, 0);
     EXPECT_TRUE(script().messages().empty());
 }

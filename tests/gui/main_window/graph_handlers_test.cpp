@@ -366,9 +366,7 @@ TEST_F(GraphHandlers, ScreenshotWithAMaskedPointAndTheReadOut) {
     ASSERT_EQ(f.wdgraph_raw_data[0]->pointSymbols()[2][3], 2);
     emit res.CursorMoved(0, 0, 0, 0, 0, 0, 300.0f, 151.2f);
     settle();
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString file = folder + "/main_window_masked_point.png";
+    const QString file = testenv::screenshot_file(QStringLiteral("main_window_masked_point.png"));
     ASSERT_TRUE(f.grab().save(file));
     EXPECT_GT(QFile(file).size(), 10000);
 }

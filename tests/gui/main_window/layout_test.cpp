@@ -136,9 +136,7 @@ TEST_F(LayoutTest, ScreenshotAt1600By1000) {
     open_survey();
     resize_to(1600, 1000);
     expect_controls_visible("1600 x 1000");
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString file = folder + "/main_window_1600x1000.png";
+    const QString file = testenv::screenshot_file(QStringLiteral("main_window_1600x1000.png"));
     ASSERT_TRUE(form_->grab().save(file));
     EXPECT_GT(QFile(file).size(), 10000);
 }
@@ -292,9 +290,8 @@ TEST_F(LayoutTest, TheCursorOverThePlanMapReadsOutItsPlace) {
         }
     }
     // The map with the read-out of the last station, saved for a look.
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(form_->Picture_plan_group->grab().save(folder + "/plan_map_cursor_readout.png"));
+    EXPECT_TRUE(form_->Picture_plan_group->grab().save(
+        testenv::screenshot_file(QStringLiteral("plan_map_cursor_readout.png"))));
 }
 
 TEST_F(LayoutTest, AFailureInAHandlerIsShownAndClearsTheGuard) {

@@ -336,9 +336,7 @@ TEST_F(MaskCommandsTest, ScreenshotAfterAMaskAndAClip) {
     EXPECT_TRUE(script().messages().empty());
     EXPECT_EQ(undo().entry_count, 6);
     EXPECT_EQ(f.wdgraph_raw_data[0]->pointSymbols()[4][1], 2);  // the third repeat
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString shot = folder + "/main_window_mask_and_clip.png";
+    const QString shot = testenv::screenshot_file(QStringLiteral("main_window_mask_and_clip.png"));
     ASSERT_TRUE(f.grab().save(shot));
     EXPECT_GT(QFile(shot).size(), 10000);
 }

@@ -33,16 +33,6 @@ class UseFlagsTest : public main_window_test::MainWindowWithSurvey {
   protected:
     static void SetUpTestSuite() { build_survey(QStringLiteral("gui_use_flags")); }
 
-    int merged_id() const {
-        return profile_data.merged_ids[static_cast<size_t>(current_selection.profile_column)];
-    }
-    // A column as SQLite quotes it: the stored bytes, comparable exactly.
-    static QString quoted(int id, const char* column) {
-        survey_db::Statement st = survey_db::survey_database.prepare(
-            std::string("SELECT quote(") + column + ") FROM ReadingsDataTable WHERE ID = ?");
-        st.bind_all(id);
-        return st.step() ? st.get_text(0) : QString();
-    }
     // The same through a connection of its own, as another program sees the file.
     QString quoted_by_fresh_connection(int id, const char* column) const {
         survey_db::Database fresh;
@@ -254,9 +244,7 @@ TEST_F(UseFlagsTest, ScreenshotAfterAnEdit) {
     QApplication::processEvents();
     ASSERT_EQ(undo_stack.entry_count, 2);
     EXPECT_FALSE(cell_ticked(1, 3));
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString shot = folder + "/main_window_after_edit.png";
+    const QString shot = testenv::screenshot_file(QStringLiteral("main_window_after_edit.png"));
     ASSERT_TRUE(form_->grab().save(shot));
     EXPECT_GT(QFile(shot).size(), 10000);
 }

@@ -301,13 +301,12 @@ TEST_F(RhoplusWindow, Screenshot) {
     ASSERT_NE(w, nullptr);
     w->HScroll_repeat->setValue(2);
     QApplication::processEvents();
-    const QString folder = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    const QString file = folder + "/rhoplus_inversion.png";
+    const QString file = testenv::screenshot_file(QStringLiteral("rhoplus_inversion.png"));
     ASSERT_TRUE(w->grab().save(file));
     EXPECT_GT(QFile(file).size(), 10000);
     w->Command_rhoplus_log->click();
-    ASSERT_TRUE(w->grab().save(folder + "/rhoplus_inversion_listing.png"));
+    ASSERT_TRUE(
+        w->grab().save(testenv::screenshot_file(QStringLiteral("rhoplus_inversion_listing.png"))));
 }
 
 }  // namespace
