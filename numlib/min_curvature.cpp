@@ -7,13 +7,123 @@
 #include <Eigen/SparseCholesky>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace numlib {
 namespace {
+
+std::atomic<int> requested_threads{0};
+
+// A few worker threads that run the tasks 0..count-1 of one job at a time.
+// Which thread runs which task never changes a result: tasks write apart,
+// and sums are split into tasks of a fixed size and added in task order.
+class Workers {
+  public:
+    static Workers& shared() {
+        static Workers w;
+        return w;
+    }
+
+    int threads() const {
+        const int want = requested_threads.load();
+        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        return std::clamp(want > 0 ? want : std::min(hw, 8), 1, 64);
+    }
+
+    template <class F>
+    void run(int count, F&& task) {
+        const int t = std::min(threads(), count);
+        if (t <= 1) {
+            for (int k = 0; k < count; ++k) task(k);
+            return;
+        }
+        std::unique_lock<std::mutex> job_lock(job_mutex_);  // one job at a time
+        grow(t - 1);
+        std::function<void(int)> f = std::ref(task);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            task_ = &f;
+            count_ = count;
+            next_.store(0);
+            active_ = t - 1;
+            busy_ = t - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        task_ = nullptr;
+    }
+
+    ~Workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : pool_) t.join();
+    }
+
+  private:
+    void grow(int helpers) {
+        while (static_cast<int>(pool_.size()) < helpers) {
+            const int index = static_cast<int>(pool_.size());
+            pool_.emplace_back([this, index] { loop(index); });
+        }
+    }
+
+    void work() {
+        for (int k; (k = next_.fetch_add(1)) < count_;) (*task_)(k);
+    }
+
+    void loop(int index) {
+        unsigned long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+                if (index >= active_) continue;
+            }
+            work();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    std::mutex job_mutex_, mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> pool_;
+    std::function<void(int)>* task_ = nullptr;
+    std::atomic<int> next_{0};
+    int count_ = 0, active_ = 0, busy_ = 0;
+    unsigned long generation_ = 0;
+    bool stop_ = false;
+};
+
+// Rows per task of the vector loops, and the size below which a loop runs
+// on the calling thread (waking the workers costs more).
+constexpr int kChunk = 16384, kSerialBelow = 2 * kChunk;
+
+template <class F>
+void for_chunks(int n, F&& f) {
+    const int tasks = (n + kChunk - 1) / kChunk;
+    auto one = [&](int t) { f(t * kChunk, std::min(n, (t + 1) * kChunk)); };
+    if (n < kSerialBelow) {
+        for (int t = 0; t < tasks; ++t) one(t);
+    } else {
+        Workers::shared().run(tasks, one);
+    }
+}
 
 using SpMat = Eigen::SparseMatrix<double>;
 using RowMat = Eigen::SparseMatrix<double, Eigen::RowMajor>;
@@ -616,35 +726,95 @@ Csr galerkin(const Op& K, const Csr& P) {
 // y = A x, or y += A x.
 template <class Op>
 void multiply(const Op& A, const Vec& x, Vec& y, bool add) {
-    const int n = A.rows();
     const double* px = x.data();
     double* py = y.data();
-    for (int i = 0; i < n; ++i) {
-        const double s = A.dot_row(i, px);
-        py[i] = add ? py[i] + s : s;
-    }
+    for_chunks(A.rows(), [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            const double s = A.dot_row(i, px);
+            py[i] = add ? py[i] + s : s;
+        }
+    });
 }
 
-// y = A' x for a matrix given by rows (the restriction of residuals).
-void multiply_transposed(const Csr& A, const Vec& x, Vec& y) {
-    y.setZero();
-    double* py = y.data();
-    for (int i = 0; i < A.rows; ++i) {
-        const double xi = x[i];
-        A.for_row(i, [&](int c, double v) { py[c] += v * xi; });
-    }
-}
-
-// One Gauss-Seidel sweep over the rows, forward or backward.
+// r = b - A x.
 template <class Op>
-void sweep(const Op& A, const Vec& inv_diag, const Vec& b, Vec& x, bool forward) {
+void residual(const Op& A, const Vec& b, const Vec& x, Vec& r) {
+    const double* px = x.data();
+    for_chunks(A.rows(), [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) r[i] = b[i] - A.dot_row(i, px);
+    });
+}
+
+// x'y, summed by chunks of fixed size and the chunks in order, so the
+// result does not depend on how many threads share the work.
+double dot(const Vec& x, const Vec& y) {
+    const int n = static_cast<int>(x.size());
+    std::vector<double> part(static_cast<std::size_t>((n + kChunk - 1) / kChunk), 0.0);
+    for_chunks(n, [&](int i0, int i1) {
+        part[static_cast<std::size_t>(i0 / kChunk)] =
+            x.segment(i0, i1 - i0).dot(y.segment(i0, i1 - i0));
+    });
+    double s = 0;
+    for (double v : part) s += v;
+    return s;
+}
+
+// y = a x + b y, element by element.
+void combine(double a, const Vec& x, double b, Vec& y) {
+    for_chunks(static_cast<int>(x.size()), [&](int i0, int i1) {
+        y.segment(i0, i1 - i0) = a * x.segment(i0, i1 - i0) + b * y.segment(i0, i1 - i0);
+    });
+}
+
+// One Gauss-Seidel sweep, forward or backward, over bands of whole node
+// lines taken in two rounds: the even bands, then the odd ones (backward:
+// the reverse). A band is at least as deep as the operator reaches across
+// lines, so the bands of one round touch no node another of them changes
+// and may run at once; the order of the rows, and so the result, is the
+// same however many threads run them, and the backward sweep is the
+// forward one's mirror, which keeps the preconditioner symmetric.
+struct Bands {
+    int rows_per_band = 0, count = 0;
+};
+
+Bands bands(int n, int nx, int reach) {
+    Bands b;
+    b.rows_per_band = std::max(8, reach) * nx;
+    b.count = (n + b.rows_per_band - 1) / b.rows_per_band;
+    return b;
+}
+
+template <class Op>
+void sweep(const Op& A, const Bands& bd, const Vec& inv_diag, const Vec& b, Vec& x, bool forward) {
     const int n = A.rows();
     double* px = x.data();
     auto relax = [&](int i) { px[i] += (b[i] - A.dot_row(i, px)) * inv_diag[i]; };
-    if (forward)
-        for (int i = 0; i < n; ++i) relax(i);
-    else
-        for (int i = n - 1; i >= 0; --i) relax(i);
+    for (int round = 0; round < 2; ++round) {
+        const int parity = forward ? round : 1 - round;
+        const int tasks = (bd.count - parity + 1) / 2;
+        auto band = [&](int t) {
+            const int k = 2 * t + parity;
+            const int i0 = k * bd.rows_per_band, i1 = std::min(n, i0 + bd.rows_per_band);
+            if (forward)
+                for (int i = i0; i < i1; ++i) relax(i);
+            else
+                for (int i = i1 - 1; i >= i0; --i) relax(i);
+        };
+        if (n < kSerialBelow) {
+            for (int t = 0; t < tasks; ++t) band(t);
+        } else {
+            Workers::shared().run(tasks, band);
+        }
+    }
+}
+
+// How many node lines apart the operator couples two nodes.
+template <class Op>
+int line_reach(const Op& A, int nx) {
+    int reach = 0;
+    for (int i = 0; i < A.rows(); ++i)
+        A.for_row(i, [&](int c, double) { reach = std::max(reach, std::abs(c / nx - i / nx)); });
+    return reach;
 }
 
 template <class Op>
@@ -677,17 +847,22 @@ class MultigridSolver {
             Level& fine = levels_.back();
             const AxisMap ax = axis_map(nx), ay = axis_map(ny);
             if (static_cast<long>(nx) * ny <= kCoarsest || (!ax.halved && !ay.halved)) break;
+            fine.nx = nx;
             fine.P = prolongation(nx, ny, ax, ay, levels_.size() == 1 ? &B : nullptr);
+            fine.R = transposed(fine.P);
             Csr coarse = levels_.size() == 1 ? galerkin(fine_, fine.P) : galerkin(fine.K, fine.P);
             nx = ax.coarse, ny = ay.coarse;
             levels_.emplace_back();
             levels_.back().K = std::move(coarse);
         }
+        levels_.back().nx = nx;
         for (std::size_t l = 0; l < levels_.size(); ++l) {
             Level& L = levels_[l];
             const int n = l == 0 ? fine_.rows() : L.K.rows;
             L.inv_diag = l == 0 ? inverse_diagonal(fine_) : inverse_diagonal(CsrRows{L.K});
             if (!L.inv_diag.allFinite()) return false;
+            L.bands = l == 0 ? bands(n, L.nx, line_reach(fine_, L.nx))
+                             : bands(n, L.nx, line_reach(CsrRows{L.K}, L.nx));
             L.x.resize(n);
             L.b.resize(n);
             L.r.resize(n);
@@ -707,21 +882,21 @@ class MultigridSolver {
     // (2-norm); false when it does not get there.
     bool solve(const Vec& rhs, Vec& u, double tolerance) {
         Vec r(rhs.size()), z(rhs.size()), q(rhs.size());
-        multiply(fine_, u, r, false);
-        r = rhs - r;
-        if (r.norm() <= tolerance) return true;
+        residual(fine_, rhs, u, r);
+        const double tolerance2 = tolerance * tolerance;
+        if (dot(r, r) <= tolerance2) return true;
         precondition(r, z);
         Vec p = z;
-        double rz = r.dot(z);
+        double rz = dot(r, z);
         for (int iter = 0; iter < kMaxIterations; ++iter) {
             multiply(fine_, p, q, false);
-            const double alpha = rz / p.dot(q);
-            u += alpha * p;
-            r -= alpha * q;
-            if (r.norm() <= tolerance) return true;
+            const double alpha = rz / dot(p, q);
+            combine(alpha, p, 1.0, u);
+            combine(-alpha, q, 1.0, r);
+            if (dot(r, r) <= tolerance2) return true;
             precondition(r, z);
-            const double rz_next = r.dot(z);
-            p = z + (rz_next / rz) * p;
+            const double rz_next = dot(r, z);
+            combine(1.0, z, rz_next / rz, p);
             rz = rz_next;
         }
         return false;
@@ -745,6 +920,9 @@ class MultigridSolver {
     struct Level {
         Csr K;  // unused on the finest level, which is fine_
         Csr P;  // from the next coarser level
+        Csr R;  // P', the restriction of residuals
+        int nx = 0;
+        Bands bands;
         Vec inv_diag, x, b, r;
     };
 
@@ -758,14 +936,13 @@ class MultigridSolver {
     void smooth_and_correct(std::size_t l, const Op& K) {
         Level& L = levels_[l];
         L.x.setZero();
-        for (int s = 0; s < kSweeps; ++s) sweep(K, L.inv_diag, L.b, L.x, true);
-        multiply(K, L.x, L.r, false);
-        L.r = L.b - L.r;
+        for (int s = 0; s < kSweeps; ++s) sweep(K, L.bands, L.inv_diag, L.b, L.x, true);
+        residual(K, L.b, L.x, L.r);
         Level& C = levels_[l + 1];
-        multiply_transposed(L.P, L.r, C.b);
+        multiply(CsrRows{L.R}, L.r, C.b, false);
         cycle(l + 1);
         multiply(CsrRows{L.P}, C.x, L.x, true);
-        for (int s = 0; s < kSweeps; ++s) sweep(K, L.inv_diag, L.b, L.x, false);
+        for (int s = 0; s < kSweeps; ++s) sweep(K, L.bands, L.inv_diag, L.b, L.x, false);
     }
 
     void cycle(std::size_t l) {
@@ -798,6 +975,8 @@ std::vector<double> multigrid_surface(int nx, int ny, double ratio, const Constr
 }
 
 }  // namespace
+
+void set_minimum_curvature_threads(int threads) { requested_threads.store(std::max(0, threads)); }
 
 std::vector<double> minimum_curvature(int nx, int ny, double ratio,
                                       const std::vector<CurvaturePoint>& points,

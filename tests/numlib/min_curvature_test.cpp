@@ -141,3 +141,32 @@ TEST(MinimumCurvatureSolvers, AllPointsInOneCell) {
     for (const CurvaturePoint& p : pts)
         EXPECT_NEAR(bilinear(multigrid, nx, ny, p.x, p.y), p.v, 1e-8);
 }
+
+TEST(MinimumCurvatureSolvers, SameSurfaceWhateverTheThreadCount) {
+    // A grid large enough for the solve to be shared among threads: one,
+    // three and eight threads give the same surface to the last bit, and it
+    // honours its points.
+    const int nx = 420, ny = 290;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(0.2, 0.8);
+    std::vector<CurvaturePoint> pts;  // one to a block of the grid, so none share a cell
+    for (int a = 0; a < 25; ++a)
+        for (int b = 0; b < 20; ++b) {
+            const double x = (a + jitter(rng)) * (nx - 1) / 25,
+                         y = (b + jitter(rng)) * (ny - 1) / 20;
+            pts.push_back({x, y, std::sin(x / 30) * std::cos(y / 20) + (x > 200 ? 2.0 : 0.0)});
+        }
+    std::vector<std::vector<double>> surfaces;
+    for (int threads : {1, 3, 8}) {
+        numlib::set_minimum_curvature_threads(threads);
+        surfaces.push_back(minimum_curvature(nx, ny, 1.1, pts, CurvatureSolver::multigrid));
+    }
+    numlib::set_minimum_curvature_threads(0);
+    ASSERT_EQ(surfaces[0].size(), static_cast<std::size_t>(nx * ny));
+    EXPECT_TRUE(surfaces[1] == surfaces[0]);
+    EXPECT_TRUE(surfaces[2] == surfaces[0]);
+    double worst = 0;
+    for (const CurvaturePoint& p : pts)
+        worst = std::max(worst, std::abs(bilinear(surfaces[0], nx, ny, p.x, p.y) - p.v));
+    EXPECT_LT(worst, 1e-7);
+}
