@@ -688,37 +688,74 @@ Csr transposed(const Csr& A) {
     return T;
 }
 
-// The Galerkin product P'KP, row by row with a dense accumulator.
+// The Galerkin product P'KP, row by row with a dense accumulator, in
+// blocks of rows shared among threads and joined in order.
 template <class Op>
 Csr galerkin(const Op& K, const Csr& P) {
     const Csr Pt = transposed(P);
     const int nc = P.cols;
-    std::vector<double> acc(static_cast<std::size_t>(nc), 0.0);
-    std::vector<int> seen(static_cast<std::size_t>(nc), -1), cols;
-    Csr C;
-    C.cols = nc;
-    C.start.reserve(static_cast<std::size_t>(nc) + 1);
-    C.col.reserve(25 * static_cast<std::size_t>(nc));
-    C.val.reserve(25 * static_cast<std::size_t>(nc));
-    for (int r = 0; r < nc; ++r) {
-        cols.clear();
-        Pt.for_row(r, [&](int f, double pf) {
-            K.for_row(f, [&](int g, double kfg) {
-                const double fg = pf * kfg;
-                P.for_row(g, [&](int d, double pd) {
-                    const std::size_t at = static_cast<std::size_t>(d);
-                    if (seen[at] != r) {
-                        seen[at] = r;
-                        acc[at] = 0;
-                        cols.push_back(d);
-                    }
-                    acc[at] += fg * pd;
+    constexpr int kBlock = 2048;
+    struct Part {
+        std::vector<int> length, col;
+        std::vector<double> val;
+    };
+    std::vector<Part> parts(static_cast<std::size_t>((nc + kBlock - 1) / kBlock));
+    auto block = [&](int t) {
+        // The accumulator of this thread; `seen` is back to -1 after each row.
+        thread_local std::vector<double> acc_store;
+        thread_local std::vector<int> seen_store, cols_store;
+        std::vector<double>& acc = acc_store;
+        std::vector<int>& seen = seen_store;
+        std::vector<int>& cols = cols_store;
+        if (seen.size() < static_cast<std::size_t>(nc)) {
+            acc.resize(static_cast<std::size_t>(nc));
+            seen.resize(static_cast<std::size_t>(nc), -1);
+        }
+        Part& part = parts[static_cast<std::size_t>(t)];
+        for (int r = t * kBlock; r < std::min(nc, (t + 1) * kBlock); ++r) {
+            cols.clear();
+            Pt.for_row(r, [&](int f, double pf) {
+                K.for_row(f, [&](int g, double kfg) {
+                    const double fg = pf * kfg;
+                    P.for_row(g, [&](int d, double pd) {
+                        const std::size_t at = static_cast<std::size_t>(d);
+                        if (seen[at] != r) {
+                            seen[at] = r;
+                            acc[at] = 0;
+                            cols.push_back(d);
+                        }
+                        acc[at] += fg * pd;
+                    });
                 });
             });
-        });
-        std::sort(cols.begin(), cols.end());
-        for (int d : cols) C.add(d, acc[static_cast<std::size_t>(d)]);
-        C.end_row();
+            std::sort(cols.begin(), cols.end());
+            for (int d : cols) {
+                part.col.push_back(d);
+                part.val.push_back(acc[static_cast<std::size_t>(d)]);
+                seen[static_cast<std::size_t>(d)] = -1;
+            }
+            part.length.push_back(static_cast<int>(cols.size()));
+        }
+    };
+    if (nc < kSerialBelow) {
+        for (int t = 0; t < static_cast<int>(parts.size()); ++t) block(t);
+    } else {
+        Workers::shared().run(static_cast<int>(parts.size()), block);
+    }
+    Csr C;
+    C.cols = nc;
+    std::size_t total = 0;
+    for (const Part& part : parts) total += part.col.size();
+    C.start.reserve(static_cast<std::size_t>(nc) + 1);
+    C.col.reserve(total);
+    C.val.reserve(total);
+    for (const Part& part : parts) {
+        C.col.insert(C.col.end(), part.col.begin(), part.col.end());
+        C.val.insert(C.val.end(), part.val.begin(), part.val.end());
+        for (int len : part.length) {
+            C.start.push_back(C.start.back() + len);
+            ++C.rows;
+        }
     }
     return C;
 }
