@@ -688,11 +688,10 @@ Csr transposed(const Csr& A) {
     return T;
 }
 
-// The Galerkin product P'KP, row by row with a dense accumulator, in
+// The Galerkin product P'KP (Pt: P'), row by row with a dense accumulator, in
 // blocks of rows shared among threads and joined in order.
 template <class Op>
-Csr galerkin(const Op& K, const Csr& P) {
-    const Csr Pt = transposed(P);
+Csr galerkin(const Op& K, const Csr& P, const Csr& Pt) {
     const int nc = P.cols;
     constexpr int kBlock = 2048;
     struct Part {
@@ -887,7 +886,8 @@ class MultigridSolver {
             fine.nx = nx;
             fine.P = prolongation(nx, ny, ax, ay, levels_.size() == 1 ? &B : nullptr);
             fine.R = transposed(fine.P);
-            Csr coarse = levels_.size() == 1 ? galerkin(fine_, fine.P) : galerkin(fine.K, fine.P);
+            Csr coarse = levels_.size() == 1 ? galerkin(fine_, fine.P, fine.R)
+                                             : galerkin(fine.K, fine.P, fine.R);
             nx = ax.coarse, ny = ay.coarse;
             levels_.emplace_back();
             levels_.back().K = std::move(coarse);
