@@ -128,6 +128,30 @@ struct EdiHead {
 void read_edi_head(const std::vector<QString>& lines, const QString& section_keyword,
                    EdiHead& head);
 
+// Reads an EDI file of one kind: its lines, the head up to `section_keyword`
+// (the file is refused with "the file has no <section_name> section" when it
+// has none), then the sections with `Reader` (constructed from the lines,
+// `out` and `problem`; `run(first line)` true when they were read), then
+// `place(out)` places them.
+template <class Reader, class File, class Place>
+bool read_edi_file(const QByteArray& bytes, File& out, ImportProblem& problem,
+                   const QString& section_keyword, const QString& section_name, Place place) {
+    out = File{};
+    problem = ImportProblem{};
+    std::vector<QString> lines;
+    if (!edi_lines(bytes, lines, problem.what)) return false;
+    out.line_count = static_cast<int>(lines.size());
+    read_edi_head(lines, section_keyword, out.head);
+    if (out.head.section_index < 0) {
+        problem.what = QStringLiteral("the file has no %1 section").arg(section_name);
+        return false;
+    }
+    Reader reader(lines, out, problem);
+    if (!reader.run(out.head.section_index + 1)) return false;
+    place(out);
+    return true;
+}
+
 // Marks the remote-reference magnetic definitions: an H definition whose id
 // is numbered below that of the last one kept is remote; when that never
 // happens, a definition after the last electric one is remote when it

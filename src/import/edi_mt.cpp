@@ -287,20 +287,8 @@ bool present(float v) { return v > survey_db::present_threshold_displays; }
 }  // namespace
 
 bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem) {
-    out = EdiMtFile{};
-    problem = ImportProblem{};
-    std::vector<QString> lines;
-    if (!edi_lines(bytes, lines, problem.what)) return false;
-    out.line_count = static_cast<int>(lines.size());
-    read_edi_head(lines, QStringLiteral(">=MTSECT"), out.head);
-    if (out.head.section_index < 0) {
-        problem.what = QStringLiteral("the file has no >=MTSECT section");
-        return false;
-    }
-    Reader reader(lines, out, problem);
-    if (!reader.run(out.head.section_index + 1)) return false;
-    place_sections(out);
-    return true;
+    return read_edi_file<Reader>(bytes, out, problem, QStringLiteral(">=MTSECT"),
+                                 QStringLiteral(">=MTSECT"), place_sections);
 }
 
 void place_sections(EdiMtFile& file) {

@@ -302,20 +302,8 @@ class Reader {
 }  // namespace
 
 bool read_edi_spectra(const QByteArray& bytes, EdiSpectraFile& out, ImportProblem& problem) {
-    out = EdiSpectraFile{};
-    problem = ImportProblem{};
-    std::vector<QString> lines;
-    if (!edi_lines(bytes, lines, problem.what)) return false;
-    out.line_count = static_cast<int>(lines.size());
-    read_edi_head(lines, QStringLiteral(">=SPEC"), out.head);
-    if (out.head.section_index < 0) {
-        problem.what = QStringLiteral("the file has no >=SPECTRASECT section");
-        return false;
-    }
-    Reader reader(lines, out, problem);
-    if (!reader.run(out.head.section_index + 1)) return false;
-    place_spectra_sections(out);
-    return true;
+    return read_edi_file<Reader>(bytes, out, problem, QStringLiteral(">=SPEC"),
+                                 QStringLiteral(">=SPECTRASECT"), place_spectra_sections);
 }
 
 void place_spectra_sections(EdiSpectraFile& file) {

@@ -212,17 +212,7 @@ class Reader {
 }  // namespace
 
 bool read_em1dfm(const QByteArray& bytes, Em1dfmFile& out, ImportProblem& problem) {
-    out = Em1dfmFile{};
-    problem = ImportProblem{};
-    if (bytes.contains('\0')) {
-        problem.what = QStringLiteral("the file is not a text file");
-        return false;
-    }
-    const std::vector<QString> lines = text_lines(bytes);
-    Reader reader(lines, out, problem);
-    if (reader.run()) return true;
-    out = Em1dfmFile{};
-    return false;
+    return read_text_file<Reader>(bytes, out, problem);
 }
 
 ImportReport import_em1dfm_file(int mode, const QString& path, survey_db::FileHeader& h,

@@ -246,17 +246,7 @@ class Reader {
 }  // namespace
 
 bool read_fixed_column(const QByteArray& bytes, FixedColumnFile& out, ImportProblem& problem) {
-    out = FixedColumnFile{};
-    problem = ImportProblem{};
-    if (bytes.contains('\0')) {
-        problem.what = QStringLiteral("the file is not a text file");
-        return false;
-    }
-    const std::vector<QString> lines = text_lines(bytes);
-    Reader reader(lines, out, problem);
-    if (reader.run()) return true;
-    out = FixedColumnFile{};
-    return false;
+    return read_text_file<Reader>(bytes, out, problem);
 }
 
 QString fixed_column_sample_rate_fault(float sample_rate, float last_frequency) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+#include "import/import_report.h"
+
 namespace importer {
 
 // The lines of a text file's bytes (UTF-8 when valid, else Windows-1252).
@@ -24,5 +26,23 @@ bool file_number(const QString& text, double& value);
 // True when `value` is finite and its magnitude fits a single-precision
 // float.
 bool fits_single(double value);
+
+// Reads a plain-text data file with `Reader` (constructed from the lines,
+// `out` and `problem`; `run()` true when the file was read): a file holding
+// NUL bytes is no text file, and a file that fails leaves `out` empty.
+template <class Reader, class File>
+bool read_text_file(const QByteArray& bytes, File& out, ImportProblem& problem) {
+    out = File{};
+    problem = ImportProblem{};
+    if (bytes.contains('\0')) {
+        problem.what = QStringLiteral("the file is not a text file");
+        return false;
+    }
+    const std::vector<QString> lines = text_lines(bytes);
+    Reader reader(lines, out, problem);
+    if (reader.run()) return true;
+    out = File{};
+    return false;
+}
 
 }  // namespace importer
