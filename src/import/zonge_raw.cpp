@@ -606,10 +606,11 @@ class RawReader {
         return true;
     }
 
-    // CSAMT: a channel's resistivity at each harmonic of the RHO line.
-    bool resistivity_line(ZongeDataBlock& b, const QString& line, int no, int& current_row,
-                          std::vector<QString>& fields) {
-        const QString kind = QStringLiteral("resistivity line");
+    // The head of a line that gives a channel a pair of values at each
+    // harmonic: its channel number (the current row becomes that channel's)
+    // and at least two fields per harmonic after it.
+    bool channel_and_pairs(const ZongeDataBlock& b, const QString& line, int no,
+                           const QString& kind, int& current_row, std::vector<QString>& fields) {
         QString rest = line;
         int channel = 0;
         if (!data_channel(base::next_token(rest), no, kind, channel)) return false;
@@ -617,11 +618,21 @@ class RawReader {
         if (!fields_of(rest, no, kind, fields)) return false;
         const int n = static_cast<int>(b.harmonics.size());
         if (static_cast<int>(fields.size()) < 2 * n)
-            return fail(no, QStringLiteral("the resistivity line holds ") +
+            return fail(no, QStringLiteral("the ") + kind + QStringLiteral(" holds ") +
                                 QString::number(fields.size()) +
                                 QStringLiteral(" fields after its channel number; it needs ") +
                                 QString::number(2 * n) + QStringLiteral(" for ") +
                                 QString::number(n) + QStringLiteral(" harmonics"));
+        return true;
+    }
+
+    // CSAMT: a channel's resistivity at each harmonic of the RHO line.
+    bool resistivity_line(ZongeDataBlock& b, const QString& line, int no, int& current_row,
+                          std::vector<QString>& fields) {
+        if (!channel_and_pairs(b, line, no, QStringLiteral("resistivity line"), current_row,
+                               fields))
+            return false;
+        const int n = static_cast<int>(b.harmonics.size());
         for (int k = 1; k <= n; ++k) {
             float v = 0;
             if (!value(fields[static_cast<size_t>(k - 1)], no,
@@ -693,19 +704,9 @@ class RawReader {
     // Magnitude and phase of a channel at each harmonic.
     bool harmonics_line(ZongeDataBlock& b, const QString& line, int no, int& current_row,
                         std::vector<QString>& fields) {
-        const QString kind = QStringLiteral("harmonics line");
-        QString rest = line;
-        int channel = 0;
-        if (!data_channel(base::next_token(rest), no, kind, channel)) return false;
-        current_row = row_of_channel_[static_cast<size_t>(channel)];
-        if (!fields_of(rest, no, kind, fields)) return false;
+        if (!channel_and_pairs(b, line, no, QStringLiteral("harmonics line"), current_row, fields))
+            return false;
         const int n = static_cast<int>(b.harmonics.size());
-        if (static_cast<int>(fields.size()) < 2 * n)
-            return fail(no, QStringLiteral("the harmonics line holds ") +
-                                QString::number(fields.size()) +
-                                QStringLiteral(" fields after its channel number; it needs ") +
-                                QString::number(2 * n) + QStringLiteral(" for ") +
-                                QString::number(n) + QStringLiteral(" harmonics"));
         for (int k = 1; k <= n; ++k) {
             float magnitude = 0, phase = 0;
             if (!value(fields[static_cast<size_t>(2 * k - 2)], no,
