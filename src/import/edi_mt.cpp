@@ -9,6 +9,7 @@
 #include "base/text_helpers.h"
 #include "coordsys/state.h"
 #include "import/state.h"
+#include "import/text_fields.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
@@ -410,11 +411,10 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
     h.Filter = QStringLiteral("EMIRes");
     h.Orientation = 0.0f;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse({0, QStringLiteral("the file cannot be opened: ") + file.errorString(), {}});
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes;
+    QString error;
+    if (!read_file_bytes(path, bytes, error))
+        return refuse({0, QStringLiteral("the file cannot be opened: ") + error, {}});
 
     EdiMtFile edi;
     ImportProblem problem;

@@ -238,11 +238,10 @@ ImportReport import_em1dfm_file(int mode, const QString& path, survey_db::FileHe
     h.Filter = QStringLiteral("Em1dfm");
     h.Orientation = 0.0f;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(0, QStringLiteral("the file cannot be opened: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes;
+    QString error;
+    if (!read_file_bytes(path, bytes, error))
+        return refuse(0, QStringLiteral("the file cannot be opened: ") + error);
 
     Em1dfmFile em;
     ImportProblem problem;

@@ -269,11 +269,10 @@ ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::
         return report;
     };
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(0, QStringLiteral("the file cannot be opened: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes;
+    QString error;
+    if (!read_file_bytes(path, bytes, error))
+        return refuse(0, QStringLiteral("the file cannot be opened: ") + error);
 
     FixedColumnFile fc;
     ImportProblem problem;
@@ -308,7 +307,7 @@ ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::
     // the file before gave.
     survey_db::StationLocation loc;
     loc.MapX = loc.MapY = loc.Elevation = survey_db::missing_value;
-    QString error;
+    error.clear();
     if (survey_db::find_or_add_station(1, line_is_local_east, h.LineNumber, h.Station, loc,
                                        &error) < 0) {
         survey_db::abandon_file_store();

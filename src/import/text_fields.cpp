@@ -1,5 +1,6 @@
 #include "import/text_fields.h"
 
+#include <QFile>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,16 @@
 #include "base/text_helpers.h"
 
 namespace importer {
+
+bool read_file_bytes(const QString& path, QByteArray& bytes, QString& error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+        return false;
+    }
+    bytes = f.readAll();
+    return true;
+}
 
 std::vector<QString> text_lines(const QByteArray& bytes) {
     const QString text = base::decode_text_bytes(bytes);

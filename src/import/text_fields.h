@@ -10,6 +10,10 @@
 
 namespace importer {
 
+// The whole of the file at `path`; false with the system's reason in `error`
+// when it cannot be opened.
+bool read_file_bytes(const QString& path, QByteArray& bytes, QString& error);
+
 // The lines of a text file's bytes (UTF-8 when valid, else Windows-1252).
 // A line ends at LF, CR LF or a lone CR; the end is not part of it, and a
 // line end at the very end of the file gives no further empty line.

@@ -7,6 +7,7 @@
 
 #include "base/text_helpers.h"
 #include "import/state.h"
+#include "import/text_fields.h"
 #include "import/zonge_raw.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
@@ -21,16 +22,6 @@ void show_progress(int percent, int& last) {
     last = percent;
     if (import_progress) import_progress(percent);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool read_all(const QString& path, QByteArray& bytes, QString& error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error = f.errorString();
-        return false;
-    }
-    bytes = f.readAll();
-    return true;
 }
 
 }  // namespace
@@ -56,7 +47,7 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
     const QString stn_name = QFileInfo(stn_path).fileName();
     QByteArray bytes;
     QString error;
-    if (!read_all(stn_path, bytes, error))
+    if (!read_file_bytes(stn_path, bytes, error))
         return refuse(0,
                       QStringLiteral("the station file ") + stn_name +
                           QStringLiteral(" cannot be opened: ") + error,
@@ -73,7 +64,7 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
     std::map<double, const ZongeStation*> station_line;
     for (const auto& s : stations) station_line.emplace(s.station, &s);
 
-    if (!read_all(path, bytes, error))
+    if (!read_file_bytes(path, bytes, error))
         return refuse(0, QStringLiteral("the file cannot be opened: ") + error,
                       QStringLiteral("Nothing of this file was read."));
     ZongeRawFile raw;
