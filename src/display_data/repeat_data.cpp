@@ -22,22 +22,10 @@ void widen(float v, float& lo, float& hi) {
 // Gives every slot room for `points` points (1 .. points), new points empty.
 void make_room(RepeatGraphData& r, int points) {
     const int slot_total = r.slot_count;
-    const auto width = static_cast<size_t>(points) + 1;
-    auto rows_of = [&](auto& rows, auto value) {
-        for (auto& row : rows) row.resize(width, value);
-    };
-    rows_of(r.resistivity_grid, missing_single);
-    rows_of(r.phase_grid, missing_single);
-    rows_of(r.resistivity_graph, missing);
-    rows_of(r.phase_graph, missing);
-    rows_of(r.master_index, 0);
-    rows_of(r.resistivity_symbols, 1);
-    rows_of(r.phase_symbols, 1);
-    for (int flag = 1; flag <= 2; ++flag) rows_of(r.point_mask[static_cast<size_t>(flag)], 0);
+    widen_point_rows(r, points);
     for (size_t s = 1; s <= static_cast<size_t>(slot_total); ++s) {
         r.resistivity_symbols[s][0] = r.phase_symbols[s][0] = 0;
     }
-    r.max_frequency_count = points;
 }
 
 // Creates the arrays for `slot_total` slots of `points` points.

@@ -25,6 +25,25 @@ using PointSymbolArray = std::vector<std::vector<int>>;
 
 inline constexpr double missing = -1e32;
 inline constexpr float missing_single = -1e32f;
+// Gives every row of the per-point tables of a repeat or station graph room
+// for `points` points (1 .. points); points added are empty and used.
+template <class PointTables>
+void widen_point_rows(PointTables& g, int points) {
+    const auto width = static_cast<std::size_t>(points) + 1;
+    auto rows_of = [&](auto& rows, auto value) {
+        for (auto& row : rows) row.resize(width, value);
+    };
+    rows_of(g.resistivity_grid, missing_single);
+    rows_of(g.phase_grid, missing_single);
+    rows_of(g.resistivity_graph, missing);
+    rows_of(g.phase_graph, missing);
+    rows_of(g.master_index, 0);
+    rows_of(g.resistivity_symbols, 1);
+    rows_of(g.phase_symbols, 1);
+    for (int flag = 1; flag <= 2; ++flag) rows_of(g.point_mask[static_cast<std::size_t>(flag)], 0);
+    g.max_frequency_count = points;
+}
+
 // A value is present when it is greater than this.
 inline constexpr float present_above = -1e30f;
 // The station value that means "no station" (a reset selection).

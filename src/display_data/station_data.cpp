@@ -45,21 +45,7 @@ Placement from_row(int slot, int marker, const survey_db::ReadingRow& row, float
             row.UsePhase,   static_shift,   row.values};
 }
 
-void make_room(StationGraphData& g, int points) {
-    const auto width = static_cast<size_t>(points) + 1;
-    auto rows_of = [&](auto& rows, auto value) {
-        for (auto& row : rows) row.resize(width, value);
-    };
-    rows_of(g.resistivity_grid, missing_single);
-    rows_of(g.phase_grid, missing_single);
-    rows_of(g.resistivity_graph, missing);
-    rows_of(g.phase_graph, missing);
-    rows_of(g.master_index, 0);
-    rows_of(g.resistivity_symbols, 1);
-    rows_of(g.phase_symbols, 1);
-    for (int flag = 1; flag <= 2; ++flag) rows_of(g.point_mask[static_cast<size_t>(flag)], 0);
-    g.max_frequency_count = points;
-}
+void make_room(StationGraphData& g, int points) { widen_point_rows(g, points); }
 
 void create(StationGraphData& g, int slot_total, int points) {
     g.slot_count = slot_total;
