@@ -276,20 +276,8 @@ TEST_F(Em1dfmImport, BadFilesGetOneMessageEachAndStoreNothing) {
         {"short.obs", edited("56000 B 160.1 -10.2 0 4.4 2.0", "56000 B 160.1 -10.2 0 4.4"),
          ", line 9: the B line has no value 4 (token 7)"},
     };
-    for (const auto& c : cases) list(c.name, c.bytes);
-    list("line1400_lower.obs", fixture("em1dfm/line1400_lower.obs"));
-    const auto r = run_import(1, settings);
-    const QStringList shown = r.messages_for_user();
-    const int bad = static_cast<int>(std::size(cases));
-    ASSERT_EQ(shown.size(), bad + 1);
-    for (int k = 0; k < bad; ++k)
-        EXPECT_TRUE(shown[k].startsWith(
-            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name +
-            cases[k].says))
-            << shown[k].toStdString();
-    EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
-                                         "0 skipped")
-                              .arg(bad));
+    expect_broken_files_told(cases, "line1400_lower.obs", fixture("em1dfm/line1400_lower.obs"));
+    if (HasFatalFailure()) return;
     // Only line1400_lower.obs is stored: one station, raw, averaged, merged.
     EXPECT_EQ(table_counts(), (std::vector<int>{1, 3, 1, 1, 1}));
 }

@@ -336,20 +336,8 @@ TEST_F(FixedColumnImport, BadFilesGetOneMessageEachAndStoreNothing) {
          ", line 5: the sample rate 1000 is more than four times the frequency of the file's "
          "last record (16 Hz)"},
     };
-    for (const auto& c : cases) list(c.name, c.bytes);
-    list("st100.dat", fixture("fixed_column/st100.dat"));
-    const auto r = run_import(1, settings);
-    const QStringList shown = r.messages_for_user();
-    const int bad = static_cast<int>(std::size(cases));
-    ASSERT_EQ(shown.size(), bad + 1);
-    for (int k = 0; k < bad; ++k)
-        EXPECT_TRUE(shown[k].startsWith(
-            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name +
-            cases[k].says))
-            << shown[k].toStdString();
-    EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
-                                         "0 skipped")
-                              .arg(bad));
+    expect_broken_files_told(cases, "st100.dat", fixture("fixed_column/st100.dat"));
+    if (HasFatalFailure()) return;
     // Only st100.dat is stored.
     EXPECT_EQ(table_counts(), (std::vector<int>{1, 4 + 4 + 4, 1, 1, 1}));
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <iterator>
 
 #include "import/import_run.h"
 #include "import/state.h"
@@ -48,6 +49,28 @@ class ImportRun : public survey_test::SurveyTest {
     void list(const QString& name, const QByteArray& bytes) {
         if (!bytes.isNull()) write_file(path_in(name), bytes);
         importer::listed_files.push_back({folder(), name});
+    }
+    // Lists the broken files `cases` (each with `name`, `bytes` and what the
+    // run `says` after the file's name), then the good file, runs the import
+    // and expects each broken file told in its row's words and the good one
+    // imported.
+    template <class Cases>
+    void expect_broken_files_told(const Cases& cases, const QString& good_name,
+                                  const QByteArray& good_bytes) {
+        for (const auto& c : cases) list(c.name, c.bytes);
+        list(good_name, good_bytes);
+        const auto r = importer::run_import(1, settings);
+        const QStringList shown = r.messages_for_user();
+        const int bad = static_cast<int>(std::size(cases));
+        ASSERT_EQ(shown.size(), bad + 1);
+        for (int k = 0; k < bad; ++k)
+            EXPECT_TRUE(shown[k].startsWith(
+                QStringLiteral("An error occurred while importing the data file: ") +
+                cases[k].name + cases[k].says))
+                << shown[k].toStdString();
+        EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
+                                             "0 skipped")
+                                  .arg(bad));
     }
     // Row counts of the tables an import writes.
     static std::vector<int> table_counts() {
