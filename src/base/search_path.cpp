@@ -26,18 +26,34 @@ QString split_path_value(const QString& path_value) {
     return {};
 }
 
+namespace {
+
+// Whether `candidate` is an existing file; false with `failure` set when it
+// could not be looked at.
+bool candidate_exists(const QString& candidate, QString* failure) {
+    if (outside::file_exists(candidate)) return true;
+    if (failure) *failure = outside::lookup_failure(candidate);
+    return false;
+}
+
+bool failed(const QString* failure) { return failure && !failure->isEmpty(); }
+
+}  // namespace
+
 QString split_path_variable() { return split_path_value(QString::fromLocal8Bit(qgetenv("PATH"))); }
 
-int search_path_for_file(const QString& file_name, QString& full_path) {
+int search_path_for_file(const QString& file_name, QString& full_path, QString* failure) {
     full_path.clear();
+    if (failure) failure->clear();
     if (search_directories_count() == 0) split_path_variable();
     if (search_directories_count() == 0) return 0;
     for (const QString& dir : search_directories) {
         const QString candidate = dir + file_name;
-        if (outside::file_exists(candidate)) {
+        if (candidate_exists(candidate, failure)) {
             full_path = candidate;
             break;
         }
+        if (failed(failure)) break;
     }
     return static_cast<int>(full_path.size());
 }
@@ -53,17 +69,20 @@ QString c_library_folder() {
 
 QString usr_lib_folder() { return QStringLiteral("/usr/lib"); }
 
-QString locate_app_file(const QString& file_name) {
+QString locate_app_file(const QString& file_name, QString* failure) {
+    if (failure) failure->clear();
     const QStringList folders = {outside::program_folder(), c_library_folder(), usr_lib_folder(),
                                  QDir::currentPath()};
     for (const QString& f : folders) {
         const QString candidate = f + QLatin1Char('/') + file_name;
-        if (outside::file_exists(candidate)) return candidate;
+        if (candidate_exists(candidate, failure)) return candidate;
+        if (failed(failure)) return QString();
     }
     if (search_directories_count() == 0) split_path_variable();
     for (const QString& dir : search_directories) {
         const QString candidate = dir + file_name;
-        if (outside::file_exists(candidate)) return candidate;
+        if (candidate_exists(candidate, failure)) return candidate;
+        if (failed(failure)) return QString();
     }
     return QString();
 }

@@ -21,11 +21,14 @@ QString split_path_variable();
 QString split_path_value(const QString& path_value);
 
 // The first PATH directory that holds the file: returns the length of the
-// full path written to `full_path`, 0 when not found.
-int search_path_for_file(const QString& file_name, QString& full_path);
+// full path written to `full_path`, 0 when not found. A place that cannot be
+// looked at (the name too long, a loop of links) ends the search as not
+// found, with the system's description in `failure` when one is given.
+int search_path_for_file(const QString& file_name, QString& full_path, QString* failure = nullptr);
 
-// Program folder, system folder, library folder, current folder, then PATH.
-QString locate_app_file(const QString& file_name);
+// Program folder, system folder, library folder, current folder, then PATH;
+// a failed look ends the search as above.
+QString locate_app_file(const QString& file_name, QString* failure = nullptr);
 
 // Asks the numerical library's FINDFILEINPATH, falling back to
 // search_path_for_file when that call fails. Returns > 0 when found; the

@@ -47,18 +47,20 @@ void get_numerical_library_version(int& first, int& second, int& third) {
 
 int ProcessInfo(const QString&, QStringList& modules) {
     modules.clear();
+    if (outside::get_os_platform() != 2) return -1;
     for (const QString& m : outside::loaded_modules()) modules << m;
     return modules.isEmpty() ? -1 : 0;
 }
 
-QString locate_system_file(const SystemFileRow& row) {
+QString locate_system_file(const SystemFileRow& row, QString* failure) {
+    if (failure) failure->clear();
     // A library this process has loaded is reported where it was loaded from.
     for (const QString& m : outside::loaded_modules()) {
         const QString file = QFileInfo(m).fileName();
         if (file == row.name || file.startsWith(row.name + QLatin1Char('.'))) return m;
     }
-    const QString direct = locate_app_file(row.name);
-    if (!direct.isEmpty()) return direct;
+    const QString direct = locate_app_file(row.name, failure);
+    if (!direct.isEmpty() || (failure && !failure->isEmpty())) return direct;
     // A versioned file in the system's library folder (libproj.so.25 ...).
     for (const QString& folder : {c_library_folder(), usr_lib_folder()}) {
         const QStringList hits =
@@ -68,8 +70,29 @@ QString locate_system_file(const SystemFileRow& row) {
     return QString();
 }
 
-QStringList system_files_report(const LibraryVersionQuery& library_version) {
-    QStringList lines;
+namespace {
+
+// " DLL is loaded", or the outcome of a test load of the library at `path`,
+// which is released again before this returns.
+QString library_load_state(const SystemFileRow& row, const QString& path, QStringList& messages) {
+    if (outside::module_loaded(path)) return QStringLiteral(" DLL is loaded");
+    QString error;
+    void* handle = outside::test_load_library(path, error);
+    if (!handle) {
+        messages << QStringLiteral(" Loadlib error return for ") + row.name +
+                        QStringLiteral(" : ") + error;
+        return QStringLiteral(" DLL cannot be loaded");
+    }
+    outside::free_library(handle);
+    return QStringLiteral(" DLL can be loaded");
+}
+
+}  // namespace
+
+SystemFilesReport system_files_report(const LibraryVersionQuery& library_version,
+                                      const std::vector<SystemFileRow>& files) {
+    SystemFilesReport report;
+    QStringList& lines = report.lines;
     const QString program =
         QCoreApplication::instance()
             ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
@@ -92,12 +115,19 @@ QStringList system_files_report(const LibraryVersionQuery& library_version) {
         lines << QStringLiteral("QND DLL version %1.%2").arg(b).arg(c);
 
     int group = 0;
-    for (const SystemFileRow& row : system_file_table()) {
+    for (const SystemFileRow& row : files) {
         if (row.group != group) {
             lines << QString();
             group = row.group;
         }
-        const QString path = locate_system_file(row).trimmed();
+        QString failure;
+        const QString path = locate_system_file(row, &failure).trimmed();
+        if (!failure.isEmpty()) {
+            // The report stops at a file that could not be looked for.
+            report.messages << QStringLiteral("An error occurred while locating the file: ") +
+                                   row.name + QLatin1Char(' ') + failure;
+            return report;
+        }
         if (path.isEmpty()) {
             lines << row.name + QStringLiteral("    File not found");
             continue;
@@ -107,23 +137,19 @@ QStringList system_files_report(const LibraryVersionQuery& library_version) {
         line += version.isEmpty() ? QStringLiteral(" Version:  N/A")
                                   : QStringLiteral(" Version:  ") + version;
         line += QStringLiteral(" Size:  ") + QString::number(QFileInfo(path).size());
-        const bool loaded = outside::module_loaded(path);
         if (row.control) {
-            if (loaded) line += QStringLiteral(" OCX is loaded");
+            if (outside::module_loaded(path)) line += QStringLiteral(" OCX is loaded");
         } else {
-            // Only this process is asked; nothing is loaded to test it.
-            line +=
-                loaded ? QStringLiteral(" DLL is loaded") : QStringLiteral(" DLL is not loaded");
+            line += library_load_state(row, path, report.messages);
         }
         lines << line;
     }
 
-    QStringList modules;
-    if (ProcessInfo(program, modules) == 0) {
+    if (ProcessInfo(program, report.modules) == 0) {
         lines << QString() << QStringLiteral("Program Modules for ") + program << QString();
-        lines << modules;
+        lines << report.modules;
     }
-    return lines;
+    return report;
 }
 
 }  // namespace base

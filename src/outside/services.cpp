@@ -1,8 +1,11 @@
 #include "outside/services.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -335,6 +339,35 @@ bool module_loaded(const QString& path) {
         if (m == path || (!want.isEmpty() && QFileInfo(m).canonicalFilePath() == want)) return true;
     }
     return false;
+}
+
+int get_os_platform() {
+    struct utsname u {};
+    if (::uname(&u) != 0) return 0;
+    return std::strcmp(u.sysname, "Linux") == 0 ? 2 : 1;
+}
+
+void* test_load_library(const QString& path, QString& error) {
+    error.clear();
+    ::dlerror();  // forget an older failure
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = why ? QString::fromLocal8Bit(why) : QStringLiteral("unknown failure");
+    }
+    return handle;
+}
+
+void free_library(void* handle) {
+    if (handle) ::dlclose(handle);
+}
+
+QString lookup_failure(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) return QString();
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR || e == EACCES) return QString();
+    return QString::fromLocal8Bit(std::strerror(e));
 }
 
 }  // namespace outside

@@ -64,4 +64,20 @@ std::vector<QString> loaded_modules();
 // loads anything.
 bool module_loaded(const QString& path);
 
+// The platform identifier, from the running kernel's name (uname): 2 for
+// Linux, whose /proc/self/maps gives the module list; 1 for another kernel;
+// 0 when the kernel cannot be asked.
+int get_os_platform();
+
+// A test load of the library at `path` (lazy binding, symbols kept local):
+// its handle, or nullptr when it cannot be loaded, `error` then holding the
+// loader's reason. Every handle goes back through free_library.
+void* test_load_library(const QString& path, QString& error);
+void free_library(void* handle);
+
+// Why `path` could not be looked at: the system's description of a failure
+// (a name too long, a loop of links, ...); empty when the file is there or
+// simply is not, or lies where this user may not look.
+QString lookup_failure(const QString& path);
+
 }  // namespace outside

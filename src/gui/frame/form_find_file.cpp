@@ -109,7 +109,16 @@ void Form_find_file::Command_find_file_in_path_Click(int index) {
             if (!undefined.isEmpty()) outside::message_box(undefined, outside::vbOKOnly);
         }
         QString buffer(256, QLatin1Char(' '));
-        if (base::find_file_in_path(name, buffer) <= 0) return;
+        if (base::find_file_in_path(name, buffer) <= 0) {
+            // Not found; say so when the name could not be looked for at all.
+            QString full, failure;
+            base::search_path_for_file(name, full, &failure);
+            if (!failure.isEmpty())
+                outside::message_box(
+                    QStringLiteral("An error occurred while locating the file: ") + failure,
+                    outside::vbOKOnly);
+            return;
+        }
         Text_file_path->setPlainText(buffer);
         Text_version->setText(base::get_file_version(outside::trim_at_nul(buffer).trimmed()));
     } else {
@@ -117,8 +126,12 @@ void Form_find_file::Command_find_file_in_path_Click(int index) {
         Text_file_path->hide();
         Label_version->hide();
         Text_version->hide();
-        RichText_file_path->setPlainText(base::system_files_report().join(QLatin1Char('\n')));
+        const base::SystemFilesReport report = base::system_files_report();
+        List_DLL->clear();
+        List_DLL->addItems(report.modules);
+        RichText_file_path->setPlainText(report.lines.join(QLatin1Char('\n')));
         place_for_report(true);
+        outside::show_messages(report.messages);
     }
 }
 

@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/memory_status.h"
 #include "base/search_path.h"
@@ -21,6 +24,7 @@
 #include "gui/frame/form_memmax.h"
 #include "gui_test_env.h"
 #include "outside/numlib_binding.h"
+#include "outside/services.h"
 #include "outside/settings_store.h"
 #include "outside/units.h"
 
@@ -103,7 +107,7 @@ TEST_F(Diagnostics, LookupTakesTheFirstFolderThatHoldsTheFile) {
     int major = 9, minor = 9, revision = 9;
     get_numerical_library_version(major, minor, revision);
     EXPECT_EQ(major, 0);
-    EXPECT_EQ(system_files_report()[3],
+    EXPECT_EQ(system_files_report().lines[3],
               "QND DLL version not found. You need to install the latest version.");
     outside::reset_numlib_binding();
     get_numerical_library_version(major, minor, revision);
@@ -175,7 +179,8 @@ TEST(SystemReport, VersionComesFromTheLibraryFileName) {
 
 TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
     qputenv("PELORIN_PROGRAM_FOLDER", PELORIN_BIN_DIR);
-    const QStringList without = system_files_report([](int& a, int& b, int& c) { a = b = c = 0; });
+    const QStringList without =
+        system_files_report([](int& a, int& b, int& c) { a = b = c = 0; }).lines;
     ASSERT_GE(without.size(), 5);
     EXPECT_TRUE(without[0].startsWith("System files for ")) << without[0].toStdString();
     EXPECT_TRUE(without[0].contains(" Version 2.1.")) << without[0].toStdString();
@@ -184,10 +189,10 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
     EXPECT_EQ(without[3], "QND DLL version not found. You need to install the latest version.");
 
     const QStringList with = system_files_report([](int& a, int& b, int& c) {
-        a = 1;
-        b = 2;
-        c = 7;
-    });
+                                 a = 1;
+                                 b = 2;
+                                 c = 7;
+                             }).lines;
     EXPECT_EQ(with[3], "QND DLL version 2.7");
 
     const QString numlib = QString(PELORIN_BIN_DIR) + "/" + PELORIN_NUMLIB_NAME;
@@ -198,7 +203,8 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
             numlib_seen = true;
             EXPECT_TRUE(line.contains(" Size:  " + QString::number(QFileInfo(numlib).size())))
                 << line.toStdString();
-            EXPECT_TRUE(line.endsWith(" DLL is not loaded") || line.endsWith(" DLL is loaded"));
+            EXPECT_TRUE(line.endsWith(" DLL can be loaded") || line.endsWith(" DLL is loaded"))
+                << line.toStdString();
         }
         if (line.startsWith("libQt6Core.so    Path:  ")) {
             qt_seen = true;
@@ -211,6 +217,92 @@ TEST(SystemReport, ListsOwnLibrariesWithPathVersionSizeAndLoadState) {
     EXPECT_TRUE(
         with.contains("Program Modules for " +
                       QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+}
+
+namespace {
+
+bool fixture_mapped(const QString& name) {
+    const std::vector<QString> modules = outside::loaded_modules();
+    return std::any_of(modules.begin(), modules.end(),
+                       [&](const QString& m) { return m.contains(name); });
+}
+
+// Points the program folder at `folder` for the fixture's lifetime.
+struct ProgramFolder {
+    explicit ProgramFolder(const QString& folder) : saved(qgetenv("PELORIN_PROGRAM_FOLDER")) {
+        qputenv("PELORIN_PROGRAM_FOLDER", folder.toLocal8Bit());
+    }
+    ~ProgramFolder() { qputenv("PELORIN_PROGRAM_FOLDER", saved); }
+    QByteArray saved;
+};
+
+const LibraryVersionQuery kNoLibraryVersion = [](int& a, int& b, int& c) { a = b = c = 0; };
+
+}  // namespace
+
+TEST(SystemReport, TestLoadsLibrariesNotLoadedAndReleasesThem) {
+    const QString dir = testenv::temp_dir() + "/loads";
+    QDir().mkpath(dir);
+    const QString good = dir + "/libpelorin_loadable.so";
+    const QString control = dir + "/libpelorin_control.so";
+    QFile::remove(good);
+    QFile::remove(control);
+    ASSERT_TRUE(QFile::copy(PELORIN_LOADABLE_LIBRARY, good));
+    ASSERT_TRUE(QFile::copy(PELORIN_LOADABLE_LIBRARY, control));
+    const QString text = make_file(dir, "libnot_a_library.so", 14);
+    ProgramFolder folder(dir);
+    ASSERT_FALSE(fixture_mapped("libpelorin_loadable.so"));
+
+    const SystemFilesReport report =
+        system_files_report(kNoLibraryVersion, {{"libpelorin_loadable.so", false, 1},
+                                                {"libnot_a_library.so", false, 1},
+                                                {"libQt6Core.so", false, 2},
+                                                {"libpelorin_control.so", true, 3},
+                                                {"libpelorin_absent.so", false, 3}});
+    const QString size = QString::number(QFileInfo(good).size());
+    const QStringList rows = report.lines.mid(4, 8);
+    EXPECT_EQ(rows[0], "");
+    EXPECT_EQ(rows[1], "libpelorin_loadable.so    Path:  " + good +
+                           " Version:  N/A Size:  " + size + " DLL can be loaded");
+    EXPECT_EQ(rows[2], "libnot_a_library.so    Path:  " + text +
+                           " Version:  N/A Size:  14 DLL cannot be loaded");
+    EXPECT_EQ(rows[3], "");
+    EXPECT_TRUE(rows[4].startsWith("libQt6Core.so    Path:  /")) << rows[4].toStdString();
+    EXPECT_TRUE(rows[4].endsWith(" DLL is loaded")) << rows[4].toStdString();
+    EXPECT_EQ(rows[5], "");
+    // A control is never test-loaded: no load state when it is not loaded.
+    EXPECT_EQ(rows[6],
+              "libpelorin_control.so    Path:  " + control + " Version:  N/A Size:  " + size);
+    EXPECT_EQ(rows[7], "libpelorin_absent.so    File not found");
+
+    // The loader's reason for the file that is no library is told once.
+    ASSERT_EQ(report.messages.size(), 1);
+    const QString prefix = " Loadlib error return for libnot_a_library.so : ";
+    EXPECT_TRUE(report.messages[0].startsWith(prefix)) << report.messages[0].toStdString();
+    EXPECT_TRUE(report.messages[0].mid(prefix.size()).contains(text))
+        << report.messages[0].toStdString();
+
+    // Released again: neither fixture is left in the process.
+    EXPECT_FALSE(fixture_mapped("libpelorin_loadable.so"));
+    EXPECT_FALSE(fixture_mapped("libpelorin_control.so"));
+    EXPECT_TRUE(report.lines.contains(
+        "Program Modules for " +
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+    EXPECT_FALSE(report.modules.isEmpty());
+}
+
+TEST(SystemReport, StopsAtAFileThatCannotBeLookedFor) {
+    ProgramFolder folder(testenv::temp_dir());
+    const QString too_long = QString(300, 'a') + ".so";
+    const SystemFilesReport report = system_files_report(
+        kNoLibraryVersion,
+        {{"libQt6Core.so", false, 1}, {too_long, false, 1}, {"libQt6Gui.so", false, 2}});
+    ASSERT_EQ(report.messages.size(), 1);
+    EXPECT_EQ(report.messages[0], "An error occurred while locating the file: " + too_long + " " +
+                                      QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    // The rows before it stand; nothing after it is written.
+    ASSERT_EQ(report.lines.size(), 6);
+    EXPECT_TRUE(report.lines[5].startsWith("libQt6Core.so    Path:  "));
 }
 
 TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
@@ -230,6 +322,15 @@ TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     EXPECT_TRUE(f.Text_file_path->toPlainText().isEmpty());
     EXPECT_TRUE(f.Text_version->text().isEmpty());
 
+    // A name no folder can hold is told, not taken for "not found".
+    script().message_answers.push_back(outside::vbOK);
+    f.Text_file_name->setText(QString(300, 'n'));
+    f.Command_find_file_in_path[0]->click();
+    EXPECT_EQ(script().messages(),
+              std::vector<QString>{"An error occurred while locating the file: " +
+                                   QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))});
+    EXPECT_TRUE(f.Text_file_path->toPlainText().isEmpty());
+
     f.Text_file_name->setText(" libthing.so.3.1 ");
     f.Command_find_file_in_path[0]->click();
     EXPECT_EQ(f.Text_file_path->toPlainText(), dir + "/libthing.so.3.1");
@@ -242,6 +343,8 @@ TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     EXPECT_FALSE(f.RichText_file_path->isHidden());
     EXPECT_TRUE(f.Text_file_path->isHidden());
     EXPECT_TRUE(f.RichText_file_path->toPlainText().startsWith("System files for "));
+    EXPECT_GT(f.List_DLL->count(), 0);  // the module list behind the report's last section
+    EXPECT_TRUE(f.grab().save(testenv::screenshot_file("check_file_path_report.png")));
     // The report shows whole: no field over it, every line and every row
     // inside the box, the buttons below it and inside the window.
     EXPECT_TRUE(f.Text_version->isHidden());
@@ -269,8 +372,8 @@ TEST_F(Diagnostics, AboutBoxVersionAndSystemInfoProgram) {
     frmAbout about;
     // The program is version 2.01 build 3.
     EXPECT_EQ(about.lblVersion->text(), "Version 2.1.3");
-    EXPECT_TRUE(base::system_files_report().value(0).contains(" Version 2.1.3 "))
-        << base::system_files_report().value(0).toStdString();
+    EXPECT_TRUE(base::system_files_report().lines.value(0).contains(" Version 2.1.3 "))
+        << base::system_files_report().lines.value(0).toStdString();
 
     QStringList started;
     start_detached_program = [&](const QString& p) {
