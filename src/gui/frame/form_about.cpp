@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "outside/dialogs.h"
 #include "outside/services.h"
@@ -17,22 +18,39 @@ namespace frame {
 
 using outside::twips_rect;
 
-std::function<bool(const QString&)> start_detached_program = [](const QString& program) {
-    return QProcess::startDetached(program, {});
-};
-
 QString about_version_text(int major, int minor, int revision) {
     return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
 }
 
+const QStringList& system_info_programs() {
+    static const QStringList programs = {
+        QStringLiteral("hardinfo2"),
+        QStringLiteral("hardinfo"),
+        QStringLiteral("gnome-system-monitor"),
+        QStringLiteral("plasma-systemmonitor"),
+        QStringLiteral("ksysguard"),
+        QStringLiteral("mate-system-monitor"),
+        QStringLiteral("xfce4-taskmanager"),
+        QStringLiteral("lxtask"),
+    };
+    return programs;
+}
+
+QString find_system_info_program() {
+    const QString named = outside::get_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
+                                               QString::fromLatin1(kSystemInfoKey), QString());
+    if (!named.isEmpty()) return named;
+    for (const QString& name : system_info_programs()) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty()) return found;
+    }
+    return QString();
+}
+
 void StartSysInfo() {
-    const QString program =
-        outside::get_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),
-                             QString::fromLatin1(kSystemInfoKey), QString());
-    const QFileInfo fi(program);
-    if (!program.isEmpty() && fi.isAbsolute() && fi.isFile() && fi.isExecutable() &&
-        start_detached_program(fi.absoluteFilePath()))
-        return;
+    const QString program = find_system_info_program();
+    // Only a full path is started: nothing is looked up in the current folder.
+    if (QFileInfo(program).isAbsolute() && QProcess::startDetached(program, {})) return;
     outside::message_box(QStringLiteral("System Information Is Unavailable At This Time"),
                          outside::vbOKOnly);
 }

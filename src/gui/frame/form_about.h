@@ -1,9 +1,9 @@
-// The about box: title, version, a notice, and a button that starts a system
-// information program when the user's settings name one.
+// The about box: title, version, a notice, and a button that starts the
+// desktop's system information program.
 #pragma once
 
 #include <QDialog>
-#include <functional>
+#include <QStringList>
 
 class QFrame;
 class QLabel;
@@ -30,16 +30,22 @@ class frmAbout : public QDialog {
     void Command_Done_Click();
 };
 
-// The settings key (section "Pelorin") naming the system information program.
+// The settings key (section "Pelorin" of "Quendra") that names the system
+// information program by its full path.
 inline constexpr const char* kSystemInfoKey = "SystemInfoProgram";
 
-// Starts the system information program named in the per-user settings when
-// that file exists and is executable; otherwise shows "System Information Is
-// Unavailable At This Time". Nothing named by outside data is started.
-void StartSysInfo();
+// The desktop programs that System Info looks for along the PATH, in this
+// order, when the settings name none.
+const QStringList& system_info_programs();
 
-// How a program is started (detached, no shell); tests replace it.
-extern std::function<bool(const QString& program)> start_detached_program;
+// The program System Info starts: the one the settings name, else the first
+// of system_info_programs() found on the PATH; empty when there is none.
+QString find_system_info_program();
+
+// Starts that program on its own (the about box does not wait for it). With
+// none, or when it cannot be started, shows "System Information Is
+// Unavailable At This Time" (OK only).
+void StartSysInfo();
 
 // "Version 2.1.3" for version 2.1.3.
 QString about_version_text(int major, int minor, int revision);

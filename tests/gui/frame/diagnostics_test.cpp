@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -367,42 +369,104 @@ TEST_F(Diagnostics, FindFileDialogLooksUpTheTypedName) {
     EXPECT_EQ(f.size(), QSize(outside::twips_to_pixels(12000), outside::twips_to_pixels(3780)));
 }
 
-TEST_F(Diagnostics, AboutBoxVersionAndSystemInfoProgram) {
+TEST_F(Diagnostics, AboutBoxShowsTheProgramsVersion) {
     EXPECT_EQ(about_version_text(2, 1, 3), "Version 2.1.3");
     frmAbout about;
     // The program is version 2.01 build 3.
     EXPECT_EQ(about.lblVersion->text(), "Version 2.1.3");
     EXPECT_TRUE(base::system_files_report().lines.value(0).contains(" Version 2.1.3 "))
         << base::system_files_report().lines.value(0).toStdString();
-
-    QStringList started;
-    start_detached_program = [&](const QString& p) {
-        started << p;
-        return true;
-    };
-
-    // Nothing named: the documented message, nothing started.
-    script().message_answers.push_back(outside::vbOK);
-    about.Command_SystemInfo->click();
-    // Named but missing, or not a program: the same.
-    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, "/no/such/program");
-    script().message_answers.push_back(outside::vbOK);
-    about.Command_SystemInfo->click();
-    EXPECT_EQ(script().messages(),
-              (std::vector<QString>{"System Information Is Unavailable At This Time",
-                                    "System Information Is Unavailable At This Time"}));
-    EXPECT_TRUE(started.isEmpty());
-
-    // Named and executable: started, no message.
-    const QString prog = make_file(testenv::temp_dir() + "/bin", "sysinfo");
-    QFile::setPermissions(prog, QFile::ReadOwner | QFile::ExeOwner);
-    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, prog);
-    about.Command_SystemInfo->click();
-    EXPECT_EQ(started, QStringList{prog});
-    EXPECT_EQ(script().messages().size(), 2u);
-
     about.Command_memory_status->click();  // no action
-    EXPECT_EQ(script().shown.size(), 2u);
+    EXPECT_TRUE(script().shown.empty());
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(about.grab().save(testenv::screenshot_file("about_box.png")));
+}
+
+namespace {
+
+// Waits a short while for a started program's record; its text, or empty.
+QString wait_for_record(const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll();
+            if (text.endsWith('\n')) return QString::fromUtf8(text).trimmed();
+        }
+        QThread::msleep(10);
+    }
+    return QString();
+}
+
+}  // namespace
+
+TEST_F(Diagnostics, SystemInfoStartsTheNamedOrFirstFoundProgram) {
+    const QString bin = testenv::temp_dir() + "/sysinfo_bin";
+    const QString elsewhere = testenv::temp_dir() + "/sysinfo_elsewhere";
+    const QString record = testenv::temp_dir() + "/sysinfo_started";
+    QDir(bin).removeRecursively();
+    QDir().mkpath(bin);
+    QDir().mkpath(elsewhere);
+    // A program that notes its name in `record` when it runs.
+    auto program = [&](const QString& path, const QString& first_line, bool runnable) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write((first_line + "\necho " + QFileInfo(path).fileName() + " >> " + record + "\n")
+                    .toUtf8());
+        f.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                        (runnable ? QFile::ExeOwner : QFile::Permissions()));
+    };
+    const QByteArray saved_path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit());
+    frmAbout about;
+    about.show();
+    auto click = [&] {
+        QFile::remove(record);
+        about.Command_SystemInfo->click();
+    };
+    const QString unavailable = "System Information Is Unavailable At This Time";
+
+    // Nothing on the PATH: the message, OK only, and the box stays open.
+    script().message_answers.push_back(outside::vbOK);
+    click();
+    ASSERT_EQ(script().shown.size(), 1u);
+    EXPECT_EQ(script().shown[0].text, unavailable);
+    EXPECT_EQ(script().shown[0].style, outside::vbOKOnly);
+    EXPECT_TRUE(about.isVisible());
+
+    // The first program of the list found on the PATH is started; one
+    // without the run bit is passed over.
+    program(bin + "/hardinfo", "#!/bin/sh", false);
+    program(bin + "/gnome-system-monitor", "#!/bin/sh", true);
+    program(bin + "/xfce4-taskmanager", "#!/bin/sh", true);
+    EXPECT_EQ(find_system_info_program(), bin + "/gnome-system-monitor");
+    click();
+    EXPECT_EQ(wait_for_record(record), "gnome-system-monitor");
+
+    // The settings' program comes before the PATH.
+    program(elsewhere + "/my-sysinfo", "#!/bin/sh", true);
+    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, elsewhere + "/my-sysinfo");
+    click();
+    EXPECT_EQ(wait_for_record(record), "my-sysinfo");
+    EXPECT_EQ(script().shown.size(), 1u);
+
+    // A program that cannot start, named or found, gives the message; the
+    // search does not go on past it.
+    outside::save_setting("Quendra", "Pelorin", kSystemInfoKey, elsewhere + "/missing");
+    script().message_answers.push_back(outside::vbOK);
+    click();
+    outside::delete_setting("Quendra", "Pelorin", kSystemInfoKey);
+    program(bin + "/hardinfo", "#!/no/such/interpreter", true);
+    EXPECT_EQ(find_system_info_program(), bin + "/hardinfo");
+    script().message_answers.push_back(outside::vbOK);
+    click();
+    EXPECT_EQ(script().messages(), (std::vector<QString>(3, unavailable)));
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_FALSE(QFile::exists(record));
+    qputenv("PATH", saved_path);
 }
 
 TEST(MemoryWindow, TestStopsAtItsBoundAndResetFreesTheBlocks) {
