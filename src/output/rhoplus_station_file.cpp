@@ -35,7 +35,7 @@ QString pattern(int decimals, bool scientific = false) {
 }
 
 QString data_row(const RhoplusDataRow& r) {
-    return rhoplus_field(r.frequency, 4, 10) + rhoplus_field(r.resistivity, 2, 12) +
+    return rhoplus_field(r.frequency, 4, 10, true) + rhoplus_field(r.resistivity, 2, 12) +
            rhoplus_field(r.resistivity_error, 2, 10) + rhoplus_field(r.phase, 2, 10) +
            rhoplus_field(r.phase_error, 2, 10) +
            QLatin1String(r.resistivity_used > 0.5f ? " 1" : " 0") +
@@ -159,22 +159,20 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
     return out;
 }
 
-QString rhoplus_field(float value, int decimals, int width) {
-    if (std::isfinite(value) && value != 0.0f) {
-        // The pattern shows decimals + exponent + 1 significant digits;
-        // below two, take the decimals for three.
-        const int shown = decimals + decimal_exponent(value) + 1;
-        if (shown < 2) decimals += 3 - shown;
-    }
+QString rhoplus_field(float value, int decimals, int width, bool line_start) {
+    const int room = line_start ? width : width - 1;
+    const bool scaled = std::isfinite(value) && value != 0.0f;
+    const int exponent = scaled ? decimal_exponent(value) : 0;
+    // The pattern shows decimals + exponent + 1 significant digits; below
+    // two, take the decimals for three.
+    if (scaled && decimals + exponent + 1 < 2) decimals += 3 - (decimals + exponent + 1);
     QString text = base::format_number(value, pattern(decimals));
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype whole = point < 0 ? text.size() : point;
-    if (whole > width) {
-        for (int d = std::max(0, width - 7); d >= 0; --d) {
-            text = base::format_number(value, pattern(d, true));
-            if (text.size() <= width) break;
-        }
-    }
+    for (int d = decimals - 1; text.size() > room && d >= 1 && (!scaled || d + exponent + 1 >= 2);
+         --d)
+        text = base::format_number(value, pattern(d));
+    // "d.", the decimals and "E+00" with a sign: room - 6 decimals at most.
+    for (int d = room - 6; text.size() > room && d >= 1; --d)
+        text = base::format_number(value, pattern(d, true));
     return base::pad_to_width(text, width);
 }
 
@@ -192,7 +190,7 @@ QByteArray rhoplus_station_file_text(const QString& base_name, std::int32_t surf
     t += QStringLiteral("    0") + kEol;
     t += kEol;
     for (const float f : rows.task_frequencies)
-        t += rhoplus_field(f, 4, 10) + QStringLiteral(" rho  phi") + kEol;
+        t += rhoplus_field(f, 4, 10, true) + QStringLiteral(" rho  phi") + kEol;
     t += QStringLiteral("    0") + kEol;
     return t.toUtf8();
 }

@@ -18,8 +18,11 @@
 // A data row: frequency (10, "0.0000"), resistivity (12, "0.00"), its error
 // (10, "0.00"), phase (10, "0.00"), phase error (10, "0.00"), resistivity
 // and phase use flags (" 1" or " 0"). Numbers are right-aligned in their
-// fields; a longer text keeps its first characters, so 100000 Hz is written
-// "100000.000".
+// fields, and every value after the first of a line keeps at least one blank
+// before it: a reader of the columns and a reader that splits at blanks
+// (rho+) take the same numbers. A value too wide for that loses decimals,
+// rounded (100000 Hz is written "100000.000"), or is written in scientific
+// form (a resistivity of 1E10 as "1.00000E+10").
 #pragma once
 
 #include <QByteArray>
@@ -72,13 +75,18 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
                                         const reduction::MasterFrequencyList& master,
                                         const RhoplusSettings& settings);
 
-// One number in a fixed field: the display pattern with `decimals`
-// decimals, right-aligned to `width` and cut to it. A positive value that
-// the pattern would show with less than two significant digits gets the
-// decimals for three (0.001 with two decimals: "0.00100"), and a value whose
-// whole part does not fit the field is written in scientific form, so the
-// field always reads back as the value it holds.
-QString rhoplus_field(float value, int decimals, int width);
+// One number in a fixed field of `width` characters: the display pattern
+// with `decimals` decimals, right-aligned. The text leaves at least one blank
+// before it, so that it never runs into the value before it; only a field
+// at the start of a line (`line_start`) may be filled. A positive value
+// that the pattern would show with less than two significant digits gets
+// the decimals for three (0.001 with two decimals: "0.00100"). A text too
+// wide for its room loses decimals, rounded, while it keeps a decimal point
+// and two significant digits; otherwise it is written in scientific form
+// with as many decimals as fit. The text always holds a decimal point (a
+// fixed-format reader would otherwise place one), so the field reads back as
+// the value it shows.
+QString rhoplus_field(float value, int decimals, int width, bool line_start = false);
 
 // The whole file for `base_name` (its root line) and `surface`.
 QByteArray rhoplus_station_file_text(const QString& base_name, std::int32_t surface,

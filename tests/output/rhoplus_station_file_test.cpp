@@ -336,21 +336,89 @@ TEST(RhoplusStationFile, FieldsReadBackAsTheirValues) {
     struct Case {
         float value;
         int decimals, width;
+        bool line_start;
         const char* text;
     } const cases[] = {
-        {100000, 4, 10, "100000.000"},      // cut to the field: decimals lost only
-        {10000, 4, 10, "10000.0000"},       // just fits
-        {0.1f, 4, 10, "    0.1000"},        //
-        {0.00015f, 4, 10, "  0.000150"},    // one digit under the pattern: three digits
-        {0.001f, 2, 12, "     0.00100"},    // the resistivity floor
-        {0.1f, 2, 10, "      0.10"},        // two digits under the pattern: as it is
-        {-5, 2, 10, "     -5.00"},          //
-        {0, 2, 10, "      0.00"},           //
-        {1.5e10f, 2, 10, " 1.500E+10"},     // whole part too wide: scientific
-        {-2.5e11f, 2, 12, "-2.50000E+11"},  //
+        {100000, 4, 10, true, "100000.000"},       // first on its line: fills the field
+        {10000, 4, 10, true, "10000.0000"},        // just fits
+        {10000, 4, 10, false, " 10000.000"},       // after a value: a blank before it
+        {0.1f, 4, 10, false, "    0.1000"},        //
+        {0.00015f, 4, 10, false, "  0.000150"},    // one digit under the pattern: three digits
+        {0.001f, 2, 12, false, "     0.00100"},    // the resistivity floor
+        {0.1f, 2, 10, false, "      0.10"},        // two digits under the pattern: as it is
+        {-5, 2, 10, false, "     -5.00"},          //
+        {0, 2, 10, false, "      0.00"},           //
+        {999999.5f, 2, 10, false, " 999999.50"},   // the widest that keeps its decimals
+        {1234567.0f, 2, 10, false, " 1234567.0"},  // one decimal less
+        {-12345678, 2, 10, false, " -1.23E+07"},   // no room for a point: scientific
+        {1e10f, 2, 12, false, " 1.00000E+10"},     //
+        {1.5e10f, 2, 10, false, " 1.500E+10"},     //
+        {-2.5e11f, 2, 12, false, " -2.5000E+11"},  //
+        {1e-30f, 2, 10, false, " 1.000E-30"},      // too small for the field's decimals
     };
     for (const Case& c : cases)
-        EXPECT_EQ(output::rhoplus_field(c.value, c.decimals, c.width), c.text) << c.value;
+        EXPECT_EQ(output::rhoplus_field(c.value, c.decimals, c.width, c.line_start), c.text)
+            << c.value;
+}
+
+TEST(RhoplusStationFile, WideValuesKeepABlankAndReadTheSameByColumnsAndByBlanks) {
+    // Values too wide for their columns: a resistivity of 1E10 (its error
+    // raised to the 4 % floor, 4E8), errors of a million and more, a
+    // frequency that fills its column, beside an ordinary row.
+    const auto record = record_of({
+        {1, 1e10f, 45, 1e6f, 2},
+        {10, 100, 45, 2.5e6f, 1.5e6f},
+        {1000, 100, 45, 4, 2},
+        {100000, 123456789.0f, -179.99f, 1234567.0f, 2},
+    });
+    const RhoplusStationRows rows =
+        output::rhoplus_station_rows(record, true, true, true, 1, master_of(record), {});
+    ASSERT_EQ(rows.rows.size(), 4u);
+    const QString folder = fresh_folder();
+    ASSERT_TRUE(
+        output::write_rhoplus_station_rows(folder, QStringLiteral("wide"), 1, rows).written);
+    const QList<QByteArray> lines = bytes_of(folder + "wide.dat").split('\n');
+    ASSERT_GT(lines.size(), 11);
+    // The ordinary row keeps the fixed layout.
+    EXPECT_EQ(lines[9], " 1000.0000      100.00      4.00     45.00      2.00 1 1\r");
+
+    // Split at blanks, every row gives its seven values, each the row's.
+    std::vector<RhoplusDataRow> by_blanks;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray& line = lines[7 + i];
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(line.size(), 57);  // 56 characters and the CR
+        const QList<QByteArray> tokens = line.simplified().split(' ');
+        ASSERT_EQ(tokens.size(), 7);
+        float v[7];
+        for (int k = 0; k < 7; ++k) v[k] = tokens[k].toFloat();
+        const RhoplusDataRow& r = rows.rows[static_cast<size_t>(i)];
+        const float want[] = {r.frequency,   r.resistivity,      r.resistivity_error, r.phase,
+                              r.phase_error, r.resistivity_used, r.phase_used};
+        for (int k = 0; k < 7; ++k)
+            EXPECT_NEAR(v[k], want[k], 1e-5 * std::fabs(want[k]) + 0.005) << "value " << k + 1;
+        by_blanks.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], M, M});
+    }
+
+    // RHOPLUS reads the columns of the same file: the same numbers.
+    int source = 1, count = 4, surface = 1, extra = 0, flag = -1;
+    float model[128]{};
+    float target = 0, achieved = 0;
+    std::vector<RhoplusDataRow> by_columns(4);
+    const auto call =
+        output::call_RHOPLUS(folder, QStringLiteral("wide"), source, count, by_columns.data(),
+                             surface, extra, model, target, achieved, flag);
+    ASSERT_TRUE(call) << call.error.toStdString();
+    ASSERT_EQ(flag, 0);
+    for (size_t i = 0; i < 4; ++i) {
+        const RhoplusDataRow& a = by_columns[i];
+        const RhoplusDataRow& b = by_blanks[i];
+        EXPECT_EQ((std::vector<float>{a.frequency, a.resistivity, a.resistivity_error, a.phase,
+                                      a.phase_error, a.resistivity_used, a.phase_used}),
+                  (std::vector<float>{b.frequency, b.resistivity, b.resistivity_error, b.phase,
+                                      b.phase_error, b.resistivity_used, b.phase_used}))
+            << "row " << i + 1;
+    }
 }
 
 TEST(RhoplusStationFile, StationsOfALineGetDistinctBaseNames) {
