@@ -259,8 +259,9 @@ void write_occam_mesh_file(int mode, const QString& path, int column_count, int 
 }
 
 void write_occam_model_file(const QString& path, const QString& model_name,
-                            std::vector<double>& block_widths, std::vector<int>& block_columns,
-                            int block_count, const std::vector<double>& layer_thicknesses,
+                            const QString& mesh_file, std::vector<double>& block_widths,
+                            std::vector<int>& block_columns, int block_count,
+                            const std::vector<double>& layer_thicknesses,
                             const std::vector<int>& layer_rows, int layer_count,
                             double binding_offset, double doubling_threshold, int& parameter_count,
                             int& status, QString& message) {
@@ -275,9 +276,9 @@ void write_occam_model_file(const QString& path, const QString& model_name,
     const std::vector<int> rows(layer_rows.begin(),
                                 layer_rows.begin() + std::min(layers, layer_rows.size()));
     long count = 0;
-    const std::string text =
-        f::format_model_file(model_name.toStdString(), block_widths, block_columns, thickness, rows,
-                             binding_offset, doubling_threshold, count);
+    const std::string text = f::format_model_file(model_name.toStdString(), mesh_file.toStdString(),
+                                                  block_widths, block_columns, thickness, rows,
+                                                  binding_offset, doubling_threshold, count);
     QString error;
     if (!write_bytes(full_path(path), text, error)) {
         message = QStringLiteral("An error occurred while creating the Occam model file: ") + error;

@@ -54,9 +54,12 @@ void write_occam_mesh_file(int mode, const QString& path, int column_count, int 
 // Writes the model file of a new run from one row of blocks and the layers,
 // merging blocks down the layers; returns the number of free parameters.
 // The block arrays are worked on (the caller does not use them afterwards).
+// The model names its mesh `mesh_file`: the mesh file's name exactly as it
+// was written beside the model.
 void write_occam_model_file(const QString& path, const QString& model_name,
-                            std::vector<double>& block_widths, std::vector<int>& block_columns,
-                            int block_count, const std::vector<double>& layer_thicknesses,
+                            const QString& mesh_file, std::vector<double>& block_widths,
+                            std::vector<int>& block_columns, int block_count,
+                            const std::vector<double>& layer_thicknesses,
                             const std::vector<int>& layer_rows, int layer_count,
                             double binding_offset, double doubling_threshold, int& parameter_count,
                             int& status, QString& message);

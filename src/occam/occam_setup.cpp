@@ -63,9 +63,63 @@ QString not_plain(const QString& what) {
 
 QString run_file_name() { return base::run_file_name(QString::fromLatin1(kOccamRunFileStem)); }
 
+// The run file's lines: it starts Occam2D in the run folder (where Occam2D
+// finds "startup"), passing on its own arguments. The program is the one
+// OCCAM2D names, else the first of "Occam2D" (the name the published
+// program builds under) and "occam2d" found on the PATH; when there is
+// none the file says so and fails.
+QStringList occam_run_file_lines() {
+#ifdef Q_OS_WIN
+    return {
+        QStringLiteral("@echo off"),
+        QStringLiteral("cd /d \"%~dp0\""),
+        QStringLiteral("if defined OCCAM2D (\"%OCCAM2D%\" %*) else (Occam2D %*)"),
+    };
+#else
+    return {
+        QStringLiteral("# Runs Occam2D on the startup file of this folder: the program OCCAM2D"),
+        QStringLiteral("# names when it is set, else Occam2D or occam2d from the PATH."),
+        QStringLiteral("runnable() { [ -f \"$1\" ] && [ -x \"$1\" ]; }"),
+        QStringLiteral("from=$(pwd)"),
+        QStringLiteral("CDPATH= cd -- \"$(dirname -- \"$0\")\" || exit 1"),
+        QStringLiteral("program="),
+        QStringLiteral("if [ -n \"$OCCAM2D\" ]; then"),
+        QStringLiteral("    case $OCCAM2D in"),
+        QStringLiteral("        /*) program=$OCCAM2D ;;"),
+        QStringLiteral("        */*) program=$from/$OCCAM2D ;;"),
+        QStringLiteral("        *) program=$(command -v \"$OCCAM2D\") ;;"),
+        QStringLiteral("    esac"),
+        QStringLiteral("    if ! runnable \"$program\"; then"),
+        QStringLiteral("        echo \"OCCAM2D names \\\"$OCCAM2D\\\", which is not a program that "
+                       "can be run.\" >&2"),
+        QStringLiteral("        exit 127"),
+        QStringLiteral("    fi"),
+        QStringLiteral("else"),
+        QStringLiteral("    for name in Occam2D occam2d; do"),
+        QStringLiteral("        found=$(command -v \"$name\") && runnable \"$found\" && {"),
+        QStringLiteral("            program=$found"),
+        QStringLiteral("            break"),
+        QStringLiteral("        }"),
+        QStringLiteral("    done"),
+        QStringLiteral("    if [ -z \"$program\" ]; then"),
+        QStringLiteral(
+            "        echo \"Occam2D was not found: neither Occam2D nor occam2d is on the "
+            "PATH. Put the program on the PATH, or set OCCAM2D to its path.\" >&2"),
+        QStringLiteral("        exit 127"),
+        QStringLiteral("    fi"),
+        QStringLiteral("fi"),
+        QStringLiteral("exec \"$program\" \"$@\""),
+    };
+#endif
+}
+
 QString station_text(double station) { return QString::fromStdString(f::format_fixed(station, 1)); }
 
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A file's name as the file system holds it: what a file of the run writes
+// to name another, so that Occam2D opens exactly the file written.
+std::string file_name_bytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // The names: every file of the run stays inside the run folder, and no two
 // files of the run share a name. Empty when they do.
@@ -225,6 +279,15 @@ double occam_phase_error(float phase, float phase_model, const OccamRunParameter
     return error;
 }
 
+double occam_datum_phase(double degrees) {
+    // fmod is exact and keeps the sign of its first argument: the remainder
+    // of (degrees - 135) lies in (-180, 180); brought into (-180, 0] it
+    // gives the phase in (-45, 135].
+    double r = std::fmod(degrees - 135.0, 180.0);
+    if (r > 0) r -= 180.0;
+    return r + 135.0;
+}
+
 OccamStationData occam_station_data(double station, std::span<const RhoplusDataRow> rows,
                                     std::span<const std::int32_t> master_positions,
                                     const reduction::MasterFrequencyList& master,
@@ -249,7 +312,7 @@ OccamStationData occam_station_data(double station, std::span<const RhoplusDataR
                  occam_resistivity_error(row.resistivity, row.model_resistivity, p)});
         }
         if (row.phase_used > 0) {
-            out.data.push_back({m, frequency, ey_hx ? 2 : 6, row.phase,
+            out.data.push_back({m, frequency, ey_hx ? 2 : 6, occam_datum_phase(row.phase),
                                 occam_phase_error(row.phase, row.model_phase, p)});
         }
     }
@@ -443,7 +506,7 @@ QString prepare_occam_run_folder(const OccamRunParameters& p) {
         return kFailure + QStringLiteral("the file ") + run_file +
                QStringLiteral(" cannot be replaced");
     QString error;
-    if (!base::write_run_file(run_file, {QStringLiteral("occam2d")}, error))
+    if (!base::write_run_file(run_file, occam_run_file_lines(), error))
         return kFailure + error + QStringLiteral(": ") + run_file;
     return QString();
 }
@@ -539,15 +602,16 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
     const std::string mesh_text =
         f::format_mesh_file(true, mesh.column_widths, mesh.row_heights, {});
     long parameter_count = 0;
-    const std::string model_text = f::format_model_file(
-        description, mesh.block_widths, mesh.block_columns, mesh.layer_thicknesses, mesh.layer_rows,
-        mesh.binding_offset, p.doubling_threshold, parameter_count);
+    const std::string model_text =
+        f::format_model_file(description, kOccamMeshFileName, mesh.block_widths, mesh.block_columns,
+                             mesh.layer_thicknesses, mesh.layer_rows, mesh.binding_offset,
+                             p.doubling_threshold, parameter_count);
     report.parameter_count = static_cast<std::int32_t>(parameter_count);
 
     f::StartupSettings startup;
     startup.description = description;
-    startup.model_file = utf8(p.model_file);
-    startup.data_file = utf8(p.data_file);
+    startup.model_file = file_name_bytes(p.model_file);
+    startup.data_file = file_name_bytes(p.data_file);
     startup.date_text = f::format_startup_date(date.year(), date.month(), date.day());
     startup.max_iterations = p.max_iterations;
     startup.required_tolerance = p.target_rms;

@@ -61,13 +61,13 @@ TEST(ModelWriter, MergesPairsAgainstTheLayerThickness) {
     // Threshold 2, thickness 250: (50 + 50) x 2 = 200 < 250 merges, the new
     // 100 with the next 50 (300) does not, the last pair merges.
     long count = 0;
-    const std::string text = format_model_file("Line 10", {1000, 50, 50, 50, 50, 1000},
+    const std::string text = format_model_file("Line 10", "mesh", {1000, 50, 50, 50, 50, 1000},
                                                {5, 2, 2, 2, 2, 5}, {250}, {3}, 125.0, 2.0, count);
     const std::string expected =
         "FORMAT:           OCCAM2MTMOD_1.0\r\n"
         "MODEL NAME:       Line 10\r\n"
         "DESCRIPTION:      SIMPLE INVERSION\r\n"
-        "MESH FILE:        MESH\r\n"
+        "MESH FILE:        mesh\r\n"
         "MESH TYPE:        PW2D\r\n"
         "STATICS FILE:     none\r\n"
         "PREJUDICE FILE:   none\r\n"
@@ -84,8 +84,8 @@ TEST(ModelWriter, NarrowLastInnerBlockJoinsItsNeighbour) {
     // Thickness 0 merges nothing by the threshold; 80 / 8 = 10 merges the 10
     // (equality merges); with three blocks left nothing more is merged.
     long count = 0;
-    const auto lines = lines_of(
-        format_model_file("m", {1000, 80, 10, 1000}, {5, 4, 1, 5}, {0, 0}, {1, 1}, 0, 2.0, count));
+    const auto lines = lines_of(format_model_file("m", "mesh", {1000, 80, 10, 1000}, {5, 4, 1, 5},
+                                                  {0, 0}, {1, 1}, 0, 2.0, count));
     EXPECT_EQ(lines[9], "     1     3");
     EXPECT_EQ(lines[10], "     5     5     5");
     EXPECT_EQ(lines[12], "     5     5     5");
@@ -98,8 +98,8 @@ TEST(ModelWriter, ParameterCountSumsTheLayers) {
     // layer 3 (T 45) merges 20+20 (40 < 45): 3 blocks. 6 + 4 + 3 = 13.
     long count = 0;
     const auto lines =
-        lines_of(format_model_file("m", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5}, {0, 25, 45},
-                                   {1, 1, 2}, 0, 1.0, count));
+        lines_of(format_model_file("m", "mesh", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5},
+                                   {0, 25, 45}, {1, 1, 2}, 0, 1.0, count));
     EXPECT_EQ(count, 13);
     EXPECT_EQ(lines[12], "     5     4     4     5");
     EXPECT_EQ(lines[14], "     5     8     5");
@@ -109,7 +109,8 @@ TEST(ModelWriter, ThirtyBlocksTakeTwoLines) {
     std::vector<double> widths(30, 100.0);
     std::vector<int> columns(30, 2);
     long count = 0;
-    const auto lines = lines_of(format_model_file("m", widths, columns, {0}, {1}, 0, 2.0, count));
+    const auto lines =
+        lines_of(format_model_file("m", "mesh", widths, columns, {0}, {1}, 0, 2.0, count));
     EXPECT_EQ(lines[10].size(), 150u);
     EXPECT_EQ(lines[11].size(), 30u);
     EXPECT_EQ(count, 30);
@@ -117,12 +118,13 @@ TEST(ModelWriter, ThirtyBlocksTakeTwoLines) {
 
 TEST(ModelFile, WrittenModelReadsBack) {
     long count = 0;
-    const std::string text = format_model_file("m", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5},
-                                               {0, 25, 45}, {1, 1, 2}, -12.5, 1.0, count);
+    const std::string text =
+        format_model_file("m", "Mesh 7.msh", {100, 10, 10, 10, 10, 100}, {5, 2, 2, 2, 2, 5},
+                          {0, 25, 45}, {1, 1, 2}, -12.5, 1.0, count);
     ModelFile model;
     Report report;
     ASSERT_TRUE(parse_model_file(text, "inmodel", model, report)) << report.text();
-    EXPECT_EQ(model.mesh_file, "MESH");
+    EXPECT_EQ(model.mesh_file, "Mesh 7.msh");  // the name given, letter for letter
     EXPECT_DOUBLE_EQ(model.binding_offset, -12.5);
     ASSERT_EQ(model.layers.size(), 3u);
     EXPECT_EQ(model.layers[2].rows, 2);

@@ -149,8 +149,8 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     std::vector<double> widths{1000, 20, 20, 1000};
     std::vector<int> columns{1, 2, 2, 1};
     int parameters = 0;
-    write_occam_model_file(run + "/inmodel", "Line 7", widths, columns, 4, {5, 0}, {1, 1}, 2, 0.0,
-                           2.0, parameters, status, said);
+    write_occam_model_file(run + "/inmodel", "Line 7", "mesh", widths, columns, 4, {5, 0}, {1, 1},
+                           2, 0.0, 2.0, parameters, status, said);
     tell();
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parameters, 8);
@@ -175,8 +175,7 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     data.records = {{1, 1, 1, 2, 0.1}, {2, 2, 6, 45, 1}};
     ASSERT_TRUE(write_occam_data_file(run + "/line7.dat", data, error));
 
-    // Names resolve against the run folder, not the current folder; "MESH"
-    // finds "mesh".
+    // Names resolve against the run folder, not the current folder.
     outside::set_current_folder(testenv::temp_dir());
     QString model, data_name, title;
     read_occam_startup_file(run + "/startup", model, data_name, status, said);
@@ -192,6 +191,18 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     // Node lines at -1000, 0, 10, 20, 30, 40, 1040, block edges at lines 2,
     // 4, 6 and 7: 5 and 25 lie halfway, each goes to the right-hand line.
     EXPECT_EQ(occam_sites.site_nodes, (std::vector<int>{3, 5}));
+
+    // A run made where letter case does not matter may name its mesh "MESH";
+    // the readers still find "mesh".
+    widths = {1000, 20, 20, 1000};
+    columns = {1, 2, 2, 1};
+    write_occam_model_file(run + "/inmodel", "Line 7", "MESH", widths, columns, 4, {5, 0}, {1, 1},
+                           2, 0.0, 2.0, parameters, status, said);
+    tell();
+    ASSERT_EQ(status, 0);
+    read_occam_model_and_mesh(run + "/" + model, status, said);
+    tell();
+    EXPECT_EQ(status, 0);
 
     // A header-less response of the numerical library's form.
     write_text(run + "/RESP_ITER1.out", QByteArray::fromStdString(formats::format_response_records(

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cmath>
 
 #include "base/run_file.h"
@@ -92,7 +93,8 @@ FixtureLine fixture_line(const QString& folder) {
         {100.0,
          {row(1, 10, 30, 1, 1, 10, 33), row(4, 1, 2, 1, 1), row(64, 1000, 60, 0, 1)},
          {0, 1, 3}},
-        {260.0, {row(4, 20, 40, 1, 1), row(64, 200, 55, 1, 1)}, {1, 3}},
+        // Phases of the yx convention: Occam2D is given 40 and 55 degrees.
+        {260.0, {row(4, 20, 220, 1, 1), row(64, 200, -125, 1, 1)}, {1, 3}},
         {400.0, {row(1, 100, 45, 1, 1)}, {0}},
     };
     for (const Station& st : stations)
@@ -187,6 +189,12 @@ TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
         EXPECT_EQ(data.records[i].type, expected[i].type);
         EXPECT_NEAR(data.records[i].datum, expected[i].datum, 1e-4 * std::fabs(expected[i].datum));
         EXPECT_NEAR(data.records[i].error, expected[i].error, 1e-4 * expected[i].error);
+        // Every phase in the half-turn Occam2D models (the fixture line is
+        // EyHx; its last site holds phases of 220 and -125 degrees).
+        if (data.records[i].type == 2) {
+            EXPECT_GT(data.records[i].datum, -45.0);
+            EXPECT_LE(data.records[i].datum, 135.0);
+        }
     }
 
     // The mesh and the model agree: the model's layers cover the mesh, its
@@ -212,6 +220,128 @@ TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
     std::vector<double> start(33, 2.0);  // log10 of 100 ohm-m, entry 0 unused
     start[0] = 0.0;
     EXPECT_EQ(values, start);
+}
+
+// Occam2D opens every name a file of the folder gives exactly as written,
+// and Linux tells letter case apart: each name must be that of a file.
+TEST(OccamSetupRun, EveryNameInsideTheFolderIsAFileOfThatName) {
+    const QString folder = fresh_folder(QStringLiteral("names"));
+    FixtureLine line = fixture_line(folder);
+    line.params.model_file = QStringLiteral("Line10.Model");
+    line.params.data_file = QStringLiteral("Line10.DAT");
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations).ok());
+    const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+    const QStringList files = files_in(run);
+
+    occam::reset_occam_state();
+    QString model_file, data_file, message, title;
+    int status = -1;
+    occam::read_occam_startup_file(QDir(run).filePath(QStringLiteral("startup")), model_file,
+                                   data_file, status, message);
+    ASSERT_EQ(status, 0) << message.toStdString();
+    std::string bytes, error;
+    ASSERT_TRUE(occam::formats::read_file_bytes(QDir(run).filePath(model_file).toStdString(), bytes,
+                                                error));
+    occam::formats::ModelFile model;
+    occam::formats::Report report;
+    ASSERT_TRUE(occam::formats::parse_model_file(bytes, "model", model, report)) << report.text();
+    const QStringList named = {model_file, data_file, QString::fromStdString(model.mesh_file)};
+    EXPECT_EQ(named, (QStringList{QStringLiteral("Line10.Model"), QStringLiteral("Line10.DAT"),
+                                  QStringLiteral("mesh")}));
+    for (const QString& name : named) EXPECT_TRUE(files.contains(name)) << name.toStdString();
+
+    // And the program's readers take the folder back.
+    occam::read_occam_data_header(QDir(run).filePath(data_file), title, status, message);
+    EXPECT_EQ(status, 0) << message.toStdString();
+    occam::read_occam_model_and_mesh(QDir(run).filePath(model_file), status, message);
+    EXPECT_EQ(status, 0) << message.toStdString();
+    EXPECT_EQ(occam::occam_model.free_parameter_count, 32);
+}
+
+// The run file, run by sh from another folder: it starts the program that
+// OCCAM2D names, else Occam2D or occam2d from the PATH, in the run folder
+// with the arguments given; without one it says so and fails.
+TEST(OccamSetupRun, RunFileStartsTheOccam2DItFinds) {
+    const QString folder = fresh_folder(QStringLiteral("run_file"));
+    const FixtureLine line = fixture_line(folder);
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations).ok());
+    const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+    const QString script = QDir(run).filePath(base::run_file_name(QStringLiteral("occam_run")));
+
+    // Fake programs that tell who they are, where they run and with what.
+    const auto fake = [&](const QString& bin, const QString& name) {
+        QDir().mkpath(bin);
+        const QString path = QDir(bin).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\necho \"%1 $(pwd -P) $*\"\n").arg(name).toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString both = QDir(folder).filePath(QStringLiteral("both"));
+    fake(both, QStringLiteral("occam2d"));
+    fake(both, QStringLiteral("Occam2D"));
+    const QString lower = QDir(folder).filePath(QStringLiteral("lower"));
+    fake(lower, QStringLiteral("occam2d"));
+    const QString empty = QDir(folder).filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    const QString own = fake(QDir(folder).filePath(QStringLiteral("own")), QStringLiteral("mine"));
+    const QString run_here = QFileInfo(run).canonicalFilePath();
+
+    struct Case {
+        const char* name;
+        QString path_folder;
+        QString occam2d;  // OCCAM2D, or empty for unset
+        int exit_code;
+        QString out;  // the start of what it prints
+        QString err;
+    };
+    const Case cases[] = {
+        {"both on the PATH: Occam2D", both, {}, 0, "Occam2D " + run_here + " -x startup", {}},
+        {"only occam2d", lower, {}, 0, "occam2d " + run_here + " -x startup", {}},
+        {"OCCAM2D first", both, own, 0, "mine " + run_here + " -x startup", {}},
+        {"OCCAM2D as a name on the PATH",
+         lower,
+         QStringLiteral("occam2d"),
+         0,
+         "occam2d " + run_here,
+         {}},
+        {"OCCAM2D relative to where it is started",
+         lower,
+         QStringLiteral("own/mine"),
+         0,
+         "mine " + run_here,
+         {}},
+        {"none", empty, {}, 127, {}, "Occam2D was not found"},
+        {"OCCAM2D names nothing",
+         both,
+         QDir(folder).filePath(QStringLiteral("none")),
+         127,
+         {},
+         "OCCAM2D names"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), c.path_folder + QStringLiteral(":/usr/bin:/bin"));
+        env.remove(QStringLiteral("OCCAM2D"));
+        if (!c.occam2d.isEmpty()) env.insert(QStringLiteral("OCCAM2D"), c.occam2d);
+        sh.setProcessEnvironment(env);
+        sh.setWorkingDirectory(folder);
+        sh.start(QStringLiteral("sh"), {script, QStringLiteral("-x"), QStringLiteral("startup")});
+        ASSERT_TRUE(sh.waitForFinished(10000));
+        EXPECT_EQ(sh.exitCode(), c.exit_code);
+        const QString out = QString::fromUtf8(sh.readAllStandardOutput()).trimmed();
+        const QString err = QString::fromUtf8(sh.readAllStandardError());
+        if (c.out.isEmpty()) {
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        } else {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+        }
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+    }
 }
 
 // ---- stopping early ---------------------------------------------------------------
@@ -482,6 +612,25 @@ TEST(OccamSetupErrors, ResistivityAndPhaseErrorsFollowTheOptions) {
 }
 
 // ---- a station's data -------------------------------------------------------------
+
+TEST(OccamSetupStation, PhasesAreGivenInTheHalfTurnOccam2DModels) {
+    const struct {
+        double stored, datum;
+    } cases[] = {{45, 45}, {-135, 45}, {225, 45},  {171, -9}, {185, 5},
+                 {95, 95}, {-5, -5},   {135, 135}, {-45, 135}};
+    for (const auto& c : cases) EXPECT_EQ(occam::occam_datum_phase(c.stored), c.datum) << c.stored;
+    EXPECT_TRUE(std::isnan(occam::occam_datum_phase(std::nan(""))));
+
+    // A station's yx phase of 171 degrees is given as -9; its error stays
+    // that of 171 (5 % of it).
+    OccamRunParameters p;
+    const std::vector<RhoplusDataRow> rows = {row(1, 100, 171, 1, 1)};
+    const auto d = occam::occam_station_data(0, rows, std::vector<std::int32_t>{0}, master_list(),
+                                             QStringLiteral("EyHx"), p);
+    ASSERT_EQ(d.data.size(), 2u);
+    EXPECT_EQ(d.data[1].datum, -9.0);
+    EXPECT_NEAR(d.data[1].error, 0.05 * 171, 1e-9);
+}
 
 TEST(OccamSetupStation, RowsBecomeDataOfTheStation) {
     const auto master = master_list();

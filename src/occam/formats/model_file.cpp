@@ -242,8 +242,9 @@ static bool build_model_geometry_body(const ModelFile& model, MeshFile& mesh,
     return true;
 }
 
-std::string format_model_file(const std::string& model_name, std::vector<double> w,
-                              std::vector<int> c, const std::vector<double>& thickness,
+std::string format_model_file(const std::string& model_name, const std::string& mesh_file,
+                              std::vector<double> w, std::vector<int> c,
+                              const std::vector<double>& thickness,
                               const std::vector<int>& layer_rows, double binding_offset,
                               double threshold, long& parameter_count) {
     std::string out;
@@ -252,7 +253,7 @@ std::string format_model_file(const std::string& model_name, std::vector<double>
     line("FORMAT:           OCCAM2MTMOD_1.0");
     line("MODEL NAME:       " + model_name);
     line("DESCRIPTION:      SIMPLE INVERSION");
-    line("MESH FILE:        MESH");
+    line("MESH FILE:        " + mesh_file);
     line("MESH TYPE:        PW2D");
     line("STATICS FILE:     none");
     line("PREJUDICE FILE:   none");

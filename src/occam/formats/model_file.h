@@ -80,9 +80,11 @@ bool build_model_geometry(const ModelFile& model, MeshFile& mesh,
 // `doubling_threshold` is less than the layer's thickness, and a last inner
 // block of at most an eighth of its left neighbour into it. Writes every
 // layer's blocks and returns the file text (CR LF); `parameter_count` is the
-// number of blocks written over all layers.
-std::string format_model_file(const std::string& model_name, std::vector<double> block_widths,
-                              std::vector<int> block_columns,
+// number of blocks written over all layers. `mesh_file` is the name the mesh
+// file is written under, given byte for byte: Occam2D opens the name as it
+// stands, and on a case-sensitive system "MESH" does not find "mesh".
+std::string format_model_file(const std::string& model_name, const std::string& mesh_file,
+                              std::vector<double> block_widths, std::vector<int> block_columns,
                               const std::vector<double>& layer_thicknesses,
                               const std::vector<int>& layer_rows, double binding_offset,
                               double doubling_threshold, long& parameter_count);

@@ -16,7 +16,7 @@ def row(f,rho,ph,ru,pu,mr=NF,mp=NF): return dict(f=f,rho=f32(rho),ph=f32(ph),ru=
 stations=[(0.0,[row(1,100,45,1,1),row(4,50,50,1,0,55),row(16,30,40,1,1)],[0,1,2]),
           (50.0,[],[]),
           (100.0,[row(1,10,30,1,1,10,33),row(4,1,2,1,1),row(64,1000,60,0,1)],[0,1,3]),
-          (260.0,[row(4,20,40,1,1),row(64,200,55,1,1)],[1,3]),
+          (260.0,[row(4,20,220,1,1),row(64,200,-125,1,1)],[1,3]),
           (400.0,[row(1,100,45,1,1)],[0])]
 lower, upper = -1e32, 300.0
 def res_err(rho,rhom):
@@ -33,6 +33,11 @@ def ph_err(phi,phim):
     else: e=FP/100*abs(phi)
     if e<0.1 or e>1e20: e=0.1
     return e
+def model_phase(p):
+    # Occam2D takes a phase in (-45, 135]: whole half-turns on or off.
+    while p>135: p-=180
+    while p<=-45: p+=180
+    return p
 sites=[]; recs=[]; fcount={}
 for x,rows,places in stations:
     if x<lower or x>upper or not rows: continue
@@ -40,7 +45,7 @@ for x,rows,places in stations:
     for r,m in zip(rows,places):
         if use[m]!=1: continue
         if r['ru']>0: data.append((m,1,log10mag(r['rho']),res_err(r['rho'],r['mr'])))
-        if r['pu']>0: data.append((m,2,r['ph'],ph_err(r['ph'],r['mp'])))
+        if r['pu']>0: data.append((m,2,model_phase(r['ph']),ph_err(r['ph'],r['mp'])))
     if data:
         sites.append(x)
         for d in data: recs.append((len(sites),)+d)
@@ -121,7 +126,7 @@ open(out+'/mesh','wb').write((CR.join(M)+CR).encode())
 # ---- model file
 W=[sum(bl) for bl in blocks]; CC=[len(bl) for bl in blocks]
 Mo=['FORMAT:           OCCAM2MTMOD_1.0','MODEL NAME:       '+desc,'DESCRIPTION:      SIMPLE INVERSION',
-    'MESH FILE:        MESH','MESH TYPE:        PW2D','STATICS FILE:     none','PREJUDICE FILE:   none',
+    'MESH FILE:        mesh','MESH TYPE:        PW2D','STATICS FILE:     none','PREJUDICE FILE:   none',
     'BINDING OFFSET:   %.1f'%bind,'NUM LAYERS:       %d'%NL]
 npar=0
 for i in range(NL):
@@ -144,5 +149,36 @@ S=['FORMAT:           OCCAMITER_1.0','DESCRIPTION:      '+desc,'MODEL FILE:     
    'IFFTOL:           0','NO. PARMS:        %d'%npar]
 S+=fields([log10mag(f32(100.0))]*npar,lambda v:pad('%.4f'%v,15),60)
 open(out+'/startup','wb').write((CR.join(S)+CR).encode())
-open(out+'/occam_run.sh','wb').write(b'#!/bin/sh\noccam2d\n')
+RUN='''#!/bin/sh
+# Runs Occam2D on the startup file of this folder: the program OCCAM2D
+# names when it is set, else Occam2D or occam2d from the PATH.
+runnable() { [ -f "$1" ] && [ -x "$1" ]; }
+from=$(pwd)
+CDPATH= cd -- "$(dirname -- "$0")" || exit 1
+program=
+if [ -n "$OCCAM2D" ]; then
+    case $OCCAM2D in
+        /*) program=$OCCAM2D ;;
+        */*) program=$from/$OCCAM2D ;;
+        *) program=$(command -v "$OCCAM2D") ;;
+    esac
+    if ! runnable "$program"; then
+        echo "OCCAM2D names \\"$OCCAM2D\\", which is not a program that can be run." >&2
+        exit 127
+    fi
+else
+    for name in Occam2D occam2d; do
+        found=$(command -v "$name") && runnable "$found" && {
+            program=$found
+            break
+        }
+    done
+    if [ -z "$program" ]; then
+        echo "Occam2D was not found: neither Occam2D nor occam2d is on the PATH. Put the program on the PATH, or set OCCAM2D to its path." >&2
+        exit 127
+    fi
+fi
+exec "$program" "$@"
+'''
+open(out+'/occam_run.sh','wb').write(RUN.encode())
 print('sites',sites,'nodes',x,'params',npar,'records',len(recs))

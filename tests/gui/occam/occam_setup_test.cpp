@@ -24,6 +24,7 @@
 #include "gui/output/form_rhoplus_inversion.h"
 #include "main_window_fixture.h"
 #include "occam/formats/data_file.h"
+#include "occam/formats/model_file.h"
 #include "occam/occam_files.h"
 #include "occam/state.h"
 #include "output/state.h"
@@ -181,10 +182,67 @@ TEST_F(OccamSetupTest, CreateInversionWalksTheLineAndWritesAFolderTheReadersTake
     EXPECT_EQ(static_cast<int>(parsed.records.size()), data_written);
     EXPECT_EQ(parsed.frequencies.size(), 12u);
 
+    // Every name a file of the folder gives is a file of exactly that name:
+    // Occam2D opens them as written, letter case included.
+    QFile m(run + "/" + model);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    const QByteArray model_bytes = m.readAll();
+    occam::formats::ModelFile model_file;
+    ASSERT_TRUE(occam::formats::parse_model_file(
+        std::string_view(model_bytes.data(), model_bytes.size()), "inmodel", model_file, report));
+    for (const QString& name : {model, data, QString::fromStdString(model_file.mesh_file)})
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+
     // What Create Inversion stored, and what it did not.
     EXPECT_EQ(stored("OccamDirectory"), runs_);
     EXPECT_EQ(stored("OccamModelFile"), "inmodel");
     EXPECT_EQ(stored("OccamUseRhoplusError"), "1");
+}
+
+// The fixture's yx phases lie in the third quadrant (the xy phase less 180
+// degrees); Occam2D is given them in (-45, 135], where its model phases of
+// either mode lie: here the xy phase of the same station and frequency.
+TEST_F(OccamSetupTest, AnEyHxLineGivesPhasesInTheHalfTurnOccam2DModels) {
+    open_survey();
+    const int yx = form_->Combo_data_type->findText(QStringLiteral("EyHx"));
+    ASSERT_GE(yx, 0);
+    form_->Combo_data_type->setCurrentIndex(yx);
+    emit form_->Combo_data_type->activated(yx);
+    QApplication::processEvents();
+    ASSERT_EQ(display_data::current_selection.data_type, "EyHx");
+    script().message_answers.push_back(outside::vbOK);
+    with_dialog([&](Form_occam& d) {
+        fill(d, QStringLiteral("yx"));
+        d.Check_use_rhoplus_error->setChecked(false);
+        d.pause = [](int) {};
+        d.Command_create_inversion->click();
+    });
+    ASSERT_EQ(script().messages().size(), 1u);
+    ASSERT_TRUE(script().messages()[0].startsWith("Output complete."))
+        << script().messages()[0].toStdString();
+
+    QFile f(runs_ + "/yx/occamdat");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    occam::formats::DataFile parsed;
+    occam::formats::Report report;
+    ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
+                                                "occamdat", occam::formats::DataReadLevel::Full,
+                                                parsed, report));
+    const int frequencies = static_cast<int>(parsed.frequencies.size());
+    ASSERT_EQ(frequencies, 12);
+    int phases = 0;
+    for (const auto& r : parsed.records) {
+        if (r.type != 2) continue;
+        ++phases;
+        EXPECT_GT(r.datum, -45.0);
+        EXPECT_LE(r.datum, 135.0);
+        // Frequencies ascend in the file; the fixture counts from the highest.
+        const int k = frequencies - r.frequency;
+        EXPECT_NEAR(r.datum, display_fixture::phase(0, r.site, k), 0.01)
+            << "site " << r.site << ", frequency " << r.frequency;
+    }
+    EXPECT_GT(phases, 0);
 }
 
 // With the rho+ fit off, every station's data are still its own: the
