@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/number_format.h"
+#include "reduction/reduction_math.h"
 
 namespace display_data {
 
@@ -23,7 +24,7 @@ bool clip_count_fits(ClipSide side, std::int64_t count, int repeat_count) {
 }
 
 bool clip_outliers(std::vector<EditedReading>& repeats, ClipSide side, FlagChoice choice,
-                   std::int64_t count) {
+                   std::int64_t count, bool phase_angles) {
     if (count < 1) return false;
     int points = 0;
     for (const auto& e : repeats) points = std::max(points, e.count());
@@ -31,7 +32,7 @@ bool clip_outliers(std::vector<EditedReading>& repeats, ClipSide side, FlagChoic
     const auto n = static_cast<size_t>(count);
 
     struct Candidate {
-        float value;
+        double value;
         size_t repeat;
     };
     std::vector<Candidate> list;
@@ -49,7 +50,9 @@ bool clip_outliers(std::vector<EditedReading>& repeats, ClipSide side, FlagChoic
                     continue;
                 const float v = e.value(flag, i);
                 if (v < present_above) continue;
-                list.push_back({v, r});
+                // Phases on the branch of the first candidate's, as averaged.
+                const bool angle = phase_angles && flag == 2 && !list.empty();
+                list.push_back({angle ? reduction::phase_near(v, list.front().value) : v, r});
             }
             if (static_cast<std::int64_t>(list.size()) <= clipped) continue;
             // Equal values keep the order of the repeats.

@@ -34,7 +34,10 @@ bool clip_count_fits(ClipSide side, std::int64_t count, int repeat_count);
 // whose value there is present. Ordered by value, equal values in the order
 // of the repeats, the `count` largest ("Top"), smallest ("Bottom") or both
 // get flag 0, but only where there are more candidates than are clipped.
+// With `phase_angles` (readings of every data type but "QP") phases are
+// ranked as the averaging takes them: each brought by whole turns to within
+// 180 degrees of the first candidate's phase.
 bool clip_outliers(std::vector<EditedReading>& repeats, ClipSide side, FlagChoice choice,
-                   std::int64_t count);
+                   std::int64_t count, bool phase_angles);
 
 }  // namespace display_data

@@ -252,7 +252,7 @@ int average_group(const QString& line, double station, int reference_type, float
     for (const ReadingRow& r : rows)
         inputs.push_back({&r.values, r.UseReading, r.UseResistivity, r.UsePhase});
 
-    AverageResult avg = average_repeats(axis, inputs);
+    AverageResult avg = average_repeats(axis, inputs, phase_is_angle(data_type));
     std::optional<ReadingRow> stored =
         find_reduced(-1, station_id, 1, reference_type, sample_rate, data_type, dipole_length);
     if (avg.used_readings == 0) {
@@ -303,7 +303,7 @@ int merge_station(const QString& line, double station, int reference_type, const
     // The look-ups of the averages moved current_station_location about.
     survey_db::current_station_location = station_location;
 
-    ReadingValues merged = merge_rates(inputs);
+    ReadingValues merged = merge_rates(inputs, phase_is_angle(data_type));
     std::optional<ReadingRow> stored =
         find_reduced(-1, station_id, 2, reference_type, 0.0f, data_type, dipole_length);
     if (merged.count == 0) {

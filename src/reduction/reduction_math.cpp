@@ -21,6 +21,43 @@ constexpr int nf = fields_per_frequency;
 
 }  // namespace
 
+bool phase_is_angle(const QString& data_type) {
+    return data_type != QLatin1String(survey_db::data_type_QP);
+}
+
+double phase_near(double phase, double reference) {
+    if (!std::isfinite(phase) || !std::isfinite(reference)) return phase;
+    const double turns = std::round((phase - reference) / 360.0);
+    return phase - 360.0 * turns;
+}
+
+double fold_phase(double phase) {
+    if (!std::isfinite(phase)) return phase;
+    double p = std::fmod(phase + 90.0, 360.0);
+    if (p < 0.0) p += 360.0;
+    return p - 90.0;
+}
+
+void PhaseSum::add(double phase) {
+    if (count_ == 0) first_ = phase;
+    const double offset = (angles_ ? phase_near(phase, first_) : phase) - first_;
+    sum_ += offset;
+    sum_sq_ += offset * offset;
+    ++count_;
+}
+
+double PhaseSum::mean() const {
+    if (count_ == 0) return 0.0;
+    const double m = first_ + sum_ / count_;
+    return angles_ ? fold_phase(m) : m;
+}
+
+double PhaseSum::spread() const {
+    if (count_ == 0) return 0.0;
+    const double m = sum_ / count_;
+    return std::sqrt(std::max(sum_sq_ / count_ - m * m, 0.0));
+}
+
 ReadingValues empty_reading(int n) {
     ReadingValues r;
     r.count = std::max(n, 0);
@@ -30,16 +67,20 @@ ReadingValues empty_reading(int n) {
     return r;
 }
 
-AverageResult average_repeats(std::span<const float> axis, std::span<const RepeatInput> readings) {
+AverageResult average_repeats(std::span<const float> axis, std::span<const RepeatInput> readings,
+                              bool phase_angles) {
     AverageResult out;
     const size_t m = axis.size();
 
     // Accumulators per axis position, by field number (index 0 unused).
     std::vector<double> sum(m * (nf + 1), 0.0);
-    std::vector<double> sum_sq(m * 4, 0.0);  // usable res, usable phase, present res, present phase
-    std::vector<int> use_count(m * 2, 0);
+    std::vector<double> sum_sq(m * 2, 0.0);  // usable res, present res
+    std::vector<int> use_count(m, 0);
     std::vector<int> present_count(m * (nf + 1), 0);
     std::vector<char> held(m, 0);
+    // The usable and the present phases.
+    std::vector<PhaseSum> usable_phase(m, PhaseSum(phase_angles));
+    std::vector<PhaseSum> present_phase(m, PhaseSum(phase_angles));
 
     for (const RepeatInput& r : readings) {
         if (!r.use_reading || r.values == nullptr) continue;
@@ -50,30 +91,23 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
             if (k < 0) continue;
             held[k] = 1;
             double* sk = &sum[static_cast<size_t>(k) * (nf + 1)];
-            double* qk = &sum_sq[static_cast<size_t>(k) * 4];
+            double* qk = &sum_sq[static_cast<size_t>(k) * 2];
             int* pk = &present_count[static_cast<size_t>(k) * (nf + 1)];
             const float res = s.value(i, fld_res);
             const float phase = s.value(i, fld_phase);
             if (r.use_resistivity && s.flag(i, flag_res) == 1 && is_present(res)) {
                 sk[fld_res] += res;
                 qk[0] += static_cast<double>(res) * res;
-                ++use_count[k * 2];
+                ++use_count[k];
             }
-            if (r.use_phase && s.flag(i, flag_phase) == 1 && is_present(phase)) {
-                sk[fld_phase] += phase;
-                qk[1] += static_cast<double>(phase) * phase;
-                ++use_count[k * 2 + 1];
-            }
+            if (r.use_phase && s.flag(i, flag_phase) == 1 && is_present(phase))
+                usable_phase[k].add(phase);
             if (is_present(res)) {
                 ++pk[fld_res_all];
                 sk[fld_res_all] += res;
-                qk[2] += static_cast<double>(res) * res;
+                qk[1] += static_cast<double>(res) * res;
             }
-            if (is_present(phase)) {
-                ++pk[fld_phase_all];
-                sk[fld_phase_all] += phase;
-                qk[3] += static_cast<double>(phase) * phase;
-            }
+            if (is_present(phase)) present_phase[k].add(phase);
             for (int b = fld_first_other; b <= nf; ++b) {
                 const float v = s.value(i, b);
                 if (!is_present(v)) continue;
@@ -92,9 +126,9 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
     for (size_t k = 0; k < m; ++k) {
         if (!held[k]) continue;
         const double* sk = &sum[k * (nf + 1)];
-        const double* qk = &sum_sq[k * 4];
+        const double* qk = &sum_sq[k * 2];
         const int* pk = &present_count[k * (nf + 1)];
-        const int u1 = use_count[k * 2], u2 = use_count[k * 2 + 1];
+        const int u1 = use_count[k], u2 = usable_phase[k].count();
         ReadingValues& v = out.values;
         v.frequencies[j] = axis[k];
         if (u1 == 0) {
@@ -106,15 +140,16 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
         if (u2 == 0) {
             v.value(j, fld_phase) = v.value(j, fld_phase_err) = missing;
         } else {
-            mean_and_deviation(u2, sk[fld_phase], qk[1], v.value(j, fld_phase),
-                               v.value(j, fld_phase_err));
+            v.value(j, fld_phase) = static_cast<float>(usable_phase[k].mean());
+            v.value(j, fld_phase_err) = static_cast<float>(usable_phase[k].spread());
         }
         if (pk[fld_res_all] > 0)
-            mean_and_deviation(pk[fld_res_all], sk[fld_res_all], qk[2], v.value(j, fld_res_all),
+            mean_and_deviation(pk[fld_res_all], sk[fld_res_all], qk[1], v.value(j, fld_res_all),
                                v.value(j, fld_res_all_err));
-        if (pk[fld_phase_all] > 0)
-            mean_and_deviation(pk[fld_phase_all], sk[fld_phase_all], qk[3],
-                               v.value(j, fld_phase_all), v.value(j, fld_phase_all_err));
+        if (present_phase[k].count() > 0) {
+            v.value(j, fld_phase_all) = static_cast<float>(present_phase[k].mean());
+            v.value(j, fld_phase_all_err) = static_cast<float>(present_phase[k].spread());
+        }
         for (int b = fld_first_other; b <= nf; ++b)
             if (pk[b] > 0) v.value(j, b) = static_cast<float>(sk[b] / pk[b]);
         v.flag(j, flag_res) = u1 > 0 ? 1 : 0;
@@ -124,12 +159,13 @@ AverageResult average_repeats(std::span<const float> axis, std::span<const Repea
     return out;
 }
 
-ReadingValues merge_rates(std::span<const RateInput> rates) {
+ReadingValues merge_rates(std::span<const RateInput> rates, bool phase_angles) {
     // Working cells, kept ascending by frequency.
     struct Slot {
         float frequency;
-        double res_sum, phase_sum;
-        int res_count, phase_count;
+        double res_sum;
+        int res_count;
+        PhaseSum phases;
         float other[nf + 1];  // fields 3 to 20 by number
     };
     std::vector<Slot> cells;
@@ -148,6 +184,7 @@ ReadingValues merge_rates(std::span<const RateInput> rates) {
             int k = find_frequency(freqs, s.frequencies[i]);
             if (k < 0) {
                 Slot fresh{};
+                fresh.phases = PhaseSum(phase_angles);
                 fresh.frequency = s.frequencies[i];
                 const auto at = std::upper_bound(freqs.begin(), freqs.end(), fresh.frequency);
                 k = static_cast<int>(at - freqs.begin());
@@ -159,10 +196,7 @@ ReadingValues merge_rates(std::span<const RateInput> rates) {
                 sl.res_sum += res * res_factor;
                 ++sl.res_count;
             }
-            if (phase_ok) {
-                sl.phase_sum += static_cast<double>(phase) + r.phase_offset;
-                ++sl.phase_count;
-            }
+            if (phase_ok) sl.phases.add(static_cast<double>(phase) + r.phase_offset);
             for (int b = fld_res_err; b <= nf; ++b) sl.other[b] = s.value(i, b);
         }
     }
@@ -176,7 +210,7 @@ ReadingValues merge_rates(std::span<const RateInput> rates) {
         out.value(i, fld_res) =
             sl.res_count > 0 ? static_cast<float>(sl.res_sum / sl.res_count) : missing;
         out.value(i, fld_phase) =
-            sl.phase_count > 0 ? static_cast<float>(sl.phase_sum / sl.phase_count) : missing;
+            sl.phases.count() > 0 ? static_cast<float>(sl.phases.mean()) : missing;
         out.flag(i, flag_res) = is_filled(out.value(i, fld_res)) ? 1 : 0;
         out.flag(i, flag_phase) = is_filled(out.value(i, fld_phase)) ? 1 : 0;
     }

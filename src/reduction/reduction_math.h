@@ -4,6 +4,7 @@
 // user's mask from a stored record over to a recalculated one.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,6 +37,44 @@ enum Flag : int { flag_res = 1, flag_phase = 2 };
 inline bool is_present(float v) { return v > missing; }
 inline bool is_filled(float v) { return v > survey_db::present_threshold_displays; }
 
+// ---- phases of several readings -----------------------------------------------
+//
+// Phases are stored from -90 up to (not including) 270 degrees: a phase
+// below -90 is stored 360 higher. Two readings either side of that fold
+// (-83.7 and -99.8, stored as 260.2) are 16 degrees apart, not 344, so
+// wherever phases of several readings are combined they are taken as
+// angles: each is brought by whole turns to within 180 degrees of the first
+// phase taken, the mean and spread are worked from those values, and the
+// mean is folded back into the stored range. Field 2 of "QP" readings
+// (EM1DFM data) is no angle and is combined as it stands.
+
+// Whether field 2 of readings of `data_type` is a phase angle (every data
+// type but "QP").
+bool phase_is_angle(const QString& data_type);
+
+// `phase` brought by whole turns to within 180 degrees of `reference`.
+double phase_near(double phase, double reference);
+
+// `phase` folded into the stored range, -90 up to (not including) 270.
+double fold_phase(double phase);
+
+// The mean and population deviation of phases, taken in turn.
+class PhaseSum {
+  public:
+    PhaseSum() = default;
+    explicit PhaseSum(bool angles) : angles_(angles) {}
+    void add(double phase);
+    int count() const { return count_; }
+    double mean() const;    // folded into the stored range for angles; 0 without phases
+    double spread() const;  // 0 without phases
+
+  private:
+    bool angles_ = true;
+    int count_ = 0;
+    double first_ = 0.0;
+    double sum_ = 0.0, sum_sq_ = 0.0;  // of the offsets from the first phase
+};
+
 // A reading of n frequencies with every field 0 and every flag 0.
 ReadingValues empty_reading(int n);
 
@@ -57,8 +96,10 @@ struct AverageResult {
 // same_frequency). Fields 1-4: mean and population deviation of the usable
 // values (missing where none); 5-8: the same over every present value of the
 // used readings (0 where none); 9-20: means of the present values (0 where
-// none). Sums are kept in double precision; the results are single.
-AverageResult average_repeats(std::span<const float> axis, std::span<const RepeatInput> readings);
+// none). Phases (fields 2, 4, 6 and 8) are worked as angles (PhaseSum) when
+// `phase_angles`. Sums are kept in double precision; the results are single.
+AverageResult average_repeats(std::span<const float> axis, std::span<const RepeatInput> readings,
+                              bool phase_angles);
 
 // The averaged record of one sample rate as the merge sees it.
 struct RateInput {
@@ -73,11 +114,12 @@ struct RateInput {
 // Merges the sample rates, given in ascending order of sample rate, into one
 // sounding over the union of their frequencies. Resistivities are multiplied
 // by each rate's offset and phases shifted by its phase offset, then averaged
-// over the rates where they are usable; fields 3-20 come from the highest
-// rate that holds the frequency. A rate switched off, or with both its
-// resistivities and phases off, takes no part. The mask is 1 where the merged
-// value is filled. Count 0 when no rate takes part.
-ReadingValues merge_rates(std::span<const RateInput> rates);
+// over the rates where they are usable (phases as angles, PhaseSum, when
+// `phase_angles`); fields 3-20 come from the highest rate that holds the
+// frequency. A rate switched off, or with both its resistivities and phases
+// off, takes no part. The mask is 1 where the merged value is filled. Count
+// 0 when no rate takes part.
+ReadingValues merge_rates(std::span<const RateInput> rates, bool phase_angles);
 
 // The mask for a recalculated record: where a frequency of `fresh` was held
 // by the stored record, the stored flags (the user's choice); elsewhere the

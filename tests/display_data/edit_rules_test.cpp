@@ -213,7 +213,7 @@ TEST(OutlierClipping, FiveRepeats) {
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto repeats = five_repeats();
-        EXPECT_EQ(clip_outliers(repeats, c.side, c.choice, c.count), c.changed);
+        EXPECT_EQ(clip_outliers(repeats, c.side, c.choice, c.count, true), c.changed);
         for (size_t r = 0; r < repeats.size(); ++r) {
             SCOPED_TRACE(r + 1);
             EXPECT_EQ(digits_of(repeats[r].flags[1]), c.rho[r]);
@@ -228,9 +228,9 @@ TEST(OutlierClipping, OnlyReadingsInUseTakePart) {
     repeats[3].use_reading = false;
     // At most three resistivity and four phase candidates (repeat 1's
     // phase still counts): not more than the four that Both 2 clips.
-    EXPECT_FALSE(clip_outliers(repeats, ClipSide::both, FlagChoice::both, 2));
+    EXPECT_FALSE(clip_outliers(repeats, ClipSide::both, FlagChoice::both, 2, true));
     EXPECT_EQ(digits_of(repeats[0].flags[2]), "111");
-    EXPECT_TRUE(clip_outliers(repeats, ClipSide::top, FlagChoice::resistivity, 2));
+    EXPECT_TRUE(clip_outliers(repeats, ClipSide::top, FlagChoice::resistivity, 2, true));
     // Point 1 candidates 50 (2), 30 (3), 40 (5): the two largest go.
     EXPECT_EQ(digits_of(repeats[0].flags[1]), "111");
     EXPECT_EQ(digits_of(repeats[1].flags[1]), "01");
@@ -246,12 +246,12 @@ TEST(OutlierClipping, EqualValuesKeepTheOrderOfTheRepeats) {
                                           reading(4, {1}, {c}, {c}, "1", "1")};
     };
     auto top = three(3, 7, 7);
-    EXPECT_TRUE(clip_outliers(top, ClipSide::top, FlagChoice::resistivity, 1));
+    EXPECT_TRUE(clip_outliers(top, ClipSide::top, FlagChoice::resistivity, 1, true));
     EXPECT_EQ(top[0].flags[1][0], 1);
     EXPECT_EQ(top[1].flags[1][0], 1);
     EXPECT_EQ(top[2].flags[1][0], 0);
     auto bottom = three(3, 3, 7);
-    EXPECT_TRUE(clip_outliers(bottom, ClipSide::bottom, FlagChoice::resistivity, 1));
+    EXPECT_TRUE(clip_outliers(bottom, ClipSide::bottom, FlagChoice::resistivity, 1, true));
     EXPECT_EQ(bottom[0].flags[1][0], 0);
     EXPECT_EQ(bottom[1].flags[1][0], 1);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "display_data/outlier_clipping.h"
 #include "survey_db/frequency_match.h"
 
 using namespace reduction;
@@ -75,7 +77,7 @@ TEST(Averaging, DocumentedExampleMeanAndDeviation) {
     ReadingValues a = make({10}, {100}, {40}), b = make({10}, {110}, {45}),
                   c = make({10}, {120}, {50});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
-    const AverageResult r = average_repeats(axis, in);
+    const AverageResult r = average_repeats(axis, in, true);
     ASSERT_EQ(r.used_readings, 3);
     ASSERT_EQ(r.values.count, 1);
     const double dev = std::sqrt(200.0 / 3.0);  // 8.16497
@@ -108,7 +110,7 @@ TEST(Averaging, SumsKeptInDoublePrecision) {
     ReadingValues a = make({1}, {v[0]}, {1}), b = make({1}, {v[1]}, {1}),
                   c = make({1}, {v[2]}, {1});
     const std::vector<RepeatInput> in{{&a}, {&b}, {&c}};
-    const AverageResult r = average_repeats(axis, in);
+    const AverageResult r = average_repeats(axis, in, true);
     EXPECT_NEAR(r.values.value(0, fld_res), mean, 4e-3);
     EXPECT_NEAR(r.values.value(0, fld_res_err), dev, 1e-3);
 }
@@ -125,7 +127,7 @@ TEST(Averaging, MasksFlagsMissingValuesAndAxisMatching) {
     ReadingValues c = make({1, 2, 4, 8}, {1000, 1000, 1000, 1000}, {1, 1, 1, 1});
     ReadingValues d = make({3}, {5}, {5});
     const std::vector<RepeatInput> in{{&a}, {&b, true, false, true}, {&c, false}, {&d}};
-    const AverageResult r = average_repeats(axis, in);
+    const AverageResult r = average_repeats(axis, in, true);
     ASSERT_EQ(r.used_readings, 3);
     ASSERT_EQ(r.values.count, 4);
     EXPECT_EQ(r.values.frequencies, axis);
@@ -169,14 +171,14 @@ TEST(Averaging, SwitchedOffOrEmptyFirstEventDoesNotSuppressTheRest) {
     ReadingValues b = make({1, 2}, {30, 40}, {50, 60});
     for (const ReadingValues* first : {&empty, &off}) {
         const std::vector<RepeatInput> in{{first, first == &empty}, {&a}, {&b}};
-        const AverageResult r = average_repeats(axis, in);
+        const AverageResult r = average_repeats(axis, in, true);
         ASSERT_EQ(r.values.count, 2);
         EXPECT_FLOAT_EQ(r.values.value(0, fld_res), 20.0f);
         EXPECT_FLOAT_EQ(r.values.value(1, fld_phase), 50.0f);
     }
     // Nothing in use: nothing averaged.
     const std::vector<RepeatInput> none{{&a, false}, {&b, false}};
-    const AverageResult r = average_repeats(axis, none);
+    const AverageResult r = average_repeats(axis, none, true);
     EXPECT_EQ(r.used_readings, 0);
     EXPECT_EQ(r.values.count, 0);
 }
@@ -187,7 +189,7 @@ TEST(Merging, OffsetsOverlapAndFieldsFromHighestRate) {
     ReadingValues low = make({1, 2, 4}, {10, 20, 30}, {40, 41, 42});
     ReadingValues high = make({4.00002f, 8, 16}, {50, 60, 70}, {50, 51, 52});
     const std::vector<RateInput> rates{{&low, true, true, true, 2.0f, 5.0f}, {&high}};
-    const ReadingValues m = merge_rates(rates);
+    const ReadingValues m = merge_rates(rates, true);
     ASSERT_EQ(m.count, 5);
     EXPECT_EQ(m.frequencies, (std::vector<float>{1, 2, 4, 8, 16}));
     EXPECT_FLOAT_EQ(m.value(0, fld_res), 20.0f);    // 10 x 2
@@ -214,7 +216,7 @@ TEST(Merging, RatesAndValuesThatTakeNoPart) {
     // resistivities off adds its frequencies and phases; a zero offset is 1.
     const std::vector<RateInput> rates{
         {&low, true, true, true, 0.0f, 0.0f}, {&mid, false}, {&high, true, false, true}};
-    const ReadingValues m = merge_rates(rates);
+    const ReadingValues m = merge_rates(rates, true);
     EXPECT_EQ(m.frequencies, (std::vector<float>{1, 4, 8}));
     EXPECT_FLOAT_EQ(m.value(1, fld_res), 30.0f);    // low rate alone
     EXPECT_FLOAT_EQ(m.value(1, fld_phase), 46.0f);  // (42 + 50) / 2
@@ -227,11 +229,11 @@ TEST(Merging, RatesAndValuesThatTakeNoPart) {
     ReadingValues a = make({2, 8}, {1, 1}, {1, 1});
     ReadingValues b = make({1, 4, 16}, {1, 1, 1}, {1, 1, 1});
     const std::vector<RateInput> two{{&a}, {&b}};
-    EXPECT_EQ(merge_rates(two).frequencies, (std::vector<float>{1, 2, 4, 8, 16}));
+    EXPECT_EQ(merge_rates(two, true).frequencies, (std::vector<float>{1, 2, 4, 8, 16}));
 
     // Every rate off: nothing merged.
     const std::vector<RateInput> off{{&a, false}, {&b, true, false, false}};
-    EXPECT_EQ(merge_rates(off).count, 0);
+    EXPECT_EQ(merge_rates(off, true).count, 0);
 }
 
 TEST(CarryMask, RemapsByFrequencyNotPosition) {
@@ -253,4 +255,128 @@ TEST(BlankValues, MarksARecordWithoutInputs) {
     EXPECT_TRUE(is_blanked(s));
     EXPECT_EQ(s.frequencies, (std::vector<float>{1, 2}));
     EXPECT_FALSE(is_blanked(ReadingValues{}));
+}
+
+// ---- phases of several readings ---------------------------------------------
+
+namespace {
+
+// The circular mean of angles in degrees (the direction of the sum of their
+// unit vectors) and their spread: the population deviation of each angle's shortest difference from
+// that mean.
+struct Circular {
+    double mean, spread;
+};
+// A stored mean: within the stored range and, as an angle, within `tol` of
+// `want` (a mean at the fold itself may round to either end of the range).
+::testing::AssertionResult same_angle(double got, double want, double tol = 1e-4) {
+    if (!(got >= -90.0 && got < 270.0))
+        return ::testing::AssertionFailure() << got << " lies outside -90 up to 270";
+    if (std::fabs(std::remainder(got - want, 360.0)) > tol)
+        return ::testing::AssertionFailure() << got << " is not " << want;
+    return ::testing::AssertionSuccess();
+}
+Circular circular(const std::vector<float>& phases) {
+    const double rad = std::numbers::pi / 180.0;
+    double s = 0, c = 0;
+    for (float p : phases) {
+        s += std::sin(p * rad);
+        c += std::cos(p * rad);
+    }
+    const double mean = std::atan2(s, c) / rad;
+    double sq = 0;
+    for (float p : phases) {
+        const double d = std::remainder(p - mean, 360.0);
+        sq += d * d;
+    }
+    return {mean, std::sqrt(sq / phases.size())};
+}
+
+}  // namespace
+
+// Repeats whose phases lie either side of the fold of the stored range (a
+// phase below -90 is stored 360 higher, so -99.8 is stored as 260.2) are
+// combined as angles: the average (fields 2 and 4, and 6 and 8), the merge
+// of sample rates and the outlier clipping all take them so. The mean and
+// spread equal the circular ones. (Averaged as numbers, -83.7 and 260.2 gave
+// 88.2, 180 degrees off both.)
+TEST(Phases, RepeatsEitherSideOfTheFoldAreAveragedAsAngles) {
+    struct Case {
+        const char* name;
+        std::vector<float> stored;  // the phases as stored, repeat 1 first
+    } const cases[] = {
+        {"two across -90", {-83.7f, 260.2f}},
+        {"two across -90, the folded one first", {260.2f, -83.7f}},
+        {"three across -90", {-85.0f, 267.75f, 260.5f}},  // -85, -92.25, -99.5
+        {"three across -90, mean at the fold", {-80.0f, 260.0f, -90.0f}},
+        {"two across 270", {265.0f, -85.0f}},            // 265 and 275
+        {"three across 270", {262.0f, -90.0f, -82.0f}},  // 262, 270, 278
+        {"far from the fold", {40.0f, 50.0f, 45.0f}},
+    };
+    const std::vector<float> axis{10.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Circular want = circular(c.stored);
+        std::vector<ReadingValues> readings;
+        for (float p : c.stored) readings.push_back(make({10}, {100}, {p}));
+        std::vector<RepeatInput> repeats;
+        std::vector<RateInput> rates;
+        for (const auto& r : readings) {
+            repeats.push_back({&r, true, true, true});
+            rates.push_back({&r, true, true, true, 1.0f, 0.0f});
+        }
+        const AverageResult avg = average_repeats(axis, repeats, true);
+        ASSERT_EQ(avg.values.count, 1);
+        EXPECT_TRUE(same_angle(avg.values.value(0, fld_phase), want.mean));
+        EXPECT_NEAR(avg.values.value(0, fld_phase_err), want.spread, 1e-4);
+        EXPECT_TRUE(same_angle(avg.values.value(0, fld_phase_all), want.mean));
+        EXPECT_NEAR(avg.values.value(0, fld_phase_all_err), want.spread, 1e-4);
+        const ReadingValues merged = merge_rates(rates, true);
+        ASSERT_EQ(merged.count, 1);
+        EXPECT_TRUE(same_angle(merged.value(0, fld_phase), want.mean));
+
+        // Clipping ranks the phases as the averaging takes them: "Top"
+        // masks the repeat furthest above the circular mean, "Bottom" the
+        // one furthest below it.
+        if (c.stored.size() < 3) continue;
+        size_t top = 0, bottom = 0;
+        for (size_t k = 1; k < c.stored.size(); ++k) {
+            auto off = [&](size_t j) { return std::remainder(c.stored[j] - want.mean, 360.0); };
+            if (off(k) > off(top)) top = k;
+            if (off(k) < off(bottom)) bottom = k;
+        }
+        for (const auto side : {display_data::ClipSide::top, display_data::ClipSide::bottom}) {
+            std::vector<display_data::EditedReading> edited;
+            for (float p : c.stored) {
+                display_data::EditedReading e;
+                e.use_reading = e.use_resistivity = e.use_phase = true;
+                e.frequencies = {10};
+                e.resistivities = {100};
+                e.phases = {p};
+                e.flags[1] = e.flags[2] = {1};
+                edited.push_back(e);
+            }
+            EXPECT_TRUE(display_data::clip_outliers(edited, side, display_data::FlagChoice::phase,
+                                                    1, true));
+            const size_t clipped = side == display_data::ClipSide::top ? top : bottom;
+            for (size_t k = 0; k < edited.size(); ++k)
+                EXPECT_EQ(edited[k].flags[2][0], k == clipped ? 0 : 1) << "repeat " << k + 1;
+        }
+    }
+}
+
+// Field 2 of "QP" readings (EM1DFM data) is no angle: it is averaged and
+// merged as it stands.
+TEST(Phases, QuadratureValuesAreNoAngles) {
+    EXPECT_TRUE(phase_is_angle("ExHy"));
+    EXPECT_FALSE(phase_is_angle("QP"));
+    const std::vector<float> axis{10.0f};
+    const ReadingValues a = make({10}, {100}, {-83.7f}), b = make({10}, {100}, {260.2f});
+    const RepeatInput repeats[] = {{&a, true, true, true}, {&b, true, true, true}};
+    const AverageResult avg = average_repeats(axis, repeats, false);
+    EXPECT_NEAR(avg.values.value(0, fld_phase), 88.25, 1e-4);
+    EXPECT_NEAR(avg.values.value(0, fld_phase_err), 171.95, 1e-4);
+    const RateInput rates[] = {{&a, true, true, true, 1.0f, 0.0f},
+                               {&b, true, true, true, 1.0f, 0.0f}};
+    EXPECT_NEAR(merge_rates(rates, false).value(0, fld_phase), 88.25, 1e-4);
 }

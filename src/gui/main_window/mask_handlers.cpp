@@ -14,6 +14,7 @@
 #include "gui/main_window/edit_command.h"
 #include "gui/main_window/state.h"
 #include "outside/dialogs.h"
+#include "reduction/reduction_math.h"
 #include "survey_db/reading_edits.h"
 #include "survey_db/state.h"
 
@@ -120,7 +121,8 @@ void Command_outliers_Click(int index) {
         std::vector<EditedReading> repeats = before;
         // Once anything is clipped, every repeat is written with its undo
         // entry, clipped or not.
-        if (!display_data::clip_outliers(repeats, side, choice, *count)) repeats.clear();
+        const bool angles = reduction::phase_is_angle(display_data::current_selection.data_type);
+        if (!display_data::clip_outliers(repeats, side, choice, *count, angles)) repeats.clear();
         return repeats;
     });
 }
