@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <set>
 
 #include "base/text_helpers.h"
 #include "import/state.h"
@@ -16,6 +17,9 @@
 namespace importer {
 
 namespace {
+
+// A stored map coordinate at or below this is no position.
+constexpr double kNoPosition = -1e30;
 
 void show_progress(int percent, int& last) {
     if (percent == last) return;
@@ -86,6 +90,23 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
                (n == 1 ? QStringLiteral(" data block") : QStringLiteral(" data blocks"));
     };
 
+    // The stations of the readings that the station file does not list: their
+    // readings are stored without a map position (unless the survey holds one),
+    // and the summary names them.
+    std::set<double> unplaced;
+    auto tell_unplaced = [&](const QString& action) {
+        if (unplaced.empty()) return;
+        QStringList numbers;
+        for (double s : unplaced) numbers << QString::number(s, 'g', 10);
+        const auto n = static_cast<int>(unplaced.size());
+        report.add(0,
+                   QString::number(n) +
+                       (n == 1 ? QStringLiteral(" station is") : QStringLiteral(" stations are")) +
+                       QStringLiteral(" not in the station file ") + stn_name +
+                       QStringLiteral(": ") + numbers.join(QStringLiteral(", ")),
+                   action);
+    };
+
     int last_percent = -1;
     auto progress = [&](const ZongeDataBlock& b) {
         show_progress(
@@ -93,16 +114,20 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
             last_percent);
     };
     if (mode < 1) {
-        for (const auto& b : raw.blocks) progress(b);
+        for (const auto& b : raw.blocks) {
+            for (const auto& reading : b.readings)
+                if (!station_line.count(reading.station)) unplaced.insert(reading.station);
+            progress(b);
+        }
         if (!whole) {
             report.failed = true;
             fault(raw.blocks.empty() ? QStringLiteral("An import would store nothing of this file.")
                                      : QStringLiteral("An import would store the ") +
                                            blocks_text(static_cast<int>(raw.blocks.size())) +
                                            QStringLiteral(" before it and nothing after it."));
-            return report;
         }
-        ierr = 0;
+        tell_unplaced(QStringLiteral("An import stores their readings without a map position."));
+        if (whole) ierr = 0;
         return report;
     }
 
@@ -165,6 +190,8 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
                                                &error) < 0)
                 return give_up(QStringLiteral("the station ") + QString::number(h.Station) +
                                QStringLiteral(" could not be stored: ") + error);
+            if (found == station_line.end() && !(loc.MapX > kNoPosition))
+                unplaced.insert(reading.station);
             fill_zonge_reading(b, reading, r);
             survey_db::store_readings_data(h, r, reading.data_type, loc, status);
             if (status < 0) break;
@@ -190,9 +217,9 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
         report.partly_stored = true;
         fault(QStringLiteral("The readings of the ") + blocks_text(report.blocks_stored) +
               QStringLiteral(" before it were stored; nothing after it was."));
-        return report;
     }
-    ierr = 0;
+    tell_unplaced(QStringLiteral("Their readings were stored without a map position."));
+    if (whole) ierr = 0;
     return report;
 }
 

@@ -229,19 +229,50 @@ TEST_F(ZongeImport, StationFileVariants) {
 }
 
 // A station the station file does not list has no map position of its own:
-// it never takes the values of the station stored before it.
-TEST_F(ZongeImport, UnlistedStationHasNoMapPosition) {
-    copy("csamt_l100.stn", "L100.stn");
+// it never takes the values of the station stored before it. Its readings
+// are stored, and the summary names every such station of the file (a scan
+// too); a station the survey already places is not named.
+TEST_F(ZongeImport, UnlistedStationHasNoMapPositionAndIsNamed) {
+    copy("csamt_l100.stn", "L100.stn", "100, 500, 600, 35\n", "");
     const QString raw = copy("csamt_l100.raw", "L100.raw", "1 Ex 150 9.8m", "1 Ex 175 9.8m");
+    const QString named =
+        QStringLiteral("2 stations are not in the station file L100.stn: 100, 175");
     int ierr = 1;
-    import(1, raw, ierr);
+    const auto scan = import(0, raw, ierr);
     EXPECT_EQ(ierr, 0);
+    ASSERT_EQ(scan.problems.size(), 1u);
+    EXPECT_EQ(scan.problems[0].what, named);
+    EXPECT_EQ(scan.problems[0].action,
+              QStringLiteral("An import stores their readings without a map position."));
+
+    const auto report = import(1, raw, ierr);
+    EXPECT_EQ(ierr, 0);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].what, named);
+    EXPECT_EQ(report.problems[0].action,
+              QStringLiteral("Their readings were stored without a map position."));
+    EXPECT_EQ(readings().size(), 4u);
     const auto st = stations();
     ASSERT_EQ(st.size(), 4u);
-    EXPECT_EQ(st[2].station, 175.0);
-    EXPECT_EQ(st[2].map_x, double(missing_value));
-    EXPECT_EQ(st[2].map_y, double(missing_value));
-    EXPECT_EQ(st[2].elevation, double(missing_value));
+    for (size_t k : {0u, 2u}) {
+        SCOPED_TRACE(st[k].station);
+        EXPECT_EQ(st[k].station, k == 0 ? 100.0 : 175.0);
+        EXPECT_EQ(st[k].map_x, double(missing_value));
+        EXPECT_EQ(st[k].map_y, double(missing_value));
+        EXPECT_EQ(st[k].elevation, double(missing_value));
+    }
+
+    // Station 100 placed by an earlier import: only 175 is named.
+    survey_db::survey_database.exec("DELETE FROM StationsTable");
+    survey_db::survey_database.exec("DELETE FROM LocationLookupTable");
+    copy("csamt_l100.stn", "L100.stn");
+    import(1, copy("csamt_l100.raw", "L100.raw"), ierr);
+    copy("csamt_l100.stn", "L100.stn", "100, 500, 600, 35\n", "");
+    const auto again =
+        import(1, copy("csamt_l100.raw", "L100.raw", "1 Ex 150 9.8m", "1 Ex 175 9.8m"), ierr);
+    ASSERT_EQ(again.problems.size(), 1u);
+    EXPECT_EQ(again.problems[0].what,
+              QStringLiteral("1 station is not in the station file L100.stn: 175"));
 }
 
 // A broken variant of a fixture: its message names the file and line, the
