@@ -20,6 +20,7 @@ constexpr int kColumnWidth = 10;
 constexpr int kColumns = 20;
 constexpr double kDegreesPerRadian = 57.29577951;
 
+// Marks the faults that say the file is no fixed-column file at all.
 const QString kNotRecognised = QStringLiteral("not a recognised data file: ");
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
@@ -257,6 +258,23 @@ QString fixed_column_sample_rate_fault(float sample_rate, float last_frequency) 
            number_text(last_frequency) + QStringLiteral(" Hz)");
 }
 
+bool fixed_column_extension(const QString& path) {
+    const QString ext = base::file_extension(path).toLower();
+    return ext == QLatin1String("res") || ext == QLatin1String("dat");
+}
+
+ImportProblem unknown_format_problem(const QString& path, const ImportProblem& fixed_column_fault) {
+    QString what = QStringLiteral(
+        "the file is of no format this program reads (tried: EDI file with MT or spectra "
+        "sections, EM1DFM observation file, Zonge raw file, fixed-column impedance file)");
+    if (!fixed_column_extension(path)) return {0, what, {}};
+    QString detail = fixed_column_fault.what;
+    if (detail.startsWith(kNotRecognised)) detail = detail.mid(kNotRecognised.size());
+    return {fixed_column_fault.line,
+            what + QStringLiteral("; as a fixed-column impedance file: ") + detail,
+            {}};
+}
+
 ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::FileHeader& h,
                                       int& ierr) {
     ierr = -1;
@@ -276,15 +294,23 @@ ImportReport import_fixed_column_file(int mode, const QString& path, survey_db::
 
     FixedColumnFile fc;
     ImportProblem problem;
-    if (!read_fixed_column(bytes, fc, problem)) return refuse(problem.line, problem.what);
+    // A file the recognition took for no other format and that is no
+    // fixed-column file either is of no format this program reads.
+    auto unknown = [&](const ImportProblem& p) {
+        const ImportProblem told = unknown_format_problem(path, p);
+        return refuse(told.line, told.what);
+    };
+    if (!read_fixed_column(bytes, fc, problem)) {
+        if (problem.what.startsWith(kNotRecognised)) return unknown(problem);
+        return refuse(problem.line, problem.what);
+    }
     h.Filter = fc.header.filter;
     h.DipoleLength = fc.header.dipole_length;
     h.StationSpacing = fc.header.station_spacing;
     h.Orientation = fc.header.orientation;
     if (fc.record_count() == 0)
-        return refuse(fc.header_line,
-                      kNotRecognised + QStringLiteral("the file holds no record after its header "
-                                                      "line"));
+        return unknown(
+            {fc.header_line, QStringLiteral("the file holds no record after its header line"), {}});
     report.blocks_read = 1;
     if (h.Station == survey_db::no_station)
         return refuse(fc.header_line,

@@ -74,6 +74,17 @@ bool read_fixed_column(const QByteArray& bytes, FixedColumnFile& out, ImportProb
 // frequency, give or take 0.1); otherwise why not.
 QString fixed_column_sample_rate_fault(float sample_rate, float last_frequency);
 
+// True for a file whose extension ("res" or "dat", any case) names it a
+// fixed-column impedance file.
+bool fixed_column_extension(const QString& path);
+
+// The refusal of a file that the recognition took for no other format and
+// that does not read as a fixed-column file either: it is of no format this
+// program reads, and the formats tried are named. The fixed-column reader's
+// `fault` (its line and what) is added only for a file whose extension
+// names it a fixed-column file.
+ImportProblem unknown_format_problem(const QString& path, const ImportProblem& fault);
+
 // The importer (mode 0 scan, 1 import; the file's full path; the header the
 // run prepared for it, which takes the filter, dipole length, station
 // spacing and orientation of the header line). The file's station is the

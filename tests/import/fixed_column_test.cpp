@@ -314,32 +314,87 @@ TEST_F(FixedColumnImport, FileIsStoredWithItsHeaderAndReduced) {
     EXPECT_EQ(r.merged, 4);
 }
 
+// What the run says of a file that is of no format this program reads: the
+// formats tried, and what the fixed-column reader found only for a file
+// whose extension names it a fixed-column file.
+const QString kNoFormat = QStringLiteral(
+    ": the file is of no format this program reads (tried: EDI file with MT or spectra "
+    "sections, EM1DFM observation file, Zonge raw file, fixed-column impedance file). Nothing "
+    "of this file was stored.");
+const QString kNoFormatAsFixedColumn[] = {
+    QStringLiteral(", line 3: the file is of no format this program reads (tried: EDI file with "
+                   "MT or spectra sections, EM1DFM observation file, Zonge raw file, "
+                   "fixed-column impedance file); as a fixed-column impedance file: column 12 "
+                   "(\"       abc\") is not a number"),
+    QStringLiteral(", line 6: the file is of no format this program reads (tried: EDI file with "
+                   "MT or spectra sections, EM1DFM observation file, Zonge raw file, "
+                   "fixed-column impedance file); as a fixed-column impedance file: the line is "
+                   "79 characters long, not whole columns of 10 characters"),
+    QStringLiteral(", line 1: the file is of no format this program reads (tried: EDI file with "
+                   "MT or spectra sections, EM1DFM observation file, Zonge raw file, "
+                   "fixed-column impedance file); as a fixed-column impedance file: the file "
+                   "holds no record after its header line"),
+};
+
 TEST_F(FixedColumnImport, BadFilesGetOneMessageEachAndStoreNothing) {
     specify("100N", "0", "1000");
     struct Case {
         const char* name;
         QByteArray bytes;
-        const char* says;
+        QString says;
     };
     const Case cases[] = {
-        {"notes.txt", fixture("fixed_column/notes.txt"),
-         ", line 2: not a recognised data file: the line is 41 characters long"},
+        {"notes.txt", fixture("fixed_column/notes.txt"), kNoFormat},
         {"cut.dat", st100_edited([](auto& l) { l = l.mid(0, 9); }),
-         ", line 8: the file ends inside the record"},
+         QStringLiteral(", line 8: the file ends inside the record")},
         {"letters.dat", st100_edited([](auto& l) { l[2].replace("    0.0004", "       abc"); }),
-         ", line 3: not a recognised data file: column 12 (\"       abc\") is not a number"},
+         kNoFormatAsFixedColumn[0]},
         {"shifted.dat", st100_edited([](auto& l) { l[5].remove(0, 1); }),
-         ", line 6: not a recognised data file: the line is"},
-        {"header.dat", st100_edited([](auto& l) { l = l.mid(0, 1); }),
-         ", line 1: not a recognised data file: the file holds no record after its header line"},
+         kNoFormatAsFixedColumn[1]},
+        {"header.dat", st100_edited([](auto& l) { l = l.mid(0, 1); }), kNoFormatAsFixedColumn[2]},
         {"rate.dat", st100_edited([](auto& l) { l = l.mid(0, 7); }),
-         ", line 5: the sample rate 1000 is more than four times the frequency of the file's "
-         "last record (16 Hz)"},
+         QStringLiteral(", line 5: the sample rate 1000 is more than four times the frequency "
+                        "of the file's last record (16 Hz)")},
     };
     expect_broken_files_told(cases, "st100.dat", fixture("fixed_column/st100.dat"));
     if (HasFatalFailure()) return;
     // Only st100.dat is stored.
     EXPECT_EQ(table_counts(), (std::vector<int>{1, 4 + 4 + 4, 1, 1, 1}));
+}
+
+// Files of other programs that the recognition takes for no format of its
+// own (a Zonge station file, an EM1DFM observation file without its title
+// line): the message names the formats tried and leaves out the
+// fixed-column reader's findings unless the extension is a fixed-column
+// one (here the station file renamed to ".res").
+TEST_F(FixedColumnImport, FilesOfNoKnownFormatSaySo) {
+    const QByteArray stations = fixture("zonge/amt_l200.utm.stn");
+    QByteArray observations = fixture("em1dfm/line1200.obs");
+    observations.remove(0, observations.indexOf('\n') + 1);
+    const struct {
+        const char* name;
+        const QByteArray& bytes;
+        const char* says;
+    } cases[] = {
+        {"amt_l200.stn", stations, ""},
+        {"line1200.obs", observations, ""},
+        {"amt_l200.RES", stations,
+         ", line 2: the file is of no format this program reads (tried: EDI file with MT or "
+         "spectra sections, EM1DFM observation file, Zonge raw file, fixed-column impedance "
+         "file); as a fixed-column impedance file: the line is 31 characters long"},
+    };
+    for (const auto& c : cases) list(c.name, c.bytes);
+    const auto shown = run_import(0, settings).messages_for_user();
+    ASSERT_EQ(shown.size(), 4);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const QString start =
+            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name;
+        if (*cases[k].says)
+            EXPECT_TRUE(shown[k].startsWith(start + cases[k].says)) << shown[k].toStdString();
+        else
+            EXPECT_EQ(shown[k], start + kNoFormat);
+    }
 }
 
 TEST_F(FixedColumnImport, ScanReportsWhatAnImportWouldRefuse) {
