@@ -86,9 +86,11 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
         head.status = FileHead::binary;
         return head;
     }
+    // Head lines are trimmed of all white space: some writers indent them
+    // with tabs.
     auto next_line = [&](QString& line) {
         while (!file.atEnd()) {
-            line = base::trim_blanks(base::read_line(file)).toUpper();
+            line = base::trim_white(base::read_line(file)).toUpper();
             if (!line.isEmpty()) return true;
         }
         return false;
@@ -100,9 +102,14 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
     }
     if (first.startsWith(QLatin1String(">HEAD"))) {
         QString line;
-        // A date in no form this program reads stores no date and is said.
+        // ACQDATE is the day of acquisition, FILEDATE the day the file was
+        // written; a head without ACQDATE takes FILEDATE as the collection
+        // date. A date in no form this program reads stores no date and is
+        // said.
+        bool has_acqdate = false, has_filedate = false;
+        QDate acqdate, filedate;
         auto date = [&](const char* key, QDate& into) {
-            const QString text = base::trim_blanks(line.mid(line.indexOf('=') + 1));
+            const QString text = base::trim_white(line.mid(line.indexOf('=') + 1));
             const auto d = edi_date(text);
             into = d.value_or(QDate());
             if (!d)
@@ -111,17 +118,31 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
                                       " is not a date this program reads; no date was "
                                       "stored for it");
         };
+        auto dated = [&](int format) {
+            head.format = format;
+            if (has_acqdate) {
+                head.date_collected = acqdate;
+                head.date_analysed = filedate;
+            } else {
+                head.date_collected = filedate;
+            }
+            if (!has_acqdate && !has_filedate)
+                head.notes << QStringLiteral(
+                    "the head gives no ACQDATE or FILEDATE; the file was taken without a "
+                    "collection date");
+            return head;
+        };
         while (next_line(line)) {
             if (line.startsWith(QLatin1String("FILEDATE"))) {
-                date("FILEDATE", head.date_collected);
+                has_filedate = true;
+                date("FILEDATE", filedate);
             } else if (line.startsWith(QLatin1String("ACQDATE"))) {
-                date("ACQDATE", head.date_analysed);
+                has_acqdate = true;
+                date("ACQDATE", acqdate);
             } else if (line.startsWith(QLatin1String(">=SPECTRASECT"))) {
-                head.format = format_edi_spectra;
-                return head;
+                return dated(format_edi_spectra);
             } else if (line.startsWith(QLatin1String(">=MTSECT"))) {
-                head.format = format_edi_mt;
-                return head;
+                return dated(format_edi_mt);
             }
         }
         head.status = FileHead::edi_without_section;
@@ -163,6 +184,18 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
             head.date_analysed =
                 date_from_parts(leading_int(chars(first, 14, 4)), leading_int(chars(first, 18, 2)),
                                 leading_int(chars(first, 20, 2)));
+            if (!head.date_collected.isValid())
+                head.notes << QStringLiteral("characters 3 to 10 of the header line (\"") +
+                                  chars(first, 3, 8) +
+                                  QStringLiteral(
+                                      "\") give no collection date; no date was "
+                                      "stored for it");
+            if (!head.date_analysed.isValid())
+                head.notes << QStringLiteral("characters 14 to 21 of the header line (\"") +
+                                  chars(first, 14, 8) +
+                                  QStringLiteral(
+                                      "\") give no analysis date; no date was "
+                                      "stored for it");
             head.has_station = true;
             head.station_text = chars(first, 29, 6);
         }

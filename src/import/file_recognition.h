@@ -22,18 +22,23 @@ struct FileHead {
     bool has_station = false;  // a fixed-column head's station, or 100
     QString station_text;
     QString date_text;  // a date the head gives that is not a date of the calendar
-    // What the head gave that could not be taken (an EDI date in no form
-    // this program reads): said in the run's summary.
+    // What the head gave that could not be taken, or a date it lacks (an
+    // EDI date in no form this program reads, an EDI head without dates, a
+    // fixed-column header whose dates are no dates): said in the run's
+    // summary.
     QStringList notes;
     // What was wrong, for a status other than ok.
     QString problem() const;
 };
 
-// Reads the head of an open file from its start: the first non-empty line
-// decides the format (">HEAD" EDI, "FREQUENCY DOMAIN EM DATA" EM1DFM, four
-// digits Zonge raw, else fixed-column) and gives the dates. An EM1DFM file
-// names no date: its collection date is `modified`, the day the file was
-// last written (`today` when that is unknown), so that the same file
+// Reads the head of an open file from its start, each line trimmed of all
+// white space: the first non-empty line decides the format (">HEAD" EDI,
+// "FREQUENCY DOMAIN EM DATA" EM1DFM, four digits Zonge raw, else
+// fixed-column) and gives the dates. An EDI head's ACQDATE is the
+// collection date and its FILEDATE the analysis date; without ACQDATE,
+// FILEDATE is the collection date and there is no analysis date. An EM1DFM
+// file names no date: its collection date is `modified`, the day the file
+// was last written (`today` when that is unknown), so that the same file
 // imported again on another day is known as the same file; its analysis
 // date is `today`.
 FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modified);

@@ -126,9 +126,10 @@ TEST_F(Decode, NameCutsAndTheHeadOfAnEdiFile) {
     EXPECT_EQ(h.EventNumber, 2);
     EXPECT_EQ(h.SampleRate, 7.0f);
     EXPECT_EQ(current_file_format, int(format_edi_mt));
-    EXPECT_EQ(h.DateCollected, QDate(1995, 3, 15));
-    EXPECT_EQ(h.DateAnalysed.date(), QDate(2005, 3, 14));
-    EXPECT_EQ(scanned_values.date, QStringLiteral("15-Mar-1995"));
+    // ACQDATE is the day of collection, FILEDATE the day of analysis.
+    EXPECT_EQ(h.DateCollected, QDate(2005, 3, 14));
+    EXPECT_EQ(h.DateAnalysed.date(), QDate(1995, 3, 15));
+    EXPECT_EQ(scanned_values.date, QStringLiteral("14-Mar-2005"));
 }
 
 TEST(FileHead, FormatsDatesAndFaults) {
@@ -155,7 +156,8 @@ TEST(FileHead, FormatsDatesAndFaults) {
          "001200"},
         {"edi spectra", ">HEAD\nFILEDATE=03/15/2005\n>=SPECTRASECT\n", FileHead::ok, 1,
          QDate(2005, 3, 15), ""},
-        {"edi acqdate only", ">HEAD\nACQDATE=03/15/05\n>=MTSECT\n", FileHead::ok, 2, QDate(), ""},
+        {"edi acqdate only", ">HEAD\nACQDATE=03/15/05\n>=MTSECT\n", FileHead::ok, 2,
+         QDate(2005, 3, 15), ""},
         {"edi without section", ">HEAD\nFILEDATE=03/15/05\n>END\n", FileHead::edi_without_section,
          0, QDate(), ""},
         {"empty", " \n\r\n", FileHead::empty, 0, QDate(), ""},
@@ -187,21 +189,54 @@ TEST(FileHead, FormatsDatesAndFaults) {
 TEST(FileHead, EdiDatesOfRealFiles) {
     auto h =
         head_of(">HEAD\n  FILEDATE=2015/02/03 06:26:32 UTC\n  ACQDATE=08/17/14 04:58\n>=MTSECT\n");
-    EXPECT_EQ(h.date_collected, QDate(2015, 2, 3));
-    EXPECT_EQ(h.date_analysed, QDate(2014, 8, 17));
+    EXPECT_EQ(h.date_collected, QDate(2014, 8, 17));
+    EXPECT_EQ(h.date_analysed, QDate(2015, 2, 3));
     EXPECT_TRUE(h.notes.isEmpty());
 
     h = head_of(">HEAD\nFILEDATE=99999999999/1/1\nACQDATE=2004-07-03T00:00:00+00:00\n>=MTSECT\n");
     EXPECT_EQ(h.status, FileHead::ok);
-    EXPECT_FALSE(h.date_collected.isValid());
-    EXPECT_EQ(h.date_analysed, QDate(2004, 7, 3));
+    EXPECT_EQ(h.date_collected, QDate(2004, 7, 3));
+    EXPECT_FALSE(h.date_analysed.isValid());
     ASSERT_EQ(h.notes.size(), 1);
     EXPECT_TRUE(h.notes[0].startsWith("FILEDATE=99999999999/1/1 is not a date"))
         << h.notes[0].toStdString();
 }
 
-// Numbers in a fixed-column head far beyond any calendar give no date; the
-// carry of a month or day past its end still works. (Such numbers once
+// ACQDATE is the day the data were acquired, FILEDATE the day the file was
+// written; a head without ACQDATE keeps FILEDATE as the collection date. A
+// head indented with tabs (as a widely used writer indents it) is read like
+// one indented with blanks; a head without dates says so.
+TEST(FileHead, EdiHeadDates) {
+    struct Case {
+        const char* name;
+        const char* head;
+        QDate collected, analysed;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"both", ">HEAD\n  FILEDATE=07/29/20\n  ACQDATE=04/23/20\n>=MTSECT\n", QDate(2020, 4, 23),
+         QDate(2020, 7, 29), ""},
+        {"filedate only", ">HEAD\n  FILEDATE=07/29/20\n>=MTSECT\n", QDate(2020, 7, 29), QDate(),
+         ""},
+        {"tabs",
+         "\t>HEAD\r\n\t\tACQDATE=04/23/20\t\r\n\t \tFILEDATE=07/29/20\r\n\t\r\n\t>=SPECTRASECT\r\n",
+         QDate(2020, 4, 23), QDate(2020, 7, 29), ""},
+        {"no dates", ">HEAD\n\tDATAID=\"T1\"\n>=MTSECT\n", QDate(), QDate(),
+         "the head gives no ACQDATE or FILEDATE; the file was taken without a collection date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto h = head_of(c.head);
+        EXPECT_EQ(h.status, FileHead::ok);
+        EXPECT_EQ(h.format, QLatin1String(c.name) == "tabs" ? 1 : 2);
+        EXPECT_EQ(h.date_collected, c.collected);
+        EXPECT_EQ(h.date_analysed, c.analysed);
+        EXPECT_EQ(h.notes, *c.note ? QStringList{QLatin1String(c.note)} : QStringList());
+    }
+}
+
+// Numbers in a fixed-column head far beyond any calendar give no date, and
+// a note for the run; the carry of a month or day past its end still works. (Such numbers once
 // overflowed the conversion to a whole number.)
 TEST(FileHead, AbsurdNumbersInAFixedColumnHeadGiveNoDate) {
     struct Case {
@@ -225,6 +260,8 @@ TEST(FileHead, AbsurdNumbersInAFixedColumnHeadGiveNoDate) {
         EXPECT_EQ(h.format, int(format_fixed_column));
         EXPECT_EQ(h.date_collected, c.collected);
         EXPECT_EQ(h.date_analysed, c.analysed);
+        // A date that could not be read is said.
+        EXPECT_EQ(h.notes.size(), int(!c.collected.isValid()) + int(!c.analysed.isValid()));
     }
     EXPECT_FALSE(date_from_parts(INT_MAX, INT_MAX, INT_MAX).isValid());
     EXPECT_FALSE(date_from_parts(INT_MIN, 1, 1).isValid());

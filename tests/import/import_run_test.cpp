@@ -134,6 +134,36 @@ TEST_F(ImportRun, UnreadableDateIsSaidInTheSummary) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE DateCollected IS NULL"), 1);
 }
 
+// A file whose every line is indented with tabs imports with the dates of
+// its head (ACQDATE the collection, FILEDATE the analysis date); a head
+// without dates is said in the summary.
+TEST_F(ImportRun, TabIndentedHeadIsReadAndMissingDatesAreSaid) {
+    QByteArray tabbed(kGood);
+    tabbed.replace("FILEDATE=03/15/05", "ACQDATE=04/23/20\nFILEDATE=07/29/20");
+    tabbed.replace("\n", "\r\n\t").prepend("\t");
+    QByteArray undated(kGood);
+    undated.replace("FILEDATE=03/15/05\n", "");
+    list("tabbed.edi", tabbed);
+    list("undated.edi", undated);
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.imported, 2);
+    ASSERT_EQ(r.messages_for_user().size(), 1);
+    EXPECT_EQ(r.messages_for_user()[0],
+              QStringLiteral("Data import complete\n\n2 files imported, 0 failed, 0 skipped\n"
+                             "undated.edi: the head gives no ACQDATE or FILEDATE; the file was "
+                             "taken without a collection date"));
+    auto st = survey_db::survey_database.prepare(
+        "SELECT SurveyFile, DateCollected, DateAnalysed FROM FileTable ORDER BY ID");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.get_text(0), "tabbed.edi");
+    EXPECT_EQ(st.get_text(1), "2020-04-23");
+    EXPECT_TRUE(st.get_text(2).startsWith("2020-07-29")) << st.get_text(2).toStdString();
+    ASSERT_TRUE(st.step());
+    EXPECT_TRUE(st.get_text(1).isEmpty());
+    // Both files' sections are stored, two events of four readings each.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 16);
+}
+
 TEST_F(ImportRun, ScanStoresNothing) {
     list("good.edi", kGood);
     const auto r = run_import(0, settings);
