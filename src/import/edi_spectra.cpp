@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "base/number_format.h"
@@ -54,6 +55,222 @@ long long count_after_slashes(const QString& line) {
 
 QString number_text(float v) { return QString::number(double(v), 'g', 6); }
 
+// "section 2 (SECTID "S1")"
+QString section_title(const EdiSpectraSection& s) {
+    QString t = QStringLiteral("section ") + QString::number(s.number);
+    if (s.has_sectid) t += QStringLiteral(" (SECTID \"") + s.sectid + QStringLiteral("\")");
+    return t;
+}
+
+// ---- the channels' slots -------------------------------------------------------
+
+// A channel's place on the ground: an H sensor's position, an E dipole's
+// midpoint.
+struct Place {
+    double x = 0.0, y = 0.0;
+};
+
+Place place_of(const EdiMeasurement& m) {
+    if (m.magnetic) return {m.x, m.y};
+    return {(m.x + m.x2) / 2.0, (m.y + m.y2) / 2.0};
+}
+
+double distance(const Place& a, const Place& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// A remote reference lies further from the site than this many dipole lengths.
+constexpr double kFarInDipoles = 10.0;
+// The dipole length taken when no E definition gives one.
+constexpr double kDefaultDipole = 100.0;
+
+// "256 (EX)"
+QString channel_name(const EdiMeasurement& m) {
+    return m.id + QStringLiteral(" (") + m.chtype + QLatin1Char(')');
+}
+
+QString names_of(const std::vector<EdiMeasurement>& ms, const EdiSpectraSection& s,
+                 const std::vector<int>& positions) {
+    QStringList names;
+    for (int j : positions)
+        names << channel_name(ms[static_cast<size_t>(s.channel_measurement[size_t(j - 1)])]);
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSection& s,
+                          QString& what) {
+    s.slot_position = {};
+    auto definition = [&](int j) -> const EdiMeasurement& {
+        return ms[static_cast<size_t>(s.channel_measurement[static_cast<size_t>(j - 1)])];
+    };
+    // The channels of each type in list order (positions from 1): the
+    // site's own HX, HY, EX, EY and HZ first, then those typed or marked as
+    // remote (to the first and second reference slot).
+    enum Kind { hx, hy, ex, ey, hz, ref_x, ref_y, kinds };
+    std::array<std::vector<int>, kinds> of;
+    QStringList causes;
+    for (int j = 1; j <= s.channels; ++j) {
+        const auto& m = definition(j);
+        const int slot = channel_slot(m.chtype, m.remote);
+        switch (slot) {
+            case slot_hx:
+                of[hx].push_back(j);
+                break;
+            case slot_hy:
+                of[hy].push_back(j);
+                break;
+            case slot_ex:
+                of[ex].push_back(j);
+                break;
+            case slot_ey:
+                of[ey].push_back(j);
+                break;
+            case slot_hz:
+                of[hz].push_back(j);
+                break;
+            case slot_remote_hx:
+                of[ref_x].push_back(j);
+                break;
+            case slot_remote_hy:
+                of[ref_y].push_back(j);
+                break;
+            default:
+                if (untyped(m))
+                    causes << QStringLiteral("measurement ") + m.id +
+                                  QStringLiteral(" has CHTYPE ") +
+                                  (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
+        }
+    }
+    if (of[hz].size() > 1) {
+        what = QStringLiteral(" names ") + QString::number(of[hz].size()) +
+               QStringLiteral(" HZ channels, ") + names_of(ms, s, of[hz]) +
+               QStringLiteral(": which is the site's own cannot be told");
+        return false;
+    }
+    // A later channel of a type the list has already given is a reference
+    // channel, whatever its definition says; HX and EX go to the first
+    // reference slot, HY and EY to the second.
+    const struct {
+        Kind kind;
+        Kind reference;
+        const char* name;
+    } pairs[] = {{hx, ref_x, "HX"}, {hy, ref_y, "HY"}, {ex, ref_x, "EX"}, {ey, ref_y, "EY"}};
+    std::array<int, kinds> repeated{};  // the later channel of each type, 0 when none
+    for (const auto& p : pairs) {
+        auto& list = of[p.kind];
+        if (list.size() > 2) {
+            what = QStringLiteral(" names ") + QString::number(list.size()) + QLatin1Char(' ') +
+                   QLatin1String(p.name) + QStringLiteral(" channels, ") + names_of(ms, s, list) +
+                   QStringLiteral(
+                       ": which is the site's own and which the remote reference "
+                       "cannot be told");
+            return false;
+        }
+        if (list.size() == 2) {
+            repeated[p.kind] = list[1];
+            of[p.reference].push_back(list[1]);
+            list.pop_back();
+        }
+    }
+    const struct {
+        Kind kind;
+        const char* name;
+    } needed[] = {{hx, "HX"}, {hy, "HY"}, {ex, "EX"}, {ey, "EY"}};
+    for (const auto& n : needed)
+        if (of[n.kind].empty()) {
+            what = QStringLiteral(" names no ") + QLatin1String(n.name) +
+                   QStringLiteral(" measurement");
+            if (!causes.isEmpty()) what += QStringLiteral(": ") + causes.join(QStringLiteral("; "));
+            return false;
+        }
+
+    for (const Kind r : {ref_x, ref_y})
+        if (of[r].size() > 1) {
+            std::sort(of[r].begin(), of[r].end());
+            what = QStringLiteral(" gives ") + names_of(ms, s, of[r]) +
+                   QStringLiteral(
+                       " as reference channels of the same direction: which one is "
+                       "the remote reference cannot be told");
+            return false;
+        }
+    // The list's order against the channels' places: a remote reference
+    // lies far from the site (more than ten dipole lengths), or at it where
+    // the file does not place it. The site's own channels of a repeated type
+    // lying far from the site while the later ones lie at it contradict the
+    // order, and the file is refused. The site is the mean place of the
+    // channels of the types given once; a dipole length is the longest E
+    // dipole of the list.
+    std::vector<int> later;  // positions of the reference channels of repeated types
+    std::vector<int> earlier;
+    for (const auto& p : pairs)
+        if (repeated[p.kind] > 0) {
+            earlier.push_back(of[p.kind].front());
+            later.push_back(repeated[p.kind]);
+        }
+    if (!later.empty()) {
+        Place site;
+        int at_site = 0;
+        double dipole = 0.0;
+        for (int j = 1; j <= s.channels; ++j) {
+            const auto& m = definition(j);
+            if (!m.magnetic) dipole = std::max(dipole, std::hypot(m.x2 - m.x, m.y2 - m.y));
+        }
+        if (!(dipole > 0.0)) dipole = kDefaultDipole;
+        for (const Kind k : {hx, hy, ex, ey, hz}) {
+            if (of[k].empty() || repeated[k] > 0) continue;
+            const Place p = place_of(definition(of[k].front()));
+            site.x += p.x;
+            site.y += p.y;
+            ++at_site;
+        }
+        if (at_site > 0) {
+            site.x /= at_site;
+            site.y /= at_site;
+        }
+        auto far = [&](int j) {
+            return distance(place_of(definition(j)), site) > kFarInDipoles * dipole;
+        };
+        const bool own_far = std::all_of(earlier.begin(), earlier.end(), far);
+        const bool reference_far = std::any_of(later.begin(), later.end(), far);
+        if (own_far && !reference_far) {
+            what = QStringLiteral(" gives ") + names_of(ms, s, earlier) +
+                   QStringLiteral(" first and ") + names_of(ms, s, later) +
+                   QStringLiteral(
+                       " later, but the later ones lie at the site and the first ones more than "
+                       "ten dipole lengths from it: which are the site's own and which the "
+                       "remote reference cannot be told");
+            return false;
+        }
+    }
+
+    const struct {
+        Kind kind;
+        int slot;
+    } filled[] = {{hx, slot_hx}, {hy, slot_hy},           {hz, slot_hz},          {ex, slot_ex},
+                  {ey, slot_ey}, {ref_x, slot_remote_hx}, {ref_y, slot_remote_hy}};
+    for (const auto& k : filled)
+        if (!of[k.kind].empty()) s.slot_position[static_cast<size_t>(k.slot)] = of[k.kind].front();
+    return true;
+}
+
+QString spectra_channel_roles(const std::vector<EdiMeasurement>& ms, const EdiSpectraSection& s) {
+    std::vector<int> own, reference;
+    for (int slot = slot_hx; slot <= slot_remote_hy; ++slot) {
+        const int j = s.slot_position[static_cast<size_t>(slot)];
+        if (j > 0) (slot < slot_remote_hx ? own : reference).push_back(j);
+    }
+    QString text = QStringLiteral("channels taken as the site's own: ") + names_of(ms, s, own);
+    if (reference.empty())
+        return text + QStringLiteral("; no remote reference: the impedance is the local estimate");
+    text += QStringLiteral("; as the remote reference: ") + names_of(ms, s, reference);
+    if (reference.size() < 2)
+        text += QStringLiteral(
+            ", which has no partner in the other direction: the impedance is the local estimate");
+    return text;
+}
+
+namespace {
+
 class Reader {
   public:
     Reader(const std::vector<QString>& lines, EdiSpectraFile& out, ImportProblem& problem)
@@ -82,11 +299,7 @@ class Reader {
         problem_.what = what;
         return false;
     }
-    QString section_name(const EdiSpectraSection& s) const {
-        QString t = QStringLiteral("section ") + QString::number(s.number);
-        if (s.has_sectid) t += QStringLiteral(" (SECTID \"") + s.sectid + QStringLiteral("\")");
-        return t;
-    }
+    QString section_name(const EdiSpectraSection& s) const { return section_title(s); }
     bool at_end() const { return pos_ >= static_cast<int>(lines_.size()); }
     // The next line as written; its number (from 1) into `no`.
     const QString& next(int& no) {
@@ -102,7 +315,7 @@ class Reader {
                 return fail(s.first_line, section_name(s) + QStringLiteral(" has no channel list "
                                                                            "(a \"//\" line)"));
             const QString& line = next(no);
-            const QString up = base::trim_blanks(line).toUpper();
+            const QString up = base::trim_white(line).toUpper();
             if (up.startsWith(QLatin1String(">SPECTRA")) || up.contains(QLatin1String(">=SPEC")))
                 return fail(no, section_name(s) + QStringLiteral(" has no channel list before its "
                                                                  "first block"));
@@ -137,7 +350,7 @@ class Reader {
             if (at_end())
                 return fail(list_line, QStringLiteral("the file ends inside the channel list of ") +
                                            section_name(s));
-            const QString up = base::trim_blanks(next(no)).toUpper();
+            const QString up = base::trim_white(next(no)).toUpper();
             if (up.startsWith('>'))
                 return fail(list_line, QStringLiteral("the channel list of ") + section_name(s) +
                                            QStringLiteral(" holds ") + QString::number(ids.size()) +
@@ -151,9 +364,10 @@ class Reader {
 
     // Each id names a definition; an id that comes again names the next
     // definition with that id (a remote channel with the id of a local one).
+    // Then every channel takes its slot (assign_channel_slots).
     bool channels(EdiSpectraSection& s, const QStringList& ids, int list_line) {
         const auto& ms = out_.head.measurements;
-        QStringList causes;
+        s.list_line = list_line;
         for (int j = 0; j < s.channels; ++j) {
             const QString& id = ids[j];
             const int earlier = static_cast<int>(ids.mid(0, j).count(id));
@@ -173,27 +387,10 @@ class Reader {
                                            QStringLiteral(" of the list of ") + section_name(s) +
                                            QStringLiteral(" names no measurement definition"));
             s.channel_measurement[static_cast<size_t>(j)] = found;
-            const auto& m = ms[static_cast<size_t>(found)];
-            const int slot = channel_slot(m.chtype, m.remote);
-            if (slot >= 0)
-                s.slot_position[static_cast<size_t>(slot)] = j + 1;
-            else if (untyped(m))
-                causes << QStringLiteral("measurement ") + m.id + QStringLiteral(" has CHTYPE ") +
-                              (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
         }
-        const struct {
-            int slot;
-            const char* name;
-        } needed[] = {{slot_hx, "HX"}, {slot_hy, "HY"}, {slot_ex, "EX"}, {slot_ey, "EY"}};
-        for (const auto& n : needed)
-            if (s.slot_position[static_cast<size_t>(n.slot)] == 0) {
-                QString what = QStringLiteral("the channel list of ") + section_name(s) +
-                               QStringLiteral(" names no ") + QLatin1String(n.name) +
-                               QStringLiteral(" measurement");
-                if (!causes.isEmpty())
-                    what += QStringLiteral(": ") + causes.join(QStringLiteral("; "));
-                return fail(list_line, what);
-            }
+        QString what;
+        if (!assign_channel_slots(ms, s, what))
+            return fail(list_line, QStringLiteral("the channel list of ") + section_name(s) + what);
         return true;
     }
 
@@ -202,7 +399,7 @@ class Reader {
         ended_by_section_ = false;
         int no = 0;
         while (!at_end()) {
-            const QString up = base::trim_blanks(next(no)).toUpper();
+            const QString up = base::trim_white(next(no)).toUpper();
             if (up.contains(QLatin1String(">=SPEC"))) {
                 ended_by_section_ = true;
                 s.end_line = no;
@@ -271,7 +468,7 @@ class Reader {
                                          QStringLiteral(" values"));
             int no = 0;
             const QString& values = next(no);
-            const QString trimmed = base::trim_blanks(values);
+            const QString trimmed = base::trim_white(values);
             if (trimmed.startsWith('>')) {
                 --pos_;  // the next block or section starts here
                 return fail(line_no, where + QStringLiteral(" holds ") + QString::number(k) +
@@ -345,10 +542,7 @@ bool convert_spectra_section(const EdiSpectraSection& section,
     for (auto& r : readings) r.resize(0);
     // Field units to ohms: 4 pi 1E-4, in single precision.
     const float to_ohms = static_cast<float>(12.56637061435916 / 10000.0);
-    const QString name =
-        QStringLiteral("section ") + QString::number(section.number) +
-        (section.has_sectid ? QStringLiteral(" (SECTID \"") + section.sectid + QStringLiteral("\")")
-                            : QString());
+    const QString name = section_title(section);
     for (const auto& b : section.blocks) {
         const QString where =
             name + QStringLiteral(", FREQ=") + number_text(b.frequency) + QStringLiteral(": ");
@@ -504,6 +698,17 @@ ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::F
     }
     for (const auto& n : notes) report.add(n.line, n.what, n.action);
     if (report.failed) return report;
+    // Which channels were taken as the site's own and which as the remote
+    // reference: once for the file when every section has the same.
+    QStringList roles;
+    for (const auto& s : edi.sections) roles << spectra_channel_roles(edi.head.measurements, s);
+    if (roles.count(roles.front()) == roles.size()) {
+        report.add(edi.sections.front().list_line, roles.front(), {});
+    } else {
+        for (size_t k = 0; k < edi.sections.size(); ++k)
+            report.add(edi.sections[k].list_line,
+                       section_title(edi.sections[k]) + QStringLiteral(": ") + roles[int(k)], {});
+    }
     h.Orientation = edi.sections[first].orientation;
     h.Station = stations[first];
 

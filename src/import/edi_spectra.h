@@ -47,8 +47,9 @@ struct EdiSpectraSection {
     bool has_sectid = false;
     QString sectid;  // without enclosing double quotes
     int sectid_line = 0;
-    int nfreq = 0;     // NFREQ; 0 when the section gives none
-    int channels = 0;  // n, the count of the channel list
+    int nfreq = 0;      // NFREQ; 0 when the section gives none
+    int channels = 0;   // n, the count of the channel list
+    int list_line = 0;  // the line of its "//" count
     // Per channel list position (index 0 for position 1): the definition
     // (index into the head's measurements) its id names.
     std::array<int, 7> channel_measurement{-1, -1, -1, -1, -1, -1, -1};
@@ -72,10 +73,35 @@ struct EdiSpectraFile {
 // read as one: not text, no section, an NFREQ below 1 or above
 // edi_max_spectra_frequencies, a channel list of more than seven or fewer
 // than four channels or cut short, a channel id that names no definition, a
-// list without HX, HY, EX or EY, a block without FREQ or with a frequency
+// list whose channels cannot take their slots (assign_channel_slots), a
+// block without FREQ or with a frequency
 // not above 0, a value count other than n x n, a block cut short or a value
 // that is not a number.
 bool read_edi_spectra(const QByteArray& bytes, EdiSpectraFile& out, ImportProblem& problem);
+
+// The slots of a section's channels (`section.channel_measurement` names
+// their definitions). HZ and the first HX, HY, EX and EY of the list are the
+// site's own. A later HX, HY, EX or EY of the list is a reference channel
+// whatever its definition says (a repeated pair is the remote reference:
+// a Phoenix file may list a second EX and EY recorded at the remote site),
+// as is a channel typed as remote (RX, RRHX ...) or an H definition marked
+// remote; HX and EX go to the first reference slot, HY and EY to the
+// second. The list's order is checked against the channels' places: when
+// the site's own channels of a repeated type lie more than ten dipole
+// lengths (the longest E dipole of the list, 100 m without one) from the
+// site (where the channels of the types given once lie) and the later ones
+// at it, which pair is which cannot be told. False with `what` (to follow
+// "the channel list of section N", naming the channel ids) for such a list,
+// a type given three times, two HZ, two reference channels of one
+// direction, or no HX, HY, EX or EY.
+bool assign_channel_slots(const std::vector<EdiMeasurement>& measurements,
+                          EdiSpectraSection& section, QString& what);
+
+// What the run's summary says of a section's channels: the ids taken as the
+// site's own and as the remote reference ("channels taken as the site's
+// own: 1 (HX), ...; as the remote reference: 256 (EX), 257 (EY)").
+QString spectra_channel_roles(const std::vector<EdiMeasurement>& measurements,
+                              const EdiSpectraSection& section);
 
 // Orientation (AZM of the HX definition) and map position (Y, X and Z of
 // the EX definition) of every section, from the measurements as they stand.

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <complex>
+#include <utility>
 
 #include "coordsys/definitions.h"
 #include "coordsys/state.h"
@@ -238,6 +239,13 @@ TEST(EdiSpectra, BadInputNamesTheLineAndWhatIsWrong) {
          "NFREQ=10001 is not a frequency count"},
         {"not a number", edit("\n1 0 ", "\n1 zero "), 17, "the value \"zero\""},
         {"no EX", edit("1 2 3 4 5 6 7 \n", "1 2 3 5 5 6 7 \n"), 14, "names no EX measurement"},
+        {"EX three times", edit("1 2 3 4 5 6 7 \n", "1 2 3 4 5 4 4 \n"), 14,
+         "names 3 EX channels, 4 (EX), 4 (EX), 4 (EX): which is the site's own and which the "
+         "remote reference cannot be told"},
+        {"two HZ", edit("1 2 3 4 5 6 7 \n", "1 2 3 4 5 6 3 \n"), 14,
+         "names 2 HZ channels, 3 (HZ), 3 (HZ)"},
+        {"two references of one direction", edit("1 2 3 4 5 6 7 \n", "1 2 3 4 5 6 4 \n"), 14,
+         "gives 6 (HX), 4 (EX) as reference channels of the same direction"},
         {"no channel list", edit("//7\n1 2 3 4 5 6 7 \n", ""), 14,
          "has no channel list before its first block"},
         {"no section", edit(">=SPECTRASECT", ">=OTHERSECT"), 0, "no >=SPECTRASECT"},
@@ -250,6 +258,25 @@ TEST(EdiSpectra, BadInputNamesTheLineAndWhatIsWrong) {
         EXPECT_EQ(p.line, c.line);
         EXPECT_TRUE(p.what.contains(QLatin1String(c.says))) << p.what.toStdString();
     }
+}
+
+// A channel type the list gives again is a reference channel whatever its
+// definition says: a lone repeated EX goes to the first reference slot,
+// which without a partner leaves the impedance the local estimate (and the
+// summary says so).
+TEST(EdiSpectra, LoneRepeatedChannelLeavesTheLocalEstimate) {
+    const auto all = seven_channels();
+    const auto f =
+        read_ok(spectra_file({all[0], all[1], all[2], all[3], all[4], all[3]}, {"FREQ=1 AVGT=10"}));
+    const auto& s = f.sections[0];
+    EXPECT_EQ(s.slot_position, (std::array<int, 7>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(spectra_channel_roles(f.head.measurements, s),
+              "channels taken as the site's own: 1 (HX), 2 (HY), 3 (HZ), 4 (EX), 5 (EY); as the "
+              "remote reference: 4 (EX), which has no partner in the other direction: the "
+              "impedance is the local estimate");
+    const auto c = convert(s);
+    ASSERT_EQ(c.r[1].count, 1);
+    EXPECT_NEAR(c.r[1].value(0, 1), 5.0, 1e-5);
 }
 
 // ---- the real files --------------------------------------------------------
@@ -429,8 +456,23 @@ TEST_F(SpectraRun, RealFilesImportIntoANewSurvey) {
     list("phoenix_local.edi", without_remote(phoenix, phoenix_blocks));
     const auto r = run_import(1, settings);
     ASSERT_EQ(r.messages_for_user().size(), 1) << r.messages_for_user()[0].toStdString();
-    EXPECT_EQ(r.messages_for_user()[0],
-              "Data import complete\n\n3 files imported, 0 failed, 0 skipped");
+    // The summary names the channels taken as the site's own and as the
+    // remote reference: the Quantec file's remote H carry the local ids.
+    const QString local_phoenix = QStringLiteral(
+        "channels taken as the site's own: 05371.0537 (HX), 05372.0537 (HY), 05373.0537 (HZ), "
+        "05374.0537 (EX), 05375.0537 (EY)");
+    EXPECT_EQ(
+        r.messages_for_user()[0].toStdString(),
+        (QStringLiteral("Data import complete\n\n3 files imported, 0 failed, 0 skipped\n"
+                        "quantec.edi, line 49: channels taken as the site's own: 11.001 "
+                        "(HX), 12.001 (HY), 13.001 (HZ), 14.001 (EX), 15.001 (EY); as the "
+                        "remote reference: 11.001 (HX), 12.001 (HY)\nphoenix.edi, line 78: ") +
+         local_phoenix +
+         QStringLiteral("; as the remote reference: 05376.0537 (HX), 05377.0537 (HY)\n"
+                        "phoenix_local.edi, line 78: ") +
+         local_phoenix +
+         QStringLiteral("; no remote reference: the impedance is the local estimate"))
+            .toStdString());
 
     const struct {
         double station;
@@ -516,11 +558,75 @@ TEST_F(SpectraRun, BadFilesAreSaidAndTheRunGoesOn) {
     EXPECT_EQ(stored(100, "ExHy").count, 1);
 }
 
+// A spectra file laid out as a Phoenix MTU file with an electric remote
+// reference: HX HY HZ EX EY at the site, then a second EX and EY (ids 256
+// and 257) 45 km away. The second pair is the reference of the
+// remote-reference impedance, never the site's own electric field: the
+// stored readings equal the impedance make_remote_e.py worked out from the
+// file's values (the local estimate differs from it by 17 % or more, the
+// remote pair taken as the site's by 29 % or more). The same file with the
+// pairs' places exchanged, the later pair at the site and the first one far
+// from it, is refused naming the channels.
+TEST_F(SpectraRun, RemoteElectricPairIsTheReference) {
+    const QByteArray remote_e = real_file("remote_e.edi");
+    ASSERT_FALSE(remote_e.isEmpty());
+    QByteArray exchanged = remote_e;
+    for (const auto& [from, to] :
+         {std::pair{"X=-50.0 Y=-0.0 X2=50.0 Y2=0.0", "X=-50.0 Y=45000.0 X2=50.0 Y2=45000.0"},
+          std::pair{"X=22.4 Y=-44.7 X2=-22.4 Y2=44.7", "X=0.0 Y=44950.0 X2=0.0 Y2=45050.0"},
+          std::pair{"ID=256 CHTYPE=EX X=-50.0 Y=45000.0 X2=50.0 Y2=45000.0",
+                    "ID=256 CHTYPE=EX X=-50.0 Y=0.0 X2=50.0 Y2=0.0"},
+          std::pair{"ID=257 CHTYPE=EY X=0.0 Y=44950.0 X2=0.0 Y2=45050.0",
+                    "ID=257 CHTYPE=EY X=0.0 Y=-50.0 X2=0.0 Y2=50.0"}}) {
+        ASSERT_TRUE(exchanged.contains(from)) << from;
+        exchanged.replace(from, to);
+    }
+    list("remote_e.edi", remote_e);
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user().join('|').toStdString(),
+              "Data import complete\n\n1 file imported, 0 failed, 0 skipped\nremote_e.edi, line "
+              "36: channels taken as the site's own: 05371.0537 (HX), 05372.0537 (HY), "
+              "05373.0537 (HZ), 05374.0537 (EX), 05375.0537 (EY); as the remote reference: 256 "
+              "(EX), 257 (EY)");
+    QFile csv(testenv::data_path("edi_spectra/remote_e_expected.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+    csv.readLine();  // the column names
+    int compared = 0;
+    while (!csv.atEnd()) {
+        const QStringList cell = QString::fromLatin1(csv.readLine()).trimmed().split(',');
+        ASSERT_EQ(cell.size(), 4);
+        SCOPED_TRACE(cell.join(' ').toStdString());
+        const auto v = stored(100, cell[1].toLatin1().constData());
+        int i = 0;
+        while (i < v.count && v.frequency(i) != cell[0].toFloat()) ++i;
+        ASSERT_LT(i, v.count);
+        const double rho = cell[2].toDouble(), phase = cell[3].toDouble();
+        EXPECT_NEAR(v.value(i, 1), rho, 1e-4 * rho);
+        EXPECT_NEAR(v.value(i, 2), phase, 0.01);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 16);
+
+    listed_files.clear();
+    list("exchanged.edi", exchanged);
+    const auto refused = run_import(1, settings);
+    EXPECT_EQ(refused.messages_for_user().join('|').toStdString(),
+              "An error occurred while importing the data file: exchanged.edi, line 36: the "
+              "channel list of section 1 (SECTID \"RE-0537A\") gives 05374.0537 (EX), "
+              "05375.0537 (EY) first and 256 (EX), 257 (EY) later, but the later ones lie at the "
+              "site and the first ones more than ten dipole lengths from it: which are the site's "
+              "own and which the remote reference cannot be told. Nothing of this file was "
+              "stored.|Data import complete\n\n0 files imported, 1 failed, 0 skipped");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+}
+
 TEST_F(SpectraRun, ScanReadsAndConvertsButStoresNothing) {
     list("quantec.edi", real_file("tf_edi_quantec.edi"));
     const auto r = run_import(0, settings);
-    EXPECT_EQ(r.messages_for_user(),
-              QStringList{"Data scan complete\n\n1 file read, 0 failed, 0 skipped"});
+    ASSERT_EQ(r.messages_for_user().size(), 1);
+    EXPECT_TRUE(r.messages_for_user()[0].startsWith(
+        "Data scan complete\n\n1 file read, 0 failed, 0 skipped\nquantec.edi, line 49: channels "
+        "taken as the site's own: 11.001 (HX)"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 0);

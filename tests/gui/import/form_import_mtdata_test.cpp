@@ -237,21 +237,26 @@ TEST_F(ImportDialog, SpectraFilesAreScannedThenImported) {
     form.Text_file_extension->setText("*.edi");
     form.Text_file_extension_Change();
     form.Command_add_all_Click();
-    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 2);
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 3);
     form.Command_process_files_Click();
     choose_settings(form);
 
     script().message_answers.push_back(outside::vbOK);
     form.Command_import_data_Click(0);
-    EXPECT_EQ(script().messages().back(),
-              "Data scan complete\n\n2 files read, 0 failed, 0 skipped");
+    // The closing message goes on with the channels each file's impedance
+    // was computed from.
+    EXPECT_TRUE(script().messages().back().startsWith(
+        "Data scan complete\n\n3 files read, 0 failed, 0 skipped\n"))
+        << script().messages().back().toStdString();
     script().message_answers.push_back(outside::vbOK);
     form.Command_import_data_Click(1);
-    EXPECT_EQ(script().messages().back(),
-              "Data import complete\n\n2 files imported, 0 failed, 0 skipped");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'EMISpect'"), 2);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 8);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 8);
+    EXPECT_TRUE(script().messages().back().startsWith(
+        "Data import complete\n\n3 files imported, 0 failed, 0 skipped\n"))
+        << script().messages().back().toStdString();
+    EXPECT_EQ(script().messages().back().count("as the remote reference"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'EMISpect'"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 12);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 12);
 
     const QString shots = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
     QDir().mkpath(shots);
