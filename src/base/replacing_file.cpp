@@ -1,0 +1,188 @@
+#include "base/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace base {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where a chain of links ends; empty with `error` set when it does not.
+fs::path link_target(const fs::path& path, int& error) {
+    fs::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) return at;
+        fs::path next = fs::read_symlink(at, ec);
+        if (ec) {
+            error = ec.value();
+            return {};
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    error = ELOOP;
+    return {};
+}
+
+// A name for the temporary file that no other file of the folder has yet.
+std::string temporary_name() {
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::uniform_int_distribution<int> pick(0, sizeof digits - 2);
+    std::string name = ".pelorin_";
+    for (int i = 0; i < 8; ++i) name += digits[pick(random)];
+    return name + ".part";
+}
+
+// After a rename, the folder's entry reaches the disk too (best effort:
+// the file itself is in place, and some file systems refuse a folder).
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+fs::path folder_of(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+std::string WriteResult::reason() const {
+    if (link) return "the name is a symbolic link, which is not written through";
+    if (error == 0) return std::string();
+    return std::system_category().message(error);
+}
+
+bool is_symbolic_link(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ReplacingFile::ReplacingFile(fs::path path, WriteOptions options)
+    : path_(std::move(path)), options_(options) {}
+
+ReplacingFile::~ReplacingFile() {
+    const int saved = errno;
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+    errno = saved;
+}
+
+bool ReplacingFile::fail(int error) {
+    if (result_) result_.error = error != 0 ? error : EIO;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    // The numerical library's callers read the reason from errno.
+    errno = result_.error;
+    return false;
+}
+
+bool ReplacingFile::open() {
+    if (opened_) return static_cast<bool>(result_);
+    opened_ = true;
+    if (is_symbolic_link(path_)) {
+        if (!options_.follow_link) {
+            fail(ELOOP);
+            result_.link = true;
+            return false;
+        }
+        int error = 0;
+        fs::path target = link_target(path_, error);
+        if (target.empty()) return fail(error);
+        path_ = std::move(target);
+    }
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(EISDIR);
+    const mode_t mode = options_.runnable ? 0777 : 0666;  // less the umask
+    const fs::path folder = folder_of(path_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = folder / temporary_name();
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            temporary_ = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return fail(errno);
+    }
+    return fail(EEXIST);
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+    if (!opened_ && !open()) return false;
+    if (!result_) return false;
+    if (finished_) return fail(EBADF);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) return fail(EIO);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool ReplacingFile::finish() {
+    if (!opened_ && !open()) return false;
+    if (!result_) return false;
+    if (finished_) return true;
+    if (::fsync(fd_) != 0) return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+    finished_ = true;
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (committed_) return true;
+    if (!finish()) return false;
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) return fail(errno);
+    committed_ = true;
+    sync_folder(folder_of(path_));
+    return true;
+}
+
+WriteResult replace_file(const fs::path& path, std::string_view bytes, WriteOptions options) {
+    ReplacingFile file(path, options);
+    if (file.open() && file.write(bytes)) file.commit();
+    return file.result();
+}
+
+WriteResult replace_files(std::span<const FileBytes> files, std::size_t& failed,
+                          WriteOptions options) {
+    failed = 0;
+    std::vector<std::unique_ptr<ReplacingFile>> pending;
+    pending.reserve(files.size());
+    for (const FileBytes& f : files) {
+        failed = pending.size();
+        auto& file = pending.emplace_back(std::make_unique<ReplacingFile>(f.path, options));
+        if (!file->open() || !file->write(f.bytes) || !file->finish()) return file->result();
+    }
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        failed = k;
+        if (!pending[k]->commit()) return pending[k]->result();
+    }
+    failed = 0;
+    return {};
+}
+
+}  // namespace base

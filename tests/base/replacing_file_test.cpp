@@ -1,0 +1,183 @@
+// The replacing writer: a write that fails (here past a file-size limit, as
+// on a full disk) leaves the earlier file byte for byte and no temporary
+// file, and says why in the system's words; new files take the umask; a
+// name that is a symbolic link is refused.
+#include "base/replacing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "base/output_file.h"
+#include "child_process.h"
+#include "test_env.h"
+
+namespace {
+
+using base::WriteResult;
+
+QString fresh_folder() {
+    const QString f = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(f);
+    return f;
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void plant(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+std::filesystem::path native(const QString& path) { return base::native_path(path); }
+
+// What a child reports of a write: the reason, and errno as the writer left it.
+std::string outcome(const WriteResult& r) {
+    return r ? std::string("written") : r.reason() + " | errno " + std::strerror(errno);
+}
+
+TEST(ReplacingFile, AWriteThatFailsKeepsTheEarlierFilesAndSaysWhy) {
+    const std::string big(4096, 'x');
+    const std::string too_large = std::strerror(EFBIG);
+    struct Case {
+        const char* what;
+        std::function<std::string(const QString& folder)> write;
+    } const cases[] = {
+        {"one file",
+         [&](const QString& folder) {
+             return outcome(base::replace_file(native(folder + "/a.txt"), big));
+         }},
+        {"a file written in pieces",
+         [&](const QString& folder) {
+             base::ReplacingFile file(native(folder + "/a.txt"));
+             for (int k = 0; k < 8 && file.write(std::string(600, 'p')); ++k) {
+             }
+             file.commit();
+             return outcome(file.result());
+         }},
+        {"files that belong together, the second too large",
+         [&](const QString& folder) {
+             const base::FileBytes files[] = {{native(folder + "/a.txt"), "small"},
+                                              {native(folder + "/b.txt"), big},
+                                              {native(folder + "/c.txt"), "small"}};
+             std::size_t failed = 9;
+             const WriteResult r = base::replace_files(files, failed);
+             return outcome(r) + " | failed " + std::to_string(failed);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString folder = fresh_folder();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            plant(folder + '/' + name, "earlier\n");
+        const std::string said = testenv::in_child(
+            {.file_size = 1024}, std::function<std::string()>([&] { return c.write(folder); }));
+        EXPECT_EQ(said.substr(0, said.find(" | failed")), too_large + " | errno " + too_large)
+            << c.what;
+        if (said.find(" | failed") != std::string::npos) {
+            EXPECT_EQ(said.substr(said.find(" | failed")), " | failed 1") << c.what;
+        }
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            EXPECT_EQ(bytes_of(folder + '/' + name), "earlier\n") << c.what << ' ' << name;
+        EXPECT_EQ(entries(folder), (QStringList{"a.txt", "b.txt", "c.txt"})) << c.what;
+    }
+
+    // Without the limit the same writes go through whole.
+    const QString folder = fresh_folder();
+    plant(folder + "/a.txt", "earlier\n");
+    ASSERT_TRUE(base::replace_file(native(folder + "/a.txt"), big));
+    EXPECT_EQ(bytes_of(folder + "/a.txt"), QByteArray::fromStdString(big));
+    EXPECT_EQ(entries(folder), QStringList{"a.txt"});
+
+    // A folder that does not exist and a folder in the place of the file.
+    QDir().mkpath(folder + "/d.txt");
+    const WriteResult missing = base::replace_file(native(folder + "/none/a.txt"), "x");
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(base::replace_file(native(folder + "/d.txt"), "x").error, EISDIR);
+    EXPECT_EQ(entries(folder), (QStringList{"a.txt", "d.txt"}));
+}
+
+TEST(ReplacingFile, NewFilesTakeTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t plain, runnable;
+    } const cases[] = {{022, 0644, 0755}, {077, 0600, 0700}, {002, 0664, 0775}};
+    for (const Case& c : cases) {
+        const QString folder = fresh_folder();
+        // An earlier file of mode 0600 takes the umask's mode too.
+        plant(folder + "/earlier.txt", "earlier");
+        QFile::setPermissions(folder + "/earlier.txt", QFile::ReadOwner | QFile::WriteOwner);
+        const std::string said = testenv::in_child(
+            {.umask = c.umask}, std::function<std::string()>([&] {
+                return outcome(base::replace_file(native(folder + "/new.txt"), "new")) +
+                       outcome(base::replace_file(native(folder + "/earlier.txt"), "new")) +
+                       outcome(base::replace_file(native(folder + "/run.sh"), "#!/bin/sh\n",
+                                                  {.runnable = true}));
+            }));
+        EXPECT_EQ(said, "writtenwrittenwritten");
+        EXPECT_EQ(testenv::file_mode(folder + "/new.txt"), c.plain) << std::oct << c.umask;
+        EXPECT_EQ(testenv::file_mode(folder + "/earlier.txt"), c.plain) << std::oct << c.umask;
+        EXPECT_EQ(testenv::file_mode(folder + "/run.sh"), c.runnable) << std::oct << c.umask;
+    }
+}
+
+TEST(ReplacingFile, ANameThatIsASymbolicLinkIsRefused) {
+    const QString elsewhere = fresh_folder();
+    const QString folder = fresh_folder();
+    plant(elsewhere + "/victim.avg", "victim\n");
+    plant(folder + "/neighbour.avg", "neighbour\n");
+    struct Case {
+        const char* what;
+        QString name, target;
+    } const cases[] = {
+        {"a link to a file elsewhere", "L200.avg",
+         "../" + QFileInfo(elsewhere).fileName() + "/victim.avg"},
+        {"a link by its full path", "L300.avg", elsewhere + "/victim.avg"},
+        {"a link to a file of the folder", "L400.avg", "neighbour.avg"},
+        {"a link to nothing", "L500.avg", elsewhere + "/none.avg"},
+        {"a link to a folder", "L600.avg", elsewhere},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder + '/' + c.name;
+        ASSERT_TRUE(QFile::link(c.target, path)) << c.what;
+        const WriteResult r = base::replace_file(native(path), "new bytes");
+        EXPECT_TRUE(r.link) << c.what;
+        EXPECT_EQ(r.error, ELOOP) << c.what;
+        EXPECT_EQ(r.reason(), "the name is a symbolic link, which is not written through");
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(),
+                  QDir::cleanPath(QFileInfo(QDir(folder), c.target).absoluteFilePath()))
+            << c.what;
+    }
+    EXPECT_EQ(bytes_of(elsewhere + "/victim.avg"), "victim\n");
+    EXPECT_EQ(bytes_of(folder + "/neighbour.avg"), "neighbour\n");
+    EXPECT_EQ(entries(elsewhere), QStringList{"victim.avg"});
+    EXPECT_EQ(entries(folder), (QStringList{"L200.avg", "L300.avg", "L400.avg", "L500.avg",
+                                            "L600.avg", "neighbour.avg"}));
+
+    // The program's own files may follow a link the user made: the file it
+    // names is replaced beside itself, the link stays.
+    const QString own = fresh_folder();
+    ASSERT_TRUE(QFile::link(elsewhere + "/victim.avg", own + "/Pelorin.prf"));
+    ASSERT_TRUE(
+        base::replace_file(native(own + "/Pelorin.prf"), "followed", {.follow_link = true}));
+    EXPECT_EQ(bytes_of(elsewhere + "/victim.avg"), "followed");
+    EXPECT_TRUE(QFileInfo(own + "/Pelorin.prf").isSymLink());
+    EXPECT_EQ(entries(elsewhere), QStringList{"victim.avg"});
+    EXPECT_EQ(entries(own), QStringList{"Pelorin.prf"});
+}
+
+}  // namespace
