@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 
-#include "occam/formats/occam_text.h"
+#include "base/replacing_file.h"
 #include "qnd_numlib.h"
 
 namespace qnd {
@@ -30,8 +30,8 @@ bool grid_geometry_ok(const GridGeometry& g, double max_nodes) {
            std::isfinite(g.dy);
 }
 
-bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
-                        const std::vector<float>& values) {
+int write_geosoft_grid(const std::string& path, const GridGeometry& g,
+                       const std::vector<float>& values) {
     const std::size_t count = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
     if (path.empty() || values.size() != count) return false;
 
@@ -90,16 +90,7 @@ bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
         put<float>(bytes, 512 + i * 4, v);
     }
 
-    // Through a temporary file, so a failed write leaves an earlier file as it was.
-    const std::string temp = path + ".writing";
-    std::string error;
-    std::error_code ec;
-    if (occam::formats::write_file_bytes(temp, bytes, error)) {
-        std::filesystem::rename(temp, path, ec);
-        if (!ec) return true;
-    }
-    std::filesystem::remove(temp, ec);
-    return false;
+    return base::replace_file(path, bytes).error;
 }
 
 }  // namespace qnd
@@ -108,7 +99,7 @@ QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type,
                         const int* ny, const float* values, const int* kx, const float* x0,
                         const float* y0, const float* dx, const float* dy, const float* dummy,
                         const int* blank_mode, int* reserved_1, int* reserved_2, int* status) {
-    int st = -1;
+    int st = -1, error = 0;
     if (path && path_length > 0 && grid_type && nx && ny && values && kx && x0 && y0 && dx && dy &&
         dummy && blank_mode) {
         const std::string file(path, static_cast<std::size_t>(path_length));
@@ -122,8 +113,10 @@ QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type,
             if (*blank_mode == 1)
                 for (float& v : grid)
                     if (v <= *dummy) v = qnd::kGeosoftDummy;
-            st = qnd::write_geosoft_grid(file, g, grid) ? 0 : -2;
+            error = qnd::write_geosoft_grid(file, g, grid);
+            st = error == 0 ? 0 : -2;
         }
     }
     if (status) *status = st;
+    errno = error;  // the reason of status -2 for the caller
 }

@@ -19,10 +19,10 @@ struct GridGeometry {
 bool grid_geometry_ok(const GridGeometry& g, double max_nodes);
 
 // Writes the grid (nx x ny, first index across, bottom row first; blank
-// nodes already kGeosoftDummy) to `path` through a temporary file in the same
-// folder, so a failed write leaves an earlier file untouched. False when the
-// file could not be written.
-bool write_geosoft_grid(const std::string& path, const GridGeometry& g,
-                        const std::vector<float>& values);
+// nodes already kGeosoftDummy) to `path` through the replacing writer, so a
+// failed write leaves an earlier file untouched. 0 when written, otherwise
+// the system's error number.
+int write_geosoft_grid(const std::string& path, const GridGeometry& g,
+                       const std::vector<float>& values);
 
 }  // namespace qnd

@@ -2,6 +2,7 @@
 // min_curvature.cpp).
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,7 @@ QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x
                      int* reserved_4, int* status) {
     auto done = [&](int st) {
         if (status) *status = st;
+        errno = 0;
     };
     if (!grid_path || grid_path_length <= 0 || !x0 || !y0 || !dx || !dy || !nx || !ny ||
         !blank_radius || !point_path || point_path_length <= 0 || !value_column || !dummy ||
@@ -121,6 +123,7 @@ QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x
                 }
         }
     }
-    if (!qnd::write_geosoft_grid(grid_file, g, grid)) return done(-2);
-    done(st);
+    const int error = qnd::write_geosoft_grid(grid_file, g, grid);
+    done(error == 0 ? st : -2);
+    errno = error;  // the reason of status -2 for the caller
 }

@@ -2,12 +2,14 @@
 // header-less response file.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "entry_text.h"
 #include "mt2d.h"
 #include "mt2d_run.h"
@@ -114,9 +116,12 @@ int compute(const std::string& iteration_path, const std::string& response_path,
         out.push_back(rec);
     }
 
-    std::string error;
-    if (!of::write_file_bytes(response_path, of::format_response_records(out), error))
+    const base::WriteResult written =
+        base::replace_file(response_path, of::format_response_records(out));
+    if (!written) {
+        errno = written.error;  // the reason of write_failed for the caller
         return write_failed;
+    }
     info[0] = static_cast<int>(out.size());
     info[1] = static_cast<int>(std::count(good.begin(), good.end(), 1));
     info[2] = static_cast<int>(ns);

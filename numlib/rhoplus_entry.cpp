@@ -2,12 +2,14 @@
 // the station data file), inverts, writes the listing "<folder><base>.out"
 // and hands back the model's response in the rows.
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "entry_text.h"
 #include "occam/formats/occam_text.h"
 #include "qnd_rhoplus.h"
@@ -135,8 +137,9 @@ bool write_listing(const std::string& path, const std::string& base, bool insula
           << eol;
     else
         o << "Below: an insulating half-space" << eol;
-    std::string error;
-    return occam::formats::write_file_bytes(path, o.str(), error);
+    const base::WriteResult written = base::replace_file(path, o.str());
+    errno = written.error;  // the reason of RHOPLUS_LISTING_FAILED for the caller
+    return static_cast<bool>(written);
 }
 
 int run(const char* folder, int folder_length, const char* base_name, int base_length,

@@ -112,7 +112,8 @@ QND_EXPORT double CUBVAL(const int* n, const double* x, const double* coef, cons
 // little-endian header, then ny rows of nx 4-byte floats, bottom row first;
 // blank nodes hold -1.0E32.
 //   path, path_length  the grid file (replaced as a whole: a failed write
-//                  leaves an earlier file as it was)
+//                  leaves an earlier file as it was; a name that is a
+//                  symbolic link is refused)
 //   grid_type      0: 4-byte float grid (the only kind)
 //   nx, ny         nodes across and rows
 //   values         nx x ny floats, first index across, row 1 the bottom row
@@ -124,7 +125,8 @@ QND_EXPORT double CUBVAL(const int* n, const double* x, const double* coef, cons
 //                  that are not finite are blank
 //   reserved_1, reserved_2  not used
 //   status         0 written; -1 bad arguments; -2 the file could not be
-//                  written; -3 an option not offered
+//                  written (errno then holds the system's reason); -3 an
+//                  option not offered
 QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type, const int* nx,
                         const int* ny, const float* values, const int* kx, const float* x0,
                         const float* y0, const float* dx, const float* dy, const float* dummy,
@@ -148,7 +150,8 @@ QND_EXPORT void GEOOUTS(const char* path, int path_length, const int* grid_type,
 //                  the power of the surface (values not above 0 left out)
 //   reserved_1..4  not used
 //   status         0 written; -1 bad arguments; -2 the point file could not
-//                  be read or the grid not written; -3 an option not
+//                  be read or the grid not written (errno then holds the
+//                  system's reason of a write, 0 otherwise); -3 an option not
 //                  offered; -4 no usable point (a blank grid is written)
 QND_EXPORT void MINC(const char* grid_path, int grid_path_length, const float* x0, const float* y0,
                      const float* dx, const float* dy, const int* nx, const int* ny,

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "outside/file_utility.h"
 #include "outside/services.h"
@@ -27,9 +28,11 @@ QString find_application_file(const QString& target, QString* error) {
         const QString source = QDir(folder).filePath(name);
         if (QFileInfo(source).absoluteFilePath() == target_abs) continue;
         if (!outside::file_exists(source)) continue;
-        QFile in(source);
-        if (!in.copy(outside::to_native_separators_in(trimmed))) {
-            if (error) *error = in.errorString();
+        // The program's own file: a link the user made at its place is followed.
+        QString why;
+        if (!copy_file_replacing(source, outside::to_native_separators_in(trimmed), why,
+                                 WriteOptions{.follow_link = true})) {
+            if (error) *error = why;
             return QString();
         }
         return trimmed;

@@ -1,6 +1,6 @@
 #include "base/run_file.h"
 
-#include <QSaveFile>
+#include "base/output_file.h"
 
 namespace base {
 
@@ -27,34 +27,9 @@ QByteArray run_file_text(const QStringList& command_lines) {
 }
 
 bool write_run_file(const QString& path, const QStringList& command_lines, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = run_file_text(command_lines);
-    if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (kShellScript) {
-        // Runnable by whoever may read it; the temporary file passes its
-        // permissions on to the file it becomes.
-        QFileDevice::Permissions p = file.permissions() | QFileDevice::ExeOwner;
-        if (p & QFileDevice::ReadGroup) p |= QFileDevice::ExeGroup;
-        if (p & QFileDevice::ReadOther) p |= QFileDevice::ExeOther;
-        if (!file.setPermissions(p)) {
-            error = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    // Runnable by whoever may read it.
+    return write_file_replacing(path, run_file_text(command_lines), error,
+                                WriteOptions{.runnable = kShellScript});
 }
 
 }  // namespace base

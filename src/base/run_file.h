@@ -18,10 +18,11 @@ QString run_file_name(const QString& stem);
 // The run file's bytes for the command lines, one line each, in order.
 QByteArray run_file_text(const QStringList& command_lines);
 
-// Writes the run file at `path`: the new content replaces an older file
-// whole (written to a temporary file in the same folder, then renamed), or
-// the older file stays untouched when the write fails. False, with `error`
-// set to the system's description, on failure.
+// Writes the run file at `path` through the replacing writer: the new
+// content replaces an older file whole, or the older file stays untouched
+// when the write fails. The run bits follow the read bits (mode 0777 less
+// the umask). False, with `error` set to the system's description, on
+// failure.
 bool write_run_file(const QString& path, const QStringList& command_lines, QString& error);
 
 }  // namespace base

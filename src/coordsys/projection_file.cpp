@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include "base/application_files.h"
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "coordsys/definition_store.h"
 #include "coordsys/definitions.h"
@@ -126,14 +126,6 @@ bool read_definition(const QStringList& f, CoordSystem& cs, QString& fault) {
 
 bool write_coord_projection_file(const QString& path, QStringList& messages) {
     if (path.trimmed().isEmpty() || coord_system_count < 1) return true;
-    QSaveFile file(path);
-    auto fail = [&](const QString& why) {
-        messages << (QStringLiteral("An error occurred while writing the coordinate "
-                                    "projection file ") +
-                     path + QStringLiteral(": ") + why);
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     QByteArray out = kProjectionFileHeader.toUtf8() + "\r\n";
     for (int i = 1; i <= coord_system_count; ++i) {
         const CoordSystem& cs = coord_system_entry(i);
@@ -144,9 +136,12 @@ bool write_coord_projection_file(const QString& path, QStringList& messages) {
         if (!erm.isEmpty()) fields << csv_field(erm);
         out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
-    if (file.write(out) != out.size()) return fail(file.errorString());
-    if (!file.commit()) return fail(file.errorString());
-    return true;
+    QString why;
+    if (base::write_file_replacing(path, out, why)) return true;
+    messages << (QStringLiteral("An error occurred while writing the coordinate "
+                                "projection file ") +
+                 path + QStringLiteral(": ") + why);
+    return false;
 }
 
 void read_coord_projection_file(const QString& path_in, int& status, QStringList& messages) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/model_file.h"
@@ -43,9 +44,8 @@ bool read_bytes(QString& message, const QString& path, const QString& sentence,
 }
 
 bool write_bytes(const QString& path, const std::string& bytes, QString& error) {
-    std::string e;
-    if (f::write_file_bytes(to_path(path), bytes, e)) return true;
-    error = QString::fromStdString(e) + ": " + path;
+    if (base::write_file_replacing(path, QByteArray::fromStdString(bytes), error)) return true;
+    error += QStringLiteral(": ") + path;
     return false;
 }
 

@@ -10,13 +10,13 @@
 
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
+#include "base/output_file.h"
 #include "base/run_file.h"
 #include "base/text_helpers.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/iteration_file.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/model_file.h"
-#include "occam/replacing_write.h"
 #include "reduction/state.h"
 
 namespace occam {
@@ -158,19 +158,24 @@ QString one_line(const QString& text) {
     return base::trim_blanks(out);
 }
 
-// Removes the scratch file on every way out of a run.
+// The scratch file of a run, removed on every way out once it was written.
 class ScratchFile {
   public:
     explicit ScratchFile(QString path) : path_(std::move(path)) {}
     ~ScratchFile() {
-        if (QFileInfo(path_).exists() || QFileInfo(path_).isSymLink()) QFile::remove(path_);
+        if (written_) QFile::remove(path_);
     }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
     const QString& path() const { return path_; }
+    bool write(const QByteArray& bytes, QString& error) {
+        written_ = base::write_file_replacing(path_, bytes, error);
+        return written_;
+    }
 
   private:
     QString path_;
+    bool written_ = false;
 };
 
 bool too_small(double v) { return !(v >= kMinSpacing); }
@@ -496,15 +501,11 @@ QString prepare_occam_run_folder(const OccamRunParameters& p) {
             return kFailure + QStringLiteral("the folder ") + folder +
                    QStringLiteral(" cannot be created");
         // A link named like the run folder must not lead the files elsewhere.
-        if (!folder_lies_within(folder, p.folder))
+        if (!base::folder_lies_within(folder, p.folder))
             return kFailure + QStringLiteral("the folder ") + folder +
                    QStringLiteral(" leads outside ") + p.folder;
     }
     const QString run_file = QDir(folder).filePath(run_file_name());
-    // Replace a link of that name rather than write through it.
-    if (QFileInfo(run_file).isSymLink() && !QFile::remove(run_file))
-        return kFailure + QStringLiteral("the file ") + run_file +
-               QStringLiteral(" cannot be replaced");
     QString error;
     if (!base::write_run_file(run_file, occam_run_file_lines(), error))
         return kFailure + error + QStringLiteral(": ") + run_file;
@@ -564,7 +565,7 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
         }
     }
     QString error;
-    if (!write_file_replacing(scratch.path(), QByteArray::fromStdString(scratch_text), error))
+    if (!scratch.write(QByteArray::fromStdString(scratch_text), error))
         return stop(Outcome::Failed, kFailure + error + QStringLiteral(": ") + scratch.path());
 
     report.station_count = static_cast<std::int32_t>(sites.size());
@@ -636,22 +637,22 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
     }
 
     const QString mesh_path = folder.filePath(QString::fromLatin1(kOccamMeshFileName));
-    if (!write_file_replacing(mesh_path, QByteArray::fromStdString(mesh_text), error))
+    if (!base::write_file_replacing(mesh_path, QByteArray::fromStdString(mesh_text), error))
         return stop(Outcome::Failed,
                     QStringLiteral("An error occurred while creating the Occam mesh file: ") +
                         error + QStringLiteral(": ") + mesh_path);
     const QString model_path = folder.filePath(p.model_file);
-    if (!write_file_replacing(model_path, QByteArray::fromStdString(model_text), error))
+    if (!base::write_file_replacing(model_path, QByteArray::fromStdString(model_text), error))
         return stop(Outcome::Failed,
                     QStringLiteral("An error occurred while creating the Occam model file: ") +
                         error + QStringLiteral(": ") + model_path);
     const QString startup_path = folder.filePath(QString::fromLatin1(kOccamStartupFileName));
-    if (!write_file_replacing(startup_path,
-                              QByteArray::fromStdString(f::format_startup_file(startup)), error))
+    if (!base::write_file_replacing(
+            startup_path, QByteArray::fromStdString(f::format_startup_file(startup)), error))
         return stop(Outcome::Failed, kFailure + error + QStringLiteral(": ") + startup_path);
     const QString data_path = folder.filePath(p.data_file);
-    if (!write_file_replacing(data_path, QByteArray::fromStdString(f::format_data_file(data)),
-                              error))
+    if (!base::write_file_replacing(data_path, QByteArray::fromStdString(f::format_data_file(data)),
+                                    error))
         return stop(Outcome::Failed, kFailure + error + QStringLiteral(": ") + data_path);
 
     return stop(Outcome::Written, QStringLiteral("Output complete. Number of data written: ") +

@@ -3,16 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "base/number_format.h"
+#include "base/output_file.h"
 #include "base/text_helpers.h"
-#include "occam/replacing_write.h"
 #include "occam/results_run.h"
 #include "outside/numlib_binding.h"
 
@@ -253,7 +253,7 @@ bool product_folder_for(const OccamRun& run, const QString& base_name, GridWrite
         report.stopped = true;
         return false;
     }
-    if (!folder_lies_within(folder, run.run_folder)) {
+    if (!base::folder_lies_within(folder, run.run_folder)) {
         report.messages << QStringLiteral(
                                "The folder %1 leads outside the run folder: %2 of %3 %4 not "
                                "written")
@@ -268,7 +268,7 @@ bool product_folder_for(const OccamRun& run, const QString& base_name, GridWrite
 
 void write_text_file(const QString& path, const QByteArray& bytes, GridWriteReport& report) {
     QString error;
-    if (write_file_replacing(path, bytes, error)) {
+    if (base::write_file_replacing(path, bytes, error)) {
         ++report.files_written;
     } else {
         ++report.files_failed;
@@ -289,33 +289,24 @@ QString library_status_text(int status) {
     }
 }
 
-// One grid through the numerical library: written into a temporary file of
-// the folder, then given its name.
+// One grid through the numerical library, which replaces the file at the
+// path as a whole (and, like every writer, refuses a name that is a link).
 void write_library_grid(const QString& path, GridWriteReport& report,
                         const std::function<outside::NumlibCall(const QString&, int&)>& write,
                         bool* no_points = nullptr) {
-    QString error;
-    const QString temporary = reserve_temporary_file(QFileInfo(path).absolutePath(), error);
-    if (temporary.isEmpty()) {
+    auto failed = [&](const QString& why) {
         ++report.files_failed;
-        report.messages << QStringLiteral("The grid %1 could not be written: %2").arg(path, error);
-        return;
-    }
+        report.messages << QStringLiteral("The grid %1 could not be written: %2").arg(path, why);
+    };
+    if (base::is_symbolic_link(base::native_path(path)))
+        return failed(base::write_reason({ELOOP, true}));
     int status = 0;
-    const outside::NumlibCall call = write(temporary, status);
+    const outside::NumlibCall call = write(path, status);
     const bool blank = status == -4;  // smoothing without any point: a blank grid
-    if (!call || (status != 0 && !blank)) {
-        QFile::remove(temporary);
-        ++report.files_failed;
-        report.messages << QStringLiteral("The grid %1 could not be written: %2")
-                               .arg(path, call ? library_status_text(status) : call.error);
-        return;
-    }
-    if (!move_into_place(temporary, path, error)) {
-        ++report.files_failed;
-        report.messages << QStringLiteral("The grid %1 could not be written: %2").arg(path, error);
-        return;
-    }
+    if (!call) return failed(call.error);
+    if (status == -2 && call.system_error != 0)
+        return failed(base::write_reason({call.system_error, false}));
+    if (status != 0 && !blank) return failed(library_status_text(status));
     ++report.files_written;
     if (blank && no_points) *no_points = true;
 }
@@ -405,17 +396,22 @@ GridWriteReport write_result_grids(const OccamRun& run, const QString& iteration
     // product folder that is removed afterwards.
     const QString smooth[2] = {product.filePath(base_name + QStringLiteral("_res_smth.grd")),
                                product.filePath(base_name + QStringLiteral("_LogRes_smth.grd"))};
-    QTemporaryFile points(product.filePath(QStringLiteral(".pelorin_points_XXXXXX.tmp")));
+    // The point file is a temporary file that never takes its name.
+    base::ReplacingFile points(
+        base::native_path(product.filePath(base_name + QStringLiteral(".tmp"))));
     const QByteArray records = result_point_records(grid.centres);
-    if (!points.open() || points.write(records) != records.size() || !points.flush()) {
+    if (!points.open() || !points.write(std::string_view(records.constData(), records.size())) ||
+        !points.finish()) {
         report.files_failed += 2;
         for (const QString& path : smooth)
             report.messages << QStringLiteral(
                                    "The grid %1 could not be written: its point file could not "
                                    "be written (%2)")
-                                   .arg(path, points.errorString());
+                                   .arg(path, base::write_reason(points.result()));
         return report;
     }
+    const QString point_file =
+        QFile::decodeName(QByteArray::fromStdString(points.temporary().string()));
     bool no_points = false;
     for (int k = 0; k < 2; ++k) {
         // Resistivity: gridded as its log10; log10 resistivity as it is.
@@ -426,8 +422,8 @@ GridWriteReport write_result_grids(const OccamRun& run, const QString& iteration
                 int blank_radius = 0, per_record = 2, r1 = 0, r2 = 0, r3 = 0, r4 = 0;
                 float across = cell, down = cell;
                 return outside::call_MINC(path, xmin, zmin, across, down, nx, nz, blank_radius,
-                                          points.fileName(), column, dummy, per_record, transform,
-                                          r1, r2, r3, r4, status);
+                                          point_file, column, dummy, per_record, transform, r1, r2,
+                                          r3, r4, status);
             },
             &no_points);
     }

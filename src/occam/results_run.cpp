@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/iteration_file.h"
@@ -288,6 +289,9 @@ ResponseComputer numlib_response_computer() {
         const outside::NumlibCall call =
             outside::call_MT2DRESPONSE(iteration_path, response_path, outputs, status);
         if (!call) error = call.error;
+        // The system's reason of a response file that could not be written.
+        if (call && status == -8 && call.system_error != 0)
+            error = base::write_reason({call.system_error, false});
         return call.ok;
     };
 }
@@ -350,7 +354,9 @@ ResponseLoad load_iteration_response(const OccamRun& run, int iteration,
                 load.message =
                     QStringLiteral("The response of ") + run.history.iteration_file[iteration] +
                     QStringLiteral(" could not be computed (MT2DRESPONSE status %1: ").arg(status) +
-                    mt2d_status_text(status) + QStringLiteral(")");
+                    mt2d_status_text(status) +
+                    (error.isEmpty() ? QString() : QStringLiteral(": ") + error) +
+                    QStringLiteral(")");
                 return load;
             }
             load.computed = true;

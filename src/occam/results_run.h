@@ -118,7 +118,8 @@ QString mt2d_status_text(int status);
 
 // Computes a response: the iteration file and response file paths in, the
 // library's status out; false (with `error`) when the library could not be
-// called at all.
+// called at all. A negative status may come with `error` saying more (the
+// system's reason of a file that could not be written).
 using ResponseComputer = std::function<bool(
     const QString& iteration_path, const QString& response_path, int& status, QString& error)>;
 // The numerical library's MT2DRESPONSE.

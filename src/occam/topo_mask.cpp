@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "base/number_format.h"
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "occam/formats/occam_text.h"
 #include "occam/formats/run_files.h"
-#include "occam/replacing_write.h"
 #include "outside/numlib_binding.h"
 
 namespace occam {
@@ -393,7 +393,7 @@ bool write_masked_mesh(const QString& path, const f::MeshFile& mesh, const MeshC
     const std::string bytes =
         f::format_mesh_file(false, mesh.column_widths, mesh.row_heights, rows);
     QString error;
-    if (!write_file_replacing(path, QByteArray::fromStdString(bytes), error)) {
+    if (!base::write_file_replacing(path, QByteArray::fromStdString(bytes), error)) {
         message = QStringLiteral("An error occurred while creating the Occam mesh file: ") + error +
                   QLatin1Char('\n') + path;
         return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/number_format.h"
+#include "base/output_file.h"
 #include "output/rhoplus_call.h"
 #include "output/rhoplus_station_file.h"
 #include "qnd_rhoplus.h"
@@ -100,7 +101,7 @@ RhoplusStationPaths rhoplus_station_paths(const QString& database_path, int refe
     return p;
 }
 
-QString rhoplus_failure_text(int status, const QString& call_error) {
+QString rhoplus_failure_text(int status, const QString& call_error, int system_error) {
     if (status == -1)
         return QStringLiteral("The rho+ inversion could not be run: ") +
                (call_error.isEmpty() ? QStringLiteral("the library did not answer") : call_error);
@@ -119,6 +120,8 @@ QString rhoplus_failure_text(int status, const QString& call_error) {
     QString why = QStringLiteral("an unknown status");
     for (const Reason& r : reasons)
         if (r.status == status) why = QLatin1String(r.why);
+    if (status == RHOPLUS_LISTING_FAILED && system_error != 0)
+        why += QStringLiteral(" (") + base::write_reason({system_error, false}) + QLatin1Char(')');
     return QStringLiteral("The rho+ inversion failed (status ") + QString::number(status) +
            QStringLiteral("): ") + why + QLatin1Char('.');
 }
@@ -163,6 +166,14 @@ RhoplusInversion invert_rhoplus_station(const RhoplusStationKey& key,
             return out;
         }
     }
+    // Links named like these folders must not lead the files elsewhere.
+    const QString survey_folder = QFileInfo(out.paths.reference_folder).path();
+    if (!base::folder_lies_within(out.paths.line_folder, survey_folder)) {
+        out.outcome = RhoplusOutcome::failed;
+        out.message = QLatin1String(kFailedSentence) + QStringLiteral("the folder ") +
+                      out.paths.line_folder + QStringLiteral(" leads outside ") + survey_folder;
+        return out;
+    }
 
     // The record is fetched once more by the writer; it is the same row.
     const RhoplusFileReport file = write_rhoplus_station_file(
@@ -196,7 +207,7 @@ RhoplusInversion invert_rhoplus_station(const RhoplusStationKey& key,
             exchange.rows[static_cast<size_t>(r)].model_phase = survey_db::missing_value;
         }
         out.outcome = RhoplusOutcome::library_failed;
-        out.listing_text = rhoplus_failure_text(out.library_status, call.error);
+        out.listing_text = rhoplus_failure_text(out.library_status, call.error, call.system_error);
         return out;
     }
     out.outcome = RhoplusOutcome::inverted;

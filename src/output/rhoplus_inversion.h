@@ -93,8 +93,10 @@ struct RhoplusInversion {
 };
 
 // The listing box's text for a library status other than 0 (or -1 when the
-// library could not be called, with `call_error` saying why).
-QString rhoplus_failure_text(int status, const QString& call_error = QString());
+// library could not be called, with `call_error` saying why). A listing
+// that could not be written adds the system's reason, `system_error`.
+QString rhoplus_failure_text(int status, const QString& call_error = QString(),
+                             int system_error = 0);
 
 // Inverts one station. Fetches its merged record (computing it when it is
 // absent), makes the reference-type and line folders, writes the station

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/output_file.h"
 #include "base/run_file.h"
 #include "output/line_output.h"
 #include "output/rhoplus_settings.h"
@@ -102,6 +103,11 @@ RhoplusLineReport write_rhoplus_line_files(const RhoplusLineRequest& request,
         if (!QFileInfo(target.filePath(sub)).isDir())
             return stop(RhoplusLineReport::Failed,
                         kFailure + target.filePath(sub) + QStringLiteral(": not a folder"));
+        // A link named like the sub-folder must not lead the files elsewhere.
+        if (!base::folder_lies_within(target.filePath(sub), folder))
+            return stop(RhoplusLineReport::Failed,
+                        kFailure + target.filePath(sub) +
+                            QStringLiteral(": the folder leads outside ") + folder);
         target.setPath(target.filePath(sub));
     }
     report.target_folder = target.path();

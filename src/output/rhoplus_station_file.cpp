@@ -1,7 +1,6 @@
 #include "output/rhoplus_station_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,6 +9,7 @@
 
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "reduction/reduced_records.h"
 #include "reduction/state.h"
@@ -225,17 +225,11 @@ RhoplusFileReport write_rhoplus_station_rows(const QString& folder, const QStrin
         return report;
     }
 
-    QSaveFile file(report.path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QString error;
+    if (!base::write_file_replacing(report.path,
+                                    rhoplus_station_file_text(base_name, surface, rows), error)) {
         report.status = -1;
-        report.error = sentence + file.errorString();
-        return report;
-    }
-    const QByteArray bytes = rhoplus_station_file_text(base_name, surface, rows);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        report.status = -1;
-        report.error = sentence + file.errorString();
-        file.cancelWriting();
+        report.error = sentence + error;
         return report;
     }
     report.written = true;

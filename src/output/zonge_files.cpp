@@ -1,12 +1,11 @@
 #include "output/zonge_files.h"
 
-#include <QSaveFile>
 #include <array>
 #include <charconv>
-#include <memory>
 
 #include "base/number_format.h"
 #include "base/numeric_helpers.h"
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "output/line_output.h"
 #include "reduction/reduced_records.h"
@@ -216,26 +215,11 @@ ZongeReport write_zonge_files(const QString& stem, const ZongeRequest& request,
     }
 
     // Written side by side, then renamed over the old files together.
-    const QByteArray* contents[3] = {&mde, &avg, &stn};
-    std::array<std::unique_ptr<QSaveFile>, 3> files;
-    for (int k = 0; k < 3; ++k) {
-        files[k] = std::make_unique<QSaveFile>(paths[k]);
-        QSaveFile& f = *files[k];
-        if (!f.open(QIODevice::WriteOnly) || f.write(*contents[k]) != contents[k]->size()) {
-            const QString why = f.errorString();
-            for (auto& g : files)
-                if (g) g->cancelWriting();
-            return fail(kWriteFailure + paths[k] + QStringLiteral(": ") + why);
-        }
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (!files[k]->commit()) {
-            const QString why = files[k]->errorString();
-            for (int m = k + 1; m < 3; ++m) files[m]->cancelWriting();
-            return fail(kWriteFailure + paths[k] + QStringLiteral(": ") + why);
-        }
-        report.paths << paths[k];
-    }
+    QString failed_path, why;
+    if (!base::write_files_replacing({{paths[0], mde}, {paths[1], avg}, {paths[2], stn}},
+                                     failed_path, why))
+        return fail(kWriteFailure + failed_path + QStringLiteral(": ") + why);
+    for (const QString& path : paths) report.paths << path;
     if (!unplaced.isEmpty())
         report.messages << QStringLiteral("The survey holds no position for station ") +
                                unplaced.join(QStringLiteral(", ")) + QStringLiteral(" of line ") +

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <cerrno>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -26,6 +27,9 @@ namespace outside {
 struct NumlibCall {
     bool ok = true;
     QString error;  // what failed; empty when ok
+    // errno as the entry left it: the system's reason when an entry
+    // reports that a file could not be written.
+    int system_error = 0;
     explicit operator bool() const { return ok; }
 };
 
@@ -53,7 +57,9 @@ NumlibCall numlib_call(const char* name, Args&&... args) {
         call.ok = false;
         return call;
     }
+    errno = 0;
     fn(std::forward<Args>(args)...);
+    call.system_error = errno;
     return call;
 }
 
@@ -67,7 +73,9 @@ NumlibCall numlib_call_result(const char* name, R& result, Args&&... args) {
         call.ok = false;
         return call;
     }
+    errno = 0;
     result = fn(std::forward<Args>(args)...);
+    call.system_error = errno;
     return call;
 }
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "mt2d_run.h"
 #include "numlib_test_env.h"
 #include "occam/formats/data_file.h"
@@ -57,8 +58,8 @@ cplx layered_impedance(const std::vector<double>& thick, const std::vector<doubl
 }
 
 void write(const fs::path& p, const std::string& text) {
-    std::string error;
-    ASSERT_TRUE(of::write_file_bytes(p.string(), text, error)) << error;
+    const base::WriteResult written = base::replace_file(p, text);
+    ASSERT_TRUE(written) << written.reason();
 }
 
 std::string write_run(const fs::path& folder, const RunSetup& s) {

@@ -1,5 +1,6 @@
 #include "occam_run_writer.h"
 
+#include "base/replacing_file.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/occam_text.h"
@@ -19,7 +20,9 @@ std::string write_occam_run(const fs::path& folder, const RunSetup& s, std::stri
     std::error_code ec;
     fs::create_directories(folder, ec);
     auto write = [&](const fs::path& p, const std::string& text) {
-        return of::write_file_bytes(p.string(), text, error);
+        const base::WriteResult written = base::replace_file(p, text);
+        if (!written) error = written.reason();
+        return static_cast<bool>(written);
     };
     const int C = static_cast<int>(s.widths.size()), R = static_cast<int>(s.heights.size());
     if (!write(folder / "mesh",

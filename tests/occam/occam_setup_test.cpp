@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 
 #include "base/run_file.h"
+#include "child_process.h"
 #include "occam/formats/data_file.h"
 #include "occam/formats/model_file.h"
 #include "occam/occam_files.h"
@@ -444,6 +449,96 @@ TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_TRUE(r.message.contains(QStringLiteral("leads outside")));
         EXPECT_TRUE(files_in(elsewhere).isEmpty());
+    }
+}
+
+// The run folder under a file-size limit (as on a full disk): for a limit
+// just below the size of each file of the run, the run fails with the
+// system's reason and every file holds either its earlier bytes or its new
+// bytes whole; no temporary or scratch file is left.
+TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
+    const QString folder = fresh_folder(QStringLiteral("full_disk"));
+    const FixtureLine line = fixture_line(folder);
+    const QDate date(2026, 3, 5);
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, date).ok());
+    const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+    const QStringList names = files_in(run);
+    std::map<QString, QByteArray> written;
+    for (const QString& name : names) written[name] = read_all(QDir(run).filePath(name));
+    const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const QString& failing : names) {
+        SCOPED_TRACE(failing.toStdString());
+        for (const QString& name : names) {
+            QFile f(QDir(run).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier\r\n");
+        }
+        const rlim_t limit = static_cast<rlim_t>(written[failing].size() - 1);
+        const QString said = testenv::in_child(
+            {.file_size = limit}, std::function<QString()>([&] {
+                const OccamRunReport r = occam::write_occam_run(line.params, line.stations, date);
+                return r.ok() ? QStringLiteral("written") : r.message;
+            }));
+        EXPECT_TRUE(said.startsWith(QStringLiteral("An error occurred while creating the Occam ")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(too_large)) << said.toStdString();
+        EXPECT_EQ(read_all(QDir(run).filePath(failing)), "earlier\r\n");
+        for (const QString& name : names) {
+            const QByteArray now = read_all(QDir(run).filePath(name));
+            EXPECT_TRUE(now == "earlier\r\n" || now == written[name]) << name.toStdString();
+        }
+        EXPECT_EQ(files_in(run), names);
+    }
+}
+
+// Every file of a run takes the user's umask; the run file is runnable.
+TEST(OccamSetupRun, FilesOfTheRunTakeTheUmask) {
+    for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
+        const QString folder = fresh_folder(QStringLiteral("umask"));
+        const FixtureLine line = fixture_line(folder);
+        const QString said =
+            testenv::in_child({.umask = umask}, std::function<QString()>([&] {
+                                  return occam::write_occam_run(line.params, line.stations).message;
+                              }));
+        ASSERT_TRUE(said.startsWith(QStringLiteral("Output complete"))) << said.toStdString();
+        const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+        ASSERT_EQ(files_in(run).size(), 5);
+        for (const QString& name : files_in(run)) {
+            const mode_t expected = (name.endsWith(QStringLiteral(".sh")) ? 0777 : 0666) & ~umask;
+            EXPECT_EQ(testenv::file_mode(QDir(run).filePath(name)), expected)
+                << name.toStdString() << " umask " << std::oct << umask;
+        }
+    }
+}
+
+// A name of the run that is a symbolic link is refused, naming it; the file
+// it leads to stays as it was.
+TEST(OccamSetupRun, ANameOfTheRunThatIsALinkIsRefused) {
+    const QString probe = fresh_folder(QStringLiteral("names"));
+    ASSERT_TRUE(
+        occam::write_occam_run(fixture_line(probe).params, fixture_line(probe).stations).ok());
+    const QStringList names = files_in(QDir(probe).filePath(QStringLiteral("run1")));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = fresh_folder(QStringLiteral("link"));
+        const QString elsewhere = fresh_folder(QStringLiteral("victims"));
+        const QString victim = QDir(elsewhere).filePath(QStringLiteral("victim"));
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("victim");
+        }
+        const QString run = QDir(folder).filePath(QStringLiteral("run1"));
+        QDir().mkpath(run);
+        ASSERT_TRUE(QFile::link(victim, QDir(run).filePath(name)));
+        const FixtureLine line = fixture_line(folder);
+        const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_TRUE(r.message.contains(QDir(run).filePath(name))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("symbolic link"))) << r.message.toStdString();
+        EXPECT_EQ(read_all(victim), "victim");
+        EXPECT_EQ(files_in(elsewhere), QStringList{QStringLiteral("victim")});
+        EXPECT_TRUE(QFileInfo(QDir(run).filePath(name)).isSymLink());
     }
 }
 

@@ -11,8 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
+#include "child_process.h"
 #include "occam/formats/mesh_file.h"
 #include "occam/formats/model_file.h"
 #include "occam/results_run.h"
@@ -486,34 +490,111 @@ TEST(ResultGrids, NothingIsWrittenOutsideTheRunFolder) {
         file.write("keep me");
     };
 
-    // Names in the product folder that link to files elsewhere: the links
-    // are replaced by the new files, the files they led to stay.
+    // Names in the product folder that are links to files elsewhere (a
+    // table, a grid of the program and a smooth grid of the library): each
+    // is refused naming it, the files they lead to stay, the links stay.
     const QString folder = product_folder_of("links");
-    for (const char* name : {"ITER05.xyz", "ITER05_res.grd", "ITER05_data_fit.dat"}) {
+    const QStringList linked_names = {"ITER05.xyz", "ITER05_res.grd", "ITER05_res_smth.grd",
+                                      "ITER05_data_fit.dat"};
+    for (const QString& name : linked_names) {
         plant(outside_dir + "/" + name);
         ASSERT_TRUE(QFile::link(outside_dir + "/" + name, folder + "/Pelorin/" + name));
     }
-    EXPECT_TRUE(write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44").all_written());
+    GridWriteReport report = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
     const f::ResponseFile no_sites;
-    EXPECT_TRUE(write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).all_written());
-    for (const char* name : {"ITER05.xyz", "ITER05_res.grd", "ITER05_data_fit.dat"}) {
-        EXPECT_EQ(read_all(outside_dir + "/" + name), "keep me") << name;
+    const GridWriteReport table =
+        write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites);
+    EXPECT_EQ(report.files_written, 2);
+    EXPECT_EQ(report.files_failed, 3);
+    EXPECT_EQ(table.files_failed, 1);
+    report.messages << table.messages;
+    ASSERT_EQ(report.messages.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const QString& name = linked_names[k];
+        EXPECT_TRUE(report.messages[k].contains(folder + "/Pelorin/" + name + " could not be "))
+            << report.messages[k].toStdString();
+        EXPECT_TRUE(report.messages[k].endsWith(
+            ": the name is a symbolic link, which is not written through"))
+            << report.messages[k].toStdString();
+        EXPECT_EQ(read_all(outside_dir + "/" + name), "keep me") << name.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + "/Pelorin/" + name).isSymLink()) << name.toStdString();
     }
-    for (const char* name : {"ITER05.xyz", "ITER05_res.grd"})
-        EXPECT_FALSE(QFileInfo(folder + "/Pelorin/" + name).isSymLink()) << name;
+    EXPECT_EQ(QDir(outside_dir).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
     // A product folder that is a link to a folder elsewhere is refused.
     const QString linked = testenv::temp_dir() + "/linked_run";
     QDir(linked).removeRecursively();
     QDir().mkpath(linked);
     ASSERT_TRUE(QFile::link(outside_dir, linked + "/Pelorin"));
-    const GridWriteReport report =
-        write_result_grids(run_of(fx, linked), "ITER05.iter", values, "44");
+    report = write_result_grids(run_of(fx, linked), "ITER05.iter", values, "44");
     EXPECT_TRUE(report.stopped);
     ASSERT_EQ(report.messages.size(), 1);
     EXPECT_TRUE(report.messages[0].contains("leads outside the run folder"))
         << report.messages[0].toStdString();
-    EXPECT_EQ(QDir(outside_dir).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(outside_dir).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// The files of a result under a file-size limit (as on a full disk): each
+// failure is told with the system's reason, also those of the grids the
+// numerical library writes, and the earlier files stay byte for byte.
+TEST(ResultGrids, AFullDiskIsToldAndTheEarlierFilesStay) {
+    const Fixture fx = section_fixture();
+    const std::vector<double> values = section_values(1, 1.5, 2, 3, 3.5);
+    const QString folder = product_folder_of("full_disk");
+    const QStringList names = {"ITER05.xyz",          "ITER05_LogRes_smth.grd",
+                               "ITER05_data_fit.dat", "ITER05_logres.grd",
+                               "ITER05_res.grd",      "ITER05_res_smth.grd"};
+    for (const QString& name : names) {
+        QFile file(folder + "/Pelorin/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    // 100 bytes: room for the point file (5 centres of 16 bytes), none for
+    // a grid, the .xyz table of 5 centres or the data-fit header.
+    const QString said = testenv::in_child(
+        {.file_size = 100}, std::function<QString()>([&] {
+            const f::ResponseFile no_sites;
+            GridWriteReport r = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
+            r.messages
+                << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
+            return r.messages.join('\n');
+        }));
+    const QStringList messages = said.split('\n');
+    ASSERT_EQ(messages.size(), 6) << said.toStdString();
+    const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const QString& m : messages) EXPECT_TRUE(m.endsWith(": " + too_large)) << m.toStdString();
+    for (const QString& name : names)
+        EXPECT_EQ(read_all(folder + "/Pelorin/" + name), "earlier") << name.toStdString();
+    QStringList files = QDir(folder + "/Pelorin").entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = names;
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The files of a result take the user's umask (a fresh product folder).
+TEST(ResultGrids, FilesTakeTheUmask) {
+    const Fixture fx = section_fixture();
+    const std::vector<double> values = section_values(1, 1.5, 2, 3, 3.5);
+    for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
+        const QString folder = product_folder_of("umask");
+        const QString said = testenv::in_child(
+            {.umask = umask}, std::function<QString()>([&] {
+                const f::ResponseFile no_sites;
+                GridWriteReport r =
+                    write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
+                r.messages
+                    << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
+                return r.messages.join('\n');
+            }));
+        EXPECT_EQ(said, "");
+        const QStringList files = QDir(folder + "/Pelorin").entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), 6);
+        for (const QString& name : files)
+            EXPECT_EQ(testenv::file_mode(folder + "/Pelorin/" + name), 0666 & ~umask)
+                << name.toStdString() << " umask " << std::oct << umask;
+    }
 }
 
 TEST(ResultGrids, RealRunLastIterationGriddedAndReadBack) {

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
 #include <set>
 
+#include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "gui/frame/form_main.h"
 #include "outside/dialogs.h"
@@ -38,10 +38,12 @@ void report_write_failure(const QString& path, const QString& why) {
                          outside::vbOKOnly | outside::vbExclamation);
 }
 
+// The preferences are the user's own file: a link the user made to it is
+// followed, and the file it names is replaced.
 bool write_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        report_write_failure(path, f.errorString());
+    QString why;
+    if (!base::write_file_replacing(path, bytes, why, base::WriteOptions{.follow_link = true})) {
+        report_write_failure(path, why);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/output_file.h"
 #include "coordsys/survey_definition.h"
 #include "gui/displays/site_map.h"
 #include "gui/frame/file_dialogs.h"
@@ -150,8 +151,9 @@ void menu_saveas_Click() {
             QStringLiteral("You must specify a name different from current database name"));
         return;
     }
-    if (!replace_existing(new_name,
-                          QStringLiteral("An error occurred while saving the database as: ")))
+    // An existing file is replaced only once the copy is complete.
+    if (outside::file_exists(new_name) &&
+        outside::message_box(kOverwrite, outside::vbYesNo) != outside::vbYes)
         return;
     if (!close_open_survey()) return;
     // The copy is of the file alone: a log another program still holds
@@ -164,11 +166,11 @@ void menu_saveas_Click() {
         if (outside::file_exists(current)) open_current_path();
         return;
     }
-    QFile source(current);
-    if (!source.copy(new_name)) {
+    QString why;
+    if (!base::copy_file_replacing(current, new_name, why)) {
         // Said, not silent: and the survey that was open comes back.
         outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
-                             source.errorString());
+                             new_name + QStringLiteral(": ") + why);
         reset_survey_state();
         if (outside::file_exists(current)) open_current_path();
         return;

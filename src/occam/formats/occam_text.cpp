@@ -75,21 +75,6 @@ bool read_file_bytes(const std::string& path, std::string& bytes, std::string& e
     return true;
 }
 
-bool write_file_bytes(const std::string& path, const std::string& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "The file cannot be created";
-        return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "The file could not be written completely";
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -66,8 +66,6 @@ class LineReader {
 // Reads the whole file at `path` as bytes. False (with `error` set) when it
 // cannot be opened or read.
 bool read_file_bytes(const std::string& path, std::string& bytes, std::string& error);
-// Writes `bytes` to `path`, replacing any file of that name.
-bool write_file_bytes(const std::string& path, const std::string& bytes, std::string& error);
 
 // The lenient number of a text: leading blanks and blanks inside the number
 // are skipped, reading stops at the first character that cannot continue the

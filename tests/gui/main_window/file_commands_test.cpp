@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
@@ -153,6 +154,30 @@ TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
     EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
     EXPECT_TRUE(form_->menu_saveas->isVisible());
     EXPECT_FALSE(QFile::exists(path_in("locked/Copy.mdb")));
+
+    // A name that is a symbolic link to a file elsewhere: after the
+    // overwrite question the copy is refused naming it; the link and the
+    // file it leads to stay as they were.
+    QDir().mkpath(path_in("elsewhere"));
+    {
+        QFile victim(path_in("elsewhere/victim.mdb"));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("victim");
+    }
+    ASSERT_TRUE(QFile::link(path_in("elsewhere/victim.mdb"), path_in("Link.mdb")));
+    script().file_answers.push_back(path_in("Link.mdb"));
+    script().message_answers.push_back(outside::vbYes);
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_saveas->trigger();
+    EXPECT_EQ(script().messages().back(),
+              "An error occurred while saving the database as: " + path_in("Link.mdb") +
+                  ": the name is a symbolic link, which is not written through");
+    EXPECT_TRUE(QFileInfo(path_in("Link.mdb")).isSymLink());
+    QFile victim(path_in("elsewhere/victim.mdb"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "victim");
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, path);
 }
 
 // File > Exit and the window's close button take one way out: the open
