@@ -232,9 +232,14 @@ bool ground_depths(const TopoSpline& spline, const std::vector<double>& position
     }
     std::vector<double> x = spline.x, coef = spline.coef;
     int n = spline.count();
+    // Beyond the outermost points the ground keeps the elevation of the
+    // point at that end: the spline's end pieces, carried over the
+    // kilometres of a mesh's padding, would bury or lift whole columns.
+    const auto [first, last] = std::minmax_element(x.begin(), x.end());
+    const double lowest = *first, highest = *last;
     std::vector<double> out(positions.size());
     for (std::size_t j = 0; j < positions.size(); ++j) {
-        double position = positions[j], elevation = 0;
+        double position = std::clamp(positions[j], lowest, highest), elevation = 0;
         const outside::NumlibCall call =
             outside::call_CUBVAL(n, x.data(), coef.data(), position, elevation);
         if (!call) {

@@ -88,7 +88,9 @@ struct TopoSpline {
 bool fit_topo_spline(const TopoReading& reading, TopoSpline& spline, QString& error);
 
 // The depth of the ground below the top of the mesh at each position: the
-// highest elevation less the spline's elevation there.
+// highest elevation less the spline's elevation there. Before the point of
+// the smallest station and after that of the largest the ground is held
+// level at that point's elevation.
 bool ground_depths(const TopoSpline& spline, const std::vector<double>& positions,
                    std::vector<double>& depths, QString& error);
 

@@ -231,11 +231,12 @@ TEST(TopoMask, TopographyRecords) {
     EXPECT_TRUE(missing.message.contains("no_such.dat"));
 }
 
-TEST(TopoMask, SplineThroughTheTopographyReproducesACubic) {
+TEST(TopoMask, SplineThroughTheTopographyReproducesACubicAndIsLevelBeyondIt) {
     // Elevations on a cubic, listed with decreasing stations at uneven
     // spacing: reversed before the fit. A not-a-knot cubic spline holds a
-    // cubic exactly, inside and beyond the points (extended end pieces);
-    // tolerance 1e-9 of the elevations' size (about 100).
+    // cubic exactly between the points; tolerance 1e-9 of the elevations'
+    // size (about 100). Beyond the first and the last point the ground is
+    // level at that point's elevation, however far the mesh reaches.
     auto z = [](double x) { return 100 + 0.2 * x - 0.002 * x * x + 4e-6 * x * x * x; };
     QByteArray text = "Stn Elev\n";
     for (double x : {300.0, 260.0, 200.0, 150.0, 90.0, 40.0, 0.0})
@@ -256,11 +257,20 @@ TEST(TopoMask, SplineThroughTheTopographyReproducesACubic) {
     EXPECT_EQ(spline.x.front(), 0.0);
     EXPECT_EQ(spline.x.back(), 300.0);
     EXPECT_EQ(spline.top, reading.zmax);
-    const std::vector<double> positions{-50, 0, 37.5, 123, 299.9, 300, 400};
+    const struct {
+        double position;
+        double elevation;
+    } cases[] = {
+        {0, z(0)},       {37.5, z(37.5)}, {123, z(123)}, {299.9, z(299.9)},
+        {300, z(300)},   {-0.5, z(0)},    {-50, z(0)},   {-4e5, z(0)},
+        {300.5, z(300)}, {400, z(300)},   {4e5, z(300)},
+    };
+    std::vector<double> positions;
+    for (const auto& c : cases) positions.push_back(c.position);
     std::vector<double> depths;
     ASSERT_TRUE(ground_depths(spline, positions, depths, error)) << error.toStdString();
     for (std::size_t j = 0; j < positions.size(); ++j)
-        EXPECT_NEAR(depths[j], reading.zmax - z(positions[j]), 1e-7) << positions[j];
+        EXPECT_NEAR(depths[j], reading.zmax - cases[j].elevation, 1e-7) << positions[j];
 
     TopoReading none;
     EXPECT_FALSE(fit_topo_spline(none, spline, error));
@@ -314,6 +324,69 @@ TEST(TopoMask, TriangularAndRectangularRules) {
     ground[4] = 30;
     EXPECT_EQ(triangle_rows_text(mask_code_rows(mesh, ground, kTriangularMask), 2),
               "???00???\r\n???00???\r\n????0???\r\n");
+}
+
+TEST(TopoMask, PaddingIsMaskedNoDeeperThanTheCoreBesideIt) {
+    // A mesh as the set-up builds one: 25 core columns of 20 m under six
+    // stations 100 m apart, ten padding columns on each side growing to
+    // some 40 km, rows from 5 m growing to the bottom at about 380 km. The
+    // ground falls a gentle 43 m from the first station to the last.
+    std::vector<double> padding;
+    for (double w = 50; padding.size() < 10; w *= 1.8) padding.push_back(w);
+    std::vector<double> widths(padding.rbegin(), padding.rend());
+    widths.insert(widths.end(), 25, 20.0);
+    widths.insert(widths.end(), padding.begin(), padding.end());
+    std::vector<double> heights;
+    double depth = 0;
+    for (double h = 5; depth < 380000; h *= 1.25) {
+        heights.push_back(h);
+        depth += h;
+    }
+    f::MeshFile mesh;
+    f::Report report;
+    ASSERT_TRUE(
+        f::parse_mesh_file(f::format_mesh_file(true, widths, heights, {}), "mesh", mesh, report))
+        << report.text();
+    // Node positions: the core from 0 to 500 m, the padding outwards.
+    std::vector<double> positions;
+    for (int i = 0; i <= 25; ++i) positions.push_back(20.0 * i);
+    double left = 0, right = 500;
+    for (double w : padding) {
+        positions.insert(positions.begin(), left -= w);
+        positions.push_back(right += w);
+    }
+
+    TopoReadSettings s;
+    const TopoReading reading = read_locations_text(
+        "Station Elevation\nS1 0 1210\nS2 100 1204\nS3 200 1195\nS4 300 1186\n"
+        "S5 400 1175\nS6 500 1167\n",
+        s, "slope.dat");
+    ASSERT_EQ(reading.points.size(), 6u);
+    TopoSpline spline;
+    std::vector<double> ground;
+    QString error;
+    ASSERT_TRUE(fit_topo_spline(reading, spline, error)) << error.toStdString();
+    ASSERT_TRUE(ground_depths(spline, positions, ground, error)) << error.toStdString();
+
+    for (const int style : {kTriangularMask, kRectangularMask}) {
+        SCOPED_TRACE(style);
+        const MeshCodeRows rows = mask_code_rows(mesh, ground, style);
+        // The deepest row of each column with a fixed triangle (0: none).
+        std::vector<int> deepest(static_cast<std::size_t>(mesh.columns()) + 1, 0);
+        for (const auto& [row, column, triangle] : masked_triangles(rows))
+            deepest[static_cast<std::size_t>(column)] =
+                std::max(deepest[static_cast<std::size_t>(column)], row);
+        const int first_core = 11, last_core = 35;
+        ASSERT_EQ(positions[first_core - 1], 0.0);
+        ASSERT_EQ(positions[last_core], 500.0);
+        // The last station lies 43 m below the first: the ground crosses
+        // row 6 (41 m to 56 m) there.
+        EXPECT_EQ(deepest[last_core], 6);
+        for (int column = 1; column < first_core; ++column)
+            EXPECT_LE(deepest[static_cast<std::size_t>(column)], deepest[first_core]) << column;
+        for (int column = last_core + 1; column <= mesh.columns(); ++column)
+            EXPECT_LE(deepest[static_cast<std::size_t>(column)], deepest[last_core]) << column;
+    }
 }
 
 TEST(TopoMask, MaskedMeshReadsBackWithItsModel) {

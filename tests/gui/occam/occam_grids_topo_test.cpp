@@ -243,6 +243,73 @@ TEST_F(OccamGrids, TopoMaskFromTheMenuMasksTheRealRun) {
                              QGuiApplication::platformName() + QStringLiteral(".png")));
 }
 
+// The real run's mesh reaches some 660 m beyond its first and last
+// station. A ground falling a gentle 43 m along the 47 stations is held
+// level beyond them: the padding on the low side is masked no deeper than
+// the column of the last station, the padding on the high side not at all.
+// A picture of the masked top triangles at the line's low end goes into the
+// build folder: screenshots/topo_mask_padded_mesh-<platform>.png.
+TEST_F(OccamGrids, TopoMaskHoldsTheGroundLevelOverThePadding) {
+    const QString dir = copy_real_run("topo_padded");
+    const std::vector<double> offsets = {
+        0.0,    63.3,   103.5,  166.8,  207.0,  247.2,  310.5,  350.7,  414.0,  454.2,
+        500.4,  540.6,  603.9,  644.1,  707.4,  747.6,  810.9,  851.1,  914.4,  954.6,
+        994.8,  1064.1, 1104.3, 1144.5, 1207.8, 1248.0, 1311.3, 1351.5, 1414.8, 1455.0,
+        1501.2, 1541.4, 1604.7, 1644.9, 1708.2, 1748.4, 1811.7, 1852.0, 1915.3, 1955.5,
+        1995.7, 2041.8, 2082.1, 2145.4, 2208.7, 2248.9, 2312.2};
+    QByteArray topo = "Name,Station,Elevation\r\n";
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const double t = offsets[k] / offsets.back();
+        topo += "S" + QByteArray::number(int(k)) + "," + QByteArray::number(offsets[k], 'f', 1) +
+                "," + QByteArray::number(1210 - 43 * t * t, 'f', 2) + "\r\n";
+    }
+    write_all(dir + "/slope.csv", topo);
+
+    Form_occam2d_mask_topo d;
+    d.resize(1000, 700);
+    d.show();
+    script().file_answers = {dir + "/Occam2DModel", dir + "/slope.csv"};
+    d.Command_select_occam_model_file->click();
+    d.Tab_occam_files->setCurrentIndex(1);
+    d.Command_select_data_location_file->click();
+    d.Command_load_locations->click();
+    ASSERT_EQ(d.point_count, 47);
+    d.Tab_occam_files->setCurrentIndex(2);
+    d.Option_mask_display[1]->click();
+    ASSERT_EQ(d.Tab_occam_files->currentIndex(), 2);
+
+    // The deepest masked row of each column in the view of the top
+    // triangles.
+    const QStringList rows = d.Text_mesh_mask->toPlainText().split("\n", Qt::SkipEmptyParts);
+    const std::vector<double>& nodes = d.mask_model().mesh.node_positions;
+    ASSERT_EQ(rows.size(), 31);
+    ASSERT_EQ(nodes.size(), 577u);
+    auto deepest = [&](int column) {
+        int row = 0;
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r][column - 1] == QLatin1Char('0')) row = r + 1;
+        return row;
+    };
+    int first_station_column = 0, last_station_column = 0;
+    for (int c = 1; c <= 576; ++c) {
+        if (nodes[c - 1] <= offsets.front() && nodes[c] > offsets.front()) first_station_column = c;
+        if (nodes[c - 1] < offsets.back() && nodes[c] >= offsets.back()) last_station_column = c;
+    }
+    ASSERT_GT(first_station_column, 1);
+    ASSERT_LT(last_station_column, 576);
+    EXPECT_GT(deepest(last_station_column), 1);
+    for (int c = 1; c < first_station_column; ++c) EXPECT_EQ(deepest(c), 0) << c;
+    for (int c = last_station_column + 1; c <= 576; ++c)
+        EXPECT_LE(deepest(c), deepest(last_station_column)) << c;
+
+    d.Text_mesh_mask->horizontalScrollBar()->setValue(
+        d.Text_mesh_mask->horizontalScrollBar()->maximum());
+    outside::pause_with_events(50);
+    EXPECT_TRUE(d.grab().save(testenv::screenshot_file(QStringLiteral("topo_mask_padded_mesh-") +
+                                                       QGuiApplication::platformName() +
+                                                       QStringLiteral(".png"))));
+}
+
 TEST_F(OccamGrids, TopoMaskSaysWhatIsMissing) {
     const QString dir = copy_real_run("topo_messages");
     const QString hill = write_hill(dir);
