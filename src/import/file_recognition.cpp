@@ -259,6 +259,8 @@ void decode_file_format(int iact, int& ierr, QString* told) {
                 return;
             continue;
         }
+        // With "Use edi SECTID as station" the files give the station.
+        if (row == row_station && use_sectid_as_station) continue;
         const QString value = base::trim_blanks(rule.specified_value);
         if (value.isEmpty()) {
             if (fault(QStringLiteral("The specified value for ") + caption +

@@ -56,9 +56,10 @@ QString date_box_text(const QDate& date);
 void decode_line(int iact, const QString& chstr, int& ierr, QString* told = nullptr);
 void decode_station(int iact, const QString& chstr, int& ierr, QString* told = nullptr);
 
-// Checks the data type and data reduction choices and the four decode rows.
-// With `iact` above 0 the first fault ends the checks and is put in `told`
-// (when given) for the window to show; silent, every check runs.
+// Checks the data type and data reduction choices and the four decode rows
+// (the station row not, while use_sectid_as_station is set and the row does
+// not cut the station from the name). With `iact` above 0 the first fault ends the checks and is
+// put in `told` (when given) for the window to show; silent, every check runs.
 void decode_file_format(int iact, int& ierr, QString* told = nullptr);
 
 // Fills `scanned_values` and `current_file_header` from the rules, the name

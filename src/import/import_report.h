@@ -26,11 +26,16 @@ struct ImportReport {
     }
     // The first problem as one sentence naming the file and line.
     QString describe_first() const;
+    // The same without the opening words: "file, line n: what. action".
+    QString first_problem() const;
 };
 
 // "An error occurred while importing the data file: " followed by the file,
 // line and what was wrong.
 QString import_failure_text(const QString& file, int line, const QString& what,
+                            const QString& action);
+// The file, line and what was wrong alone: "file, line n: what. action".
+QString import_problem_text(const QString& file, int line, const QString& what,
                             const QString& action);
 
 }  // namespace importer

@@ -147,12 +147,20 @@ QString counts_text(int mode, const ImportRunResult& r) {
         if (report.failed) continue;
         for (size_t k = report.partly_stored ? 1 : 0; k < report.problems.size(); ++k) {
             const auto& p = report.problems[k];
-            text += QStringLiteral("\n") + report.file;
-            if (p.line > 0) text += QStringLiteral(", line ") + QString::number(p.line);
-            text += QStringLiteral(": ") + p.what;
-            if (!p.action.isEmpty()) text += QStringLiteral(". ") + p.action;
+            text +=
+                QStringLiteral("\n") + import_problem_text(report.file, p.line, p.what, p.action);
         }
     }
+    // Every file with a fault, with the fault: told here once, never in a
+    // message of its own per file.
+    QStringList failures;
+    for (const auto& report : r.reports)
+        if ((report.failed || report.partly_stored) && !report.problems.empty())
+            failures << report.first_problem();
+    if (!failures.isEmpty())
+        text += QStringLiteral("\n\nFiles that failed:\n") + failures.join(QLatin1Char('\n'));
+    // What the averaging and merging could not do.
+    if (!r.messages.isEmpty()) text += QStringLiteral("\n\n") + r.messages.join(QLatin1Char('\n'));
     return text;
 }
 
@@ -262,13 +270,7 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
 
 QStringList ImportRunResult::messages_for_user() const {
     if (refused) return refusal.isEmpty() ? QStringList() : QStringList{refusal};
-    QStringList texts;
-    for (const ImportReport& report : reports)
-        if ((report.failed || report.partly_stored) && !report.problems.empty())
-            texts << report.describe_first();
-    texts << messages;
-    if (!closing_message.isEmpty()) texts << closing_message;
-    return texts;
+    return closing_message.isEmpty() ? messages : QStringList{closing_message};
 }
 
 }  // namespace importer

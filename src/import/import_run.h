@@ -42,12 +42,15 @@ struct ImportRunResult {
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
     int averaged = 0;                   // averaged records stored
     int merged = 0;                     // merged records stored
-    QStringList messages;               // failures of the averaging and merging, to be shown
-    QString closing_message;            // shown at the end ("Data import complete" ...)
+    QStringList messages;               // failures of the averaging and merging
+    // Shown at the end: "Data import complete" (or "Data scan complete"),
+    // the counts and what the files read gave cause to say, then under
+    // "Files that failed:" each file with a fault and its first problem,
+    // then the failures of the averaging and merging.
+    QString closing_message;
 
-    // What the window tells the user, in order: the refusal of a refused
-    // run; else the first problem of each failed file, the failures of the
-    // averaging and merging, and the closing message.
+    // What the window tells the user: the refusal of a refused run, else
+    // the closing message alone (one box however many files failed).
     QStringList messages_for_user() const;
 };
 

@@ -1,10 +1,17 @@
 #include "outside/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace outside {
 
@@ -28,6 +35,64 @@ int cancelling_answer(int style) {
 }
 
 QWidget* dialog_parent() { return QApplication::activeWindow(); }
+
+QMessageBox::Icon message_icon(int style) {
+    switch (style & 0x70) {
+        case vbCritical:
+            return QMessageBox::Critical;
+        case vbQuestion:
+            return QMessageBox::Question;
+        case vbExclamation:
+            return QMessageBox::Warning;
+        case vbInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// A text of more lines than a message box shows comfortably (the summary
+// of an import that names every file it could not read, for one) goes into
+// a box of its own whose text scrolls.
+bool is_long_message(const QString& text) {
+    return text.count(QLatin1Char('\n')) >= kLongMessageLines || text.size() > 2400;
+}
+
+int long_message_dialog(const QString& text, const QString& caption, QMessageBox::Icon icon,
+                        QMessageBox::StandardButtons buttons,
+                        QMessageBox::StandardButton default_button) {
+    QDialog dialog(dialog_parent());
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    if (icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel;
+        picture->setPixmap(QMessageBox::standardIcon(icon));
+        picture->setAlignment(Qt::AlignTop);
+        row->addWidget(picture);
+    }
+    auto* view = new QPlainTextEdit(text);
+    view->setObjectName(QStringLiteral("long_message_text"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    row->addWidget(view, 1);
+    layout->addLayout(row, 1);
+    auto* box =
+        new QDialogButtonBox(QDialogButtonBox::StandardButtons(static_cast<int>(buttons.toInt())));
+    layout->addWidget(box);
+    int pressed = QMessageBox::NoButton;
+    QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton* b) {
+        pressed = static_cast<int>(box->standardButton(b));
+        dialog.accept();
+    });
+    if (default_button != QMessageBox::NoButton)
+        if (QPushButton* b = box->button(
+                static_cast<QDialogButtonBox::StandardButton>(static_cast<int>(default_button))))
+            b->setDefault(true);
+    dialog.resize(720, 480);
+    dialog.exec();
+    return pressed;
+}
 
 }  // namespace
 
@@ -77,25 +142,6 @@ int message_box(const QString& text, int style, const QString& title) {
         return a;
     }
 
-    QMessageBox box(dialog_parent());
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (style & 0x70) {
-        case vbCritical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case vbQuestion:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case vbExclamation:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case vbInformation:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            break;
-    }
     struct B {
         QMessageBox::StandardButton b;
         int answer;
@@ -127,10 +173,24 @@ int message_box(const QString& text, int style, const QString& title) {
     }
     QMessageBox::StandardButtons set;
     for (const auto& b : buttons) set |= b.b;
-    box.setStandardButtons(set);
     const int def = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
-    if (def < static_cast<int>(buttons.size())) box.setDefaultButton(buttons[def].b);
-    const int pressed = box.exec();
+    const QMessageBox::StandardButton default_button = def < static_cast<int>(buttons.size())
+                                                           ? buttons[static_cast<size_t>(def)].b
+                                                           : QMessageBox::NoButton;
+    const QMessageBox::Icon icon = message_icon(style);
+
+    int pressed = QMessageBox::NoButton;
+    if (is_long_message(text)) {
+        pressed = long_message_dialog(text, caption, icon, set, default_button);
+    } else {
+        QMessageBox box(dialog_parent());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        box.setIcon(icon);
+        box.setStandardButtons(set);
+        if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+        pressed = box.exec();
+    }
     for (const auto& b : buttons)
         if (pressed == b.b) return b.answer;
     return cancelling_answer(style);

@@ -42,6 +42,10 @@ enum MsgAnswer : int {
     vbNo = 7,
 };
 
+// A message of this many lines or more is shown in a box whose text
+// scrolls, with the same buttons.
+inline constexpr int kLongMessageLines = 20;
+
 // Shows a modal message box; returns the button pressed. The title
 // defaults to the program's name.
 int message_box(const QString& text, int style = vbOKOnly, const QString& title = QString());

@@ -14,6 +14,7 @@
 #include "coordsys_fixture.h"
 #include "import/import_run.h"
 #include "import/state.h"
+#include "import_run_fixture.h"
 #include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
 #include "survey_store_fixture.h"
@@ -536,23 +537,25 @@ TEST_F(SpectraRun, BadFilesAreSaidAndTheRunGoesOn) {
     const auto r = run_import(1, settings);
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.failed, 4);
+    // One closing message: the counts, the note of the file imported, then
+    // each failed file with its fault.
     const auto shown = r.messages_for_user();
-    ASSERT_EQ(shown.size(), 5);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].contains("1 file imported, 4 failed, 0 skipped\nsingular.edi, line 24: "
+                          "section 1 (SECTID \"S1\"), FREQ=2: the impedance could not "
+                          "be computed (MTCOMP status 2). The frequency was left out."))
+        << shown[0].toStdString();
+    const QStringList told = import_test::failed_files(shown[0]);
+    ASSERT_EQ(told.size(), 4) << shown[0].toStdString();
     const char* said[4][2] = {{"cut.edi", "the file ends inside the block"},
                               {"count48.edi", "holds 48 values where its 7 channels need 49"},
                               {"unknown.edi", "the channel 99 at position 7"},
                               {"nofreq.edi", "has no FREQ"}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_TRUE(shown[k].startsWith(
-            QStringLiteral("An error occurred while importing the data file: ") + said[k][0]))
-            << shown[k].toStdString();
-        EXPECT_TRUE(shown[k].contains(QLatin1String(said[k][1]))) << shown[k].toStdString();
+        EXPECT_TRUE(told[k].startsWith(QLatin1String(said[k][0]))) << told[k].toStdString();
+        EXPECT_TRUE(told[k].contains(QLatin1String(said[k][1]))) << told[k].toStdString();
     }
-    EXPECT_TRUE(
-        shown[4].contains("1 file imported, 4 failed, 0 skipped\nsingular.edi, line 24: "
-                          "section 1 (SECTID \"S1\"), FREQ=2: the impedance could not "
-                          "be computed (MTCOMP status 2). The frequency was left out."))
-        << shown[4].toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 4);
     EXPECT_EQ(stored(100, "ExHy").count, 1);
@@ -611,12 +614,13 @@ TEST_F(SpectraRun, RemoteElectricPairIsTheReference) {
     list("exchanged.edi", exchanged);
     const auto refused = run_import(1, settings);
     EXPECT_EQ(refused.messages_for_user().join('|').toStdString(),
-              "An error occurred while importing the data file: exchanged.edi, line 36: the "
+              "Data import complete\n\n0 files imported, 1 failed, 0 skipped\n\nFiles that "
+              "failed:\nexchanged.edi, line 36: the "
               "channel list of section 1 (SECTID \"RE-0537A\") gives 05374.0537 (EX), "
               "05375.0537 (EY) first and 256 (EX), 257 (EY) later, but the later ones lie at the "
               "site and the first ones more than ten dipole lengths from it: which are the site's "
               "own and which the remote reference cannot be told. Nothing of this file was "
-              "stored.|Data import complete\n\n0 files imported, 1 failed, 0 skipped");
+              "stored.");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
 }
 

@@ -251,7 +251,7 @@ TEST_F(Em1dfmImport, ImportingTheSameFileAgainAddsNothing) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE DateCollected = '2019-07-01'"), 1);
 }
 
-TEST_F(Em1dfmImport, BadFilesGetOneMessageEachAndStoreNothing) {
+TEST_F(Em1dfmImport, BadFilesAreNamedWithTheirFaultAndStoreNothing) {
     const QByteArray good = fixture("em1dfm/line1200.obs");
     auto edited = [&](const QByteArray& from, const QByteArray& to) {
         QByteArray b = good;

@@ -336,7 +336,7 @@ const QString kNoFormatAsFixedColumn[] = {
                    "holds no record after its header line"),
 };
 
-TEST_F(FixedColumnImport, BadFilesGetOneMessageEachAndStoreNothing) {
+TEST_F(FixedColumnImport, BadFilesAreNamedWithTheirFaultAndStoreNothing) {
     specify("100N", "0", "1000");
     struct Case {
         const char* name;
@@ -385,15 +385,16 @@ TEST_F(FixedColumnImport, FilesOfNoKnownFormatSaySo) {
     };
     for (const auto& c : cases) list(c.name, c.bytes);
     const auto shown = run_import(0, settings).messages_for_user();
-    ASSERT_EQ(shown.size(), 4);
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList told = import_test::failed_files(shown[0]);
+    ASSERT_EQ(told.size(), 3) << shown[0].toStdString();
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(cases[k].name);
-        const QString start =
-            QStringLiteral("An error occurred while importing the data file: ") + cases[k].name;
+        const QString start = QLatin1String(cases[k].name);
         if (*cases[k].says)
-            EXPECT_TRUE(shown[k].startsWith(start + cases[k].says)) << shown[k].toStdString();
+            EXPECT_TRUE(told[k].startsWith(start + cases[k].says)) << told[k].toStdString();
         else
-            EXPECT_EQ(shown[k], start + kNoFormat);
+            EXPECT_EQ(told[k], start + kNoFormat);
     }
 }
 
@@ -407,11 +408,15 @@ TEST_F(FixedColumnImport, ScanReportsWhatAnImportWouldRefuse) {
     list("rate.dat", st100_edited([](auto& l) { l = l.mid(0, 7); }));
     const auto r = run_import(0, settings);
     const QStringList shown = r.messages_for_user();
-    ASSERT_EQ(shown.size(), 3);
-    EXPECT_TRUE(shown[0].contains("nodc.dat, line 1: no station number is known"))
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(
+        QStringLiteral("Data scan complete\n\n1 file read, 2 failed, 0 skipped\n\n")))
         << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].contains("rate.dat, line 5: the sample rate")) << shown[1].toStdString();
-    EXPECT_EQ(shown[2], QStringLiteral("Data scan complete\n\n1 file read, 2 failed, 0 skipped"));
+    const QStringList told = import_test::failed_files(shown[0]);
+    ASSERT_EQ(told.size(), 2) << shown[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith("nodc.dat, line 1: no station number is known"))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[1].startsWith("rate.dat, line 5: the sample rate")) << told[1].toStdString();
     EXPECT_EQ(table_counts(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_TRUE(importer::imported_reading_groups.empty());
 }

@@ -15,6 +15,15 @@
 
 namespace import_test {
 
+// The lines of a run's closing message under "Files that failed:", one per
+// file with a fault.
+inline QStringList failed_files(const QString& closing) {
+    const QString heading = QStringLiteral("\n\nFiles that failed:\n");
+    const qsizetype at = closing.indexOf(heading);
+    if (at < 0) return {};
+    return closing.mid(at + heading.size()).section(QStringLiteral("\n\n"), 0, 0).split('\n');
+}
+
 class ImportRun : public survey_test::SurveyTest {
   public:
     // The bytes of a fixture under tests/data.
@@ -62,16 +71,18 @@ class ImportRun : public survey_test::SurveyTest {
         const auto r = importer::run_import(1, settings);
         const QStringList shown = r.messages_for_user();
         const int bad = static_cast<int>(std::size(cases));
-        ASSERT_EQ(shown.size(), bad + 1);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(
+            QStringLiteral("Data import complete\n\n1 file imported, %1 failed, 0 skipped\n\n")
+                .arg(bad)))
+            << shown[0].toStdString();
+        const QStringList told = failed_files(shown[0]);
+        ASSERT_EQ(told.size(), bad) << shown[0].toStdString();
         for (int k = 0; k < bad; ++k)
-            EXPECT_TRUE(shown[k].startsWith(
-                QStringLiteral("An error occurred while importing the data file: ") +
-                cases[k].name + cases[k].says))
-                << shown[k].toStdString();
-        EXPECT_EQ(shown[bad], QStringLiteral("Data import complete\n\n1 file imported, %1 failed, "
-                                             "0 skipped")
-                                  .arg(bad));
+            EXPECT_TRUE(told[k].startsWith(QLatin1String(cases[k].name) + cases[k].says))
+                << told[k].toStdString();
     }
+
     // Row counts of the tables an import writes.
     static std::vector<int> table_counts() {
         std::vector<int> n;

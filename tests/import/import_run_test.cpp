@@ -72,16 +72,20 @@ TEST_F(ImportRun, BadFilesAreReportedOnceAndTheRunGoesOn) {
     list("nfreq0.edi", nfreq0);
     list("huge.edi", nfreq_huge);
     const auto r = run_import(1, settings);
+    // One message: the counts, then each failed file with its reason.
     const auto shown = r.messages_for_user();
-    ASSERT_EQ(shown.size(), 6);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].startsWith(QStringLiteral("Data import complete\n\n1 file imported, 5 failed, 1 "
+                                           "skipped (no longer there: gone.edi)\n\n")))
+        << shown[0].toStdString();
+    const QStringList told = import_test::failed_files(shown[0]);
+    ASSERT_EQ(told.size(), 5) << shown[0].toStdString();
     const char* names[5] = {"empty.edi", "binary.edi", "cut.edi", "nfreq0.edi", "huge.edi"};
     for (int k = 0; k < 5; ++k)
-        EXPECT_TRUE(shown[size_t(k)].startsWith(
-            QStringLiteral("An error occurred while importing the data file: ") + names[k]))
-            << shown[size_t(k)].toStdString();
-    EXPECT_EQ(shown[5],
-              QStringLiteral("Data import complete\n\n1 file imported, 5 failed, 1 skipped "
-                             "(no longer there: gone.edi)"));
+        EXPECT_TRUE(told[k].startsWith(QLatin1String(names[k]) + ": ") ||
+                    told[k].startsWith(QLatin1String(names[k]) + ", line "))
+            << told[k].toStdString();
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.failed, 5);
     EXPECT_EQ(r.skipped, 1);

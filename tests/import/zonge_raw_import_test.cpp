@@ -353,14 +353,13 @@ TEST_F(ZongeImport, ImportRunOverRawFiles) {
     EXPECT_EQ(result.imported, 1);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.stored_in_part, 1);
-    // The broken file's fault, then the closing message.
+    // One closing message naming the broken file with its fault.
     const QStringList shown = result.messages_for_user();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[0].startsWith(
-        "An error occurred while importing the data file: broken.raw, line 46: the time"))
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral(
+        "Data import complete\n\n1 file imported, 1 failed (1 of them stored up to "
+        "the fault), 0 skipped\n\nFiles that failed:\nbroken.raw, line 46: the time")))
         << shown[0].toStdString();
-    EXPECT_EQ(shown[1], QStringLiteral("Data import complete\n\n1 file imported, 1 failed (1 of "
-                                       "them stored up to the fault), 0 skipped"));
     // The raw files were recognised by their head and imported; their
     // groups averaged.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'ZongeRaw'"), 2);

@@ -314,6 +314,8 @@ void Form_import_MTData::build_settings_panel() {
     for (int i = 0; i < 2; ++i)
         connect(Option_linedirection[static_cast<size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Option_linedirection_Click(i); });
+    connect(Check_use_SECTID_as_station, &QCheckBox::clicked, this,
+            [this] { Check_use_SECTID_as_station_Click(); });
     connect(Command_define_projection, &QPushButton::clicked, this,
             [this] { Command_define_projection_Click(); });
     connect(Command_next_sample, &QPushButton::clicked, this,
@@ -520,6 +522,7 @@ void Form_import_MTData::Command_process_files_Click() {
     Command_previous_sample->setEnabled(false);
     Command_next_sample->setEnabled(listed_files.size() > 1);
     current_sample_file = 1;
+    use_sectid_as_station = Check_use_SECTID_as_station->isChecked() ? 1 : 0;
     preview_sample();
 }
 
@@ -606,6 +609,12 @@ void Form_import_MTData::Combo_data_type_Click() {
 
 void Form_import_MTData::Combo_data_reduced_Click() {
     current_file_header.ReductionType = Combo_data_reduced->currentIndex();
+}
+
+void Form_import_MTData::Check_use_SECTID_as_station_Click() {
+    // The files then give the station: the preview no longer waits for one.
+    use_sectid_as_station = Check_use_SECTID_as_station->isChecked() ? 1 : 0;
+    preview_sample();
 }
 
 void Form_import_MTData::Option_linedirection_Click(int /*index*/) {

@@ -56,6 +56,7 @@ class Form_import_MTData : public QDialog {
     void Combo_data_type_Click();
     void Combo_data_reduced_Click();
     void Option_linedirection_Click(int index);
+    void Check_use_SECTID_as_station_Click();
     void Command_define_projection_Click();
     void Command_next_sample_Click();
     void Command_previous_sample_Click();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QStackedLayout>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "gui_test_env.h"
 #include "import/state.h"
@@ -152,18 +154,29 @@ TEST_F(ImportDialog, AFolderOfRealFilesIsScannedThenImported) {
               "*.edi");
 }
 
-TEST_F(ImportDialog, GoodFilesImportAndBadOnesAreNamedWithTheirReason) {
+// Ten files that cannot be imported beside a good one: the run goes on
+// without a box per file, and its one closing message names every failed
+// file with its reason.
+TEST_F(ImportDialog, TenBadFilesAreNamedInOneClosingMessage) {
     const QString dir = path_in("mixed");
     QDir().mkpath(dir);
     QFile::copy(testenv::data_path("edi_mt/tf_edi_metronix.edi"), dir + "/good.edi");
     QFile good(dir + "/good.edi");
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
-    QByteArray cut = good.readAll();
-    cut.truncate(cut.indexOf(">ZXYI") + 20);
-    write_file(dir + "/cut.edi", cut);
-    write_file(dir + "/foreign.edi", QByteArray("\x7f"
-                                                "ELF\x02\x01\x01\0\0\0",
-                                                10));
+    const QByteArray whole = good.readAll();
+    QStringList bad;
+    for (int k = 1; k <= 4; ++k) {
+        bad << QStringLiteral("cut%1.edi").arg(k);
+        write_file(dir + '/' + bad.back(), whole.left(whole.indexOf(">ZXYI") + 10 * k));
+    }
+    for (int k = 1; k <= 3; ++k) {
+        bad << QStringLiteral("foreign%1.edi").arg(k);
+        write_file(dir + '/' + bad.back(), QByteArray("\x7f"
+                                                      "ELF\x02\x01\x01\0\0\0",
+                                                      10));
+        bad << QStringLiteral("empty%1.edi").arg(k);
+        write_file(dir + '/' + bad.back(), QByteArray(""));
+    }
 
     Form_import_MTData form;
     form.set_folder(dir);
@@ -172,17 +185,71 @@ TEST_F(ImportDialog, GoodFilesImportAndBadOnesAreNamedWithTheirReason) {
     for (int i = 0; i < form.File_binary->count(); ++i)
         form.File_binary->item(i)->setSelected(true);
     form.Command_add_selected_Click();
-    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 3);
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 11);
     form.Command_process_files_Click();
     choose_settings(form);
-    script().message_answers = {outside::vbOK, outside::vbOK, outside::vbOK};
+    script().message_answers = {outside::vbOK};
     form.Command_import_data_Click(1);
     const auto shown = script().messages();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(shown[0].contains("cut.edi")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].contains("foreign.edi")) << shown[1].toStdString();
-    EXPECT_EQ(shown[2], "Data import complete\n\n1 file imported, 2 failed, 0 skipped");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(
+        "Data import complete\n\n1 file imported, 10 failed, 0 skipped\n\nFiles that failed:\n"))
+        << shown[0].toStdString();
+    const QStringList lines = shown[0].split('\n');
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        // The file's own line, with what was wrong after its name.
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.startsWith(name + ": ") || l.startsWith(name + ", line ");
+        });
+        ASSERT_NE(line, lines.end()) << shown[0].toStdString();
+        EXPECT_GT(line->size(), name.size() + 10);
+    }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
+}
+
+// With "Use edi SECTID as station" the files give the stations: no
+// station number is asked for, neither by the preview nor by Scan and
+// Import.
+TEST_F(ImportDialog, SectidGivesTheStationWithoutAStationNumber) {
+    const QString dir = path_in("sectid");
+    QDir().mkpath(dir);
+    QFile real(testenv::data_path("edi_mt/tf_edi_metronix.edi"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray text = real.readAll();
+    ASSERT_TRUE(text.contains("SECTID=GEO858"));
+    for (const char* station : {"858", "859"})
+        write_file(dir + "/site" + station + ".edi",
+                   QByteArray(text).replace("SECTID=GEO858", QByteArray("SECTID=") + station));
+
+    Form_import_MTData form;
+    form.set_folder(dir);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    form.Command_add_all_Click();
+    ASSERT_EQ(form.ListView_binary->topLevelItemCount(), 2);
+    form.Command_process_files_Click();
+    edit_cell(form, 1, 4, "100N");
+    edit_cell(form, 3, 4, "0");
+    edit_cell(form, 4, 4, "1");
+    form.Combo_data_type->setCurrentIndex(0);
+    form.Combo_data_type_Click();
+    form.Combo_data_reduced->setCurrentIndex(0);
+    form.Combo_data_reduced_Click();
+    // Without a station number the preview shows nothing; ticked, it
+    // shows the file.
+    EXPECT_TRUE(form.Text_sample_line->text().isEmpty());
+    form.Check_use_SECTID_as_station->click();
+    EXPECT_EQ(form.Text_sample_line->text(), "100N");
+
+    script().message_answers = {outside::vbOK, outside::vbOK};
+    form.Command_import_data_Click(0);
+    form.Command_import_data_Click(1);
+    EXPECT_EQ(script().messages(),
+              (std::vector<QString>{"Data scan complete\n\n2 files read, 0 failed, 0 skipped",
+                                    "Data import complete\n\n2 files imported, 0 failed, 0 "
+                                    "skipped"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE Station IN (858, 859)"), 2);
 }
 
 TEST_F(ImportDialog, CancelStopsTheRunAfterTheFileInHand) {
