@@ -571,6 +571,31 @@ QString open_database(const QString& path) {
     return {};
 }
 
+QString survey_file_refusal(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
+    if (const QString refusal = write_refusal(path); !refusal.isEmpty())
+        return kOpenFailed + refusal;
+    // A journal or log beside the file is settled by the open itself; a
+    // connection that may not write could not read the file before that.
+    for (const char* tail : {"-journal", "-wal"})
+        if (QFileInfo::exists(path + QLatin1String(tail))) return {};
+    try {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        const std::set<std::string> names = table_names(db);
+        int matched = 0;
+        for (const auto& required : required_table_names())
+            if (names.count(required)) ++matched;
+        if (matched < 6) return kNotSurvey;
+    } catch (const DbError& e) {
+        // Only what shows the file is no survey: the open tells the rest.
+        const int code = e.code() & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return kOpenFailed + e.description();
+    }
+    return {};
+}
+
 QString settle_survey_file(const QString& path) {
     try {
         recover_survey_file(path);

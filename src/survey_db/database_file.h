@@ -44,6 +44,13 @@ QString create_database(const QString& path, int& status);
 // system, plan map) belong to the main window.
 QString open_database(const QString& path);
 
+// Why the file at `path` cannot be opened as a survey, found without
+// changing the file or the open survey: the message open_database would
+// give for a file that is missing, read-only (or in a read-only folder),
+// no database at all or without the survey tables. Empty when none of
+// these holds (the open may still fail, on a damaged file for one).
+QString survey_file_refusal(const QString& path);
+
 // Closes the open survey; status 0. With no survey open it does nothing.
 // `database_open` stays set; the caller clears it.
 void close_database(int& status);

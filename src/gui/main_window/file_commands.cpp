@@ -41,16 +41,50 @@ bool close_open_survey() {
     return true;
 }
 
-// Asks before an existing file is replaced and removes it. False when the
-// user said No or the file could not be removed (reported with `failure`).
-bool replace_existing(const QString& path, const QString& failure) {
+// Asks before an existing file is replaced. False when the user said No.
+bool may_replace(const QString& path) {
+    return !outside::file_exists(path) ||
+           outside::message_box(kOverwrite, outside::vbYesNo) == outside::vbYes;
+}
+
+// Removes an existing file that is to be replaced. False when it could not
+// be removed (reported with `failure`).
+bool remove_replaced(const QString& path, const QString& failure) {
     if (!outside::file_exists(path)) return true;
-    if (outside::message_box(kOverwrite, outside::vbYesNo) != outside::vbYes) return false;
     QFile f(path);
     if (!f.remove()) {
         outside::message_box(failure + f.errorString());
         return false;
     }
+    return true;
+}
+
+// Asks before an existing file is replaced and removes it. False when the
+// user said No or the file could not be removed.
+bool replace_existing(const QString& path, const QString& failure) {
+    return may_replace(path) && remove_replaced(path, failure);
+}
+
+// Whether the survey at `path` can be opened; when not, says why. The open
+// survey is not touched.
+bool found_openable(const QString& path) {
+    if (!outside::file_exists(path)) {
+        outside::message_box(kNoFile);
+        return false;
+    }
+    const QString refusal = survey_db::survey_file_refusal(path);
+    if (refusal.isEmpty()) return true;
+    outside::message_box(refusal);
+    return false;
+}
+
+// Closes the open survey and brings the window to its state without one,
+// before another survey is created or opened at `path`. False when the
+// close failed (the command ends, the survey still open).
+bool make_way_for(const QString& path) {
+    if (!close_open_survey()) return false;
+    reset_survey_state();
+    survey_db::database_path = path;
     return true;
 }
 
@@ -94,48 +128,51 @@ void (*close_survey_store)(int& status) = &survey_db::close_database;
 
 void close_database(int& status) {
     close_survey_store(status);
-    // A survey left open keeps its coordinate system.
-    if (status >= 0) coordsys::reset_survey_coord_system();
+    // A survey left open keeps its coordinate system and its caption.
+    if (status < 0) return;
+    coordsys::reset_survey_coord_system();
+    if (auto* form = frame::main_form()) form->setWindowTitle(QStringLiteral("Pelorin"));
 }
 
 void menu_database_file_Click(int index) {
-    if (!close_open_survey()) return;
-    reset_survey_state();
+    // New and Open close the open survey only once another is about to be
+    // created or opened: a cancelled dialog, a No to replacing a file or a
+    // file that cannot be opened leave it open.
     if (index == 0) {
+        QString path = survey_db::database_path;
         int result = 0;
-        frame::select_file_to_save(survey_db::database_path, QStringLiteral("*.mdb"), kFilter,
-                                   kCreateTitle, result);
-        if (survey_db::database_path.isEmpty() || result < 0) return;
-        if (!replace_existing(
-                survey_db::database_path,
-                QStringLiteral("An error occurred while creating the new database: ")))
+        frame::select_file_to_save(path, QStringLiteral("*.mdb"), kFilter, kCreateTitle, result);
+        if (path.isEmpty() || result < 0) return;
+        if (!may_replace(path)) return;
+        if (!make_way_for(path)) return;
+        if (!remove_replaced(path,
+                             QStringLiteral("An error occurred while creating the new database: ")))
             return;
         int status = 0;
         create_database(status);
         if (status < 0) return;
         open_current_path();
     } else if (index == 1) {
+        QString path = survey_db::database_path;
         int result = 0;
-        frame::select_file_to_open(survey_db::database_path, kFilter, kOpenTitle, result);
-        if (survey_db::database_path.isEmpty() || result < 0) return;
-        if (!outside::file_exists(survey_db::database_path)) {
-            outside::message_box(kNoFile);
-            return;
-        }
+        frame::select_file_to_open(path, kFilter, kOpenTitle, result);
+        if (path.isEmpty() || result < 0) return;
+        if (!found_openable(path)) return;
+        if (!make_way_for(path)) return;
         open_current_path();
+    } else {
+        if (!close_open_survey()) return;
+        reset_survey_state();
     }
 }
 
 void menu_file_list_Click(int index) {
-    if (!close_open_survey()) return;
-    reset_survey_state();
     const int entry = index + 1;
     if (entry < 1 || entry >= static_cast<int>(frame::user_preferences.recent_files.size())) return;
-    survey_db::database_path = frame::user_preferences.recent_files[static_cast<size_t>(entry)];
-    if (outside::file_exists(survey_db::database_path))
-        open_current_path();
-    else
-        outside::message_box(kNoFile);
+    const QString path = frame::user_preferences.recent_files[static_cast<size_t>(entry)];
+    if (!found_openable(path)) return;
+    if (!make_way_for(path)) return;
+    open_current_path();
 }
 
 void menu_saveas_Click() {

@@ -17,19 +17,24 @@ void create_database(int& status);
 // system read, the path put first in the recent files and the site map
 // drawn; on failure the store's message is shown and status is -1.
 void open_database(int& status);
-// Close the open survey and forget its coordinate system.
+// Close the open survey, forget its coordinate system and name no survey
+// in the caption.
 void close_database(int& status);
 // The survey store's own close, which close_database calls; tests put one
 // that fails in its place.
 extern void (*close_survey_store)(int& status);
 
 // File menu item 0 "&New Database", 1 "&Open Database", 2 "&Close Database".
-// Each first closes an open survey and resets the main window; New asks for
-// a file name (and before replacing an existing file), creates the survey
-// and opens it; Open asks for an existing file and opens it.
+// New asks for a file name (and before replacing an existing file), Open
+// for a file that can be opened as a survey (else it says why); only then
+// is an open survey closed and the main window reset, and the survey
+// created and opened. Cancelling, or a file that cannot be opened, leaves
+// the open survey open. Close closes the open survey and resets the window.
+// The caption names the open survey, or is "Pelorin" when none is open.
 void menu_database_file_Click(int index);
-// A recent-file item (0 is the most recent): closes, resets and opens that
-// file, or says "The specified file does not exist".
+// A recent-file item (0 is the most recent): when that file can be opened,
+// closes the open survey, resets and opens it; else says why ("The
+// specified file does not exist") and leaves the open survey open.
 void menu_file_list_Click(int index);
 // "Save Database &As": asks for a new name (not that of the open survey),
 // closes the survey, copies its file to the new name and opens the copy.

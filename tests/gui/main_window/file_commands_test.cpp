@@ -63,12 +63,12 @@ TEST_F(FileCommandsTest, NewOpenCloseFromTheFileMenu) {
     ASSERT_FALSE(script().shown.empty());
     EXPECT_EQ(script().shown.front().title, "Select the database file to create");
 
-    // Close: nothing open, the caption still names the survey.
+    // Close: nothing open, and the caption names none.
     form_->menu_database_file[2]->trigger();
     EXPECT_FALSE(database_open);
     EXPECT_FALSE(survey_database.is_open());
     EXPECT_FALSE(form_->menu_saveas->isVisible());
-    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
+    EXPECT_EQ(form_->windowTitle(), "Pelorin");
 
     // Open a file that is not there, then the survey.
     script().file_answers.push_back(path_in("missing.mdb"));
@@ -80,18 +80,24 @@ TEST_F(FileCommandsTest, NewOpenCloseFromTheFileMenu) {
     form_->menu_database_file[1]->trigger();
     EXPECT_TRUE(database_open);
 
-    // Cancelling New closes the open survey and leaves none open.
-    script().file_answers.push_back(QString());
-    form_->menu_database_file[0]->trigger();
-    EXPECT_FALSE(database_open);
-
-    // New over an existing file asks first; No keeps it.
-    script().file_answers.push_back(path);
+    // New over an existing file asks first; No keeps it, and the open
+    // survey stays open.
+    const QString other = path_in("Other.mdb");
+    ASSERT_TRUE(QFile::copy(path_in("Survey.bak"), other));
+    script().file_answers.push_back(other);
     script().message_answers.push_back(outside::vbNo);
     form_->menu_database_file[0]->trigger();
     EXPECT_EQ(script().messages().back(), "The specified file already exists. Overwrite?");
-    EXPECT_FALSE(database_open);
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, path);
+    EXPECT_TRUE(QFile::exists(other));
+    // Yes replaces it with a new survey, which is then the open one.
+    script().file_answers.push_back(other);
+    script().message_answers.push_back(outside::vbYes);
+    form_->menu_database_file[0]->trigger();
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, other);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + other);
 }
 
 TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
@@ -124,7 +130,7 @@ TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
     EXPECT_EQ(frame::user_preferences.recent_files[2], path);
 
     // Recent file 2 (index 1) opens the first survey; a file that has gone
-    // is said so after the open survey was closed.
+    // is said so, and the open survey stays open.
     emit form_->menu_file_list_clicked(1);
     EXPECT_TRUE(database_open);
     EXPECT_EQ(database_path, path);
@@ -132,7 +138,9 @@ TEST_F(FileCommandsTest, SaveAsAndRecentFiles) {
     script().message_answers.push_back(outside::vbOK);
     emit form_->menu_file_list_clicked(1);
     EXPECT_EQ(script().messages().back(), "The specified file does not exist");
-    EXPECT_FALSE(database_open);
+    EXPECT_TRUE(database_open);
+    EXPECT_EQ(database_path, path);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + path);
 }
 
 TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
@@ -238,9 +246,17 @@ TEST_F(FileCommandsTest, AFailureInsideAFileCommandIsToldInItsWords) {
         std::function<void()> act;
         const char* told;
     } cases[] = {
-        {"New", [&] { form_->menu_database_file[0]->trigger(); },
+        {"New",
+         [&] {
+             script().file_answers.push_back(path_in("Other.mdb"));
+             form_->menu_database_file[0]->trigger();
+         },
          "An error occurred while creating the new database: "},
-        {"Open", [&] { form_->menu_database_file[1]->trigger(); },
+        {"Open",
+         [&] {
+             script().file_answers.push_back(path);
+             form_->menu_database_file[1]->trigger();
+         },
          "An error occurred while opening the database: "},
         {"Close", [&] { form_->menu_database_file[2]->trigger(); },
          "An error occurred while closing database: "},

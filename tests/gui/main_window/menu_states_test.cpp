@@ -1,6 +1,8 @@
 // What the main window's menus offer in each state the File commands lead
 // to: every item shown and enabled as it should be, the display area, the
-// caption and the survey left open, checked in one table.
+// caption and the survey left open, checked in one table. A command that
+// is cancelled or cannot open its file leaves the open survey as it was,
+// graphs included.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "main_window_fixture.h"
+#include "outside/graph_control.h"
 #include "survey_db/state.h"
 
 namespace {
@@ -37,6 +40,14 @@ void collect(QMenu* menu, const QString& path, bool shown, bool enabled, Offer& 
 class MenuStates : public main_window_test::MainWindowWithSurvey {
   protected:
     static void SetUpTestSuite() { build_survey(QStringLiteral("gui_menu_states")); }
+
+    // What the graphs of the main window hold.
+    std::vector<outside::GraphDataArray> graphs() const {
+        std::vector<outside::GraphDataArray> out;
+        for (const auto& pair : {form_->wdgraph_Profile, form_->wdgraph_station})
+            for (const outside::GraphControl* g : pair) out.push_back(g->graphData());
+        return out;
+    }
 
     Offer offer() const {
         Offer out;
@@ -123,8 +134,22 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
     for (QString& entry : frame::user_preferences.recent_files) entry.clear();
     const QString copy = folder_ + "/Copy.mdb";
     const QString caption_open = "PLN DATABASE " + path_;
+    const QString caption_none = "Pelorin";
     auto answer_file = [this](const QString& path) { script().file_answers.push_back(path); };
     auto answer_ok = [this] { script().message_answers.push_back(outside::vbOK); };
+    // A file that is no database, and a database that is no survey.
+    const QString text_file = folder_ + "/notes.mdb";
+    {
+        QFile f(text_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Line 100N, stations 100 to 400\n");
+    }
+    const QString other_database = folder_ + "/other.mdb";
+    {
+        survey_db::Database db;
+        db.open(other_database, survey_db::Database::Mode::Create);
+        db.exec("CREATE TABLE Notes (Text TEXT)");
+    }
 
     const struct Step {
         const char* name;
@@ -133,13 +158,15 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
         int recent;       // recent-file items shown
         QString caption;  // the window's caption
         QString told;     // the last message, when one is expected
+        bool unchanged;   // the graphs hold what they held before
     } steps[] = {
         {"Close with nothing open",
          [&] { form_->menu_database_file[2]->trigger(); },
          false,
          0,
-         "Pelorin",
-         {}},
+         caption_none,
+         {},
+         false},
         {"Open",
          [&] {
              answer_file(path_);
@@ -148,8 +175,15 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
          true,
          1,
          caption_open,
-         {}},
-        {"Close", [&] { form_->menu_database_file[2]->trigger(); }, false, 1, caption_open, {}},
+         {},
+         false},
+        {"Close",
+         [&] { form_->menu_database_file[2]->trigger(); },
+         false,
+         1,
+         caption_none,
+         {},
+         false},
         {"Open cancelled",
          [&] {
              answer_file({});
@@ -157,30 +191,47 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
          },
          false,
          1,
-         caption_open,
-         {}},
+         caption_none,
+         {},
+         true},
         {"recent file 1",
          [&] { emit form_->menu_file_list_clicked(0); },
          true,
          1,
          caption_open,
-         {}},
-        {"New cancelled (closes the survey)",
+         {},
+         false},
+        {"New cancelled (the survey stays open)",
          [&] {
              answer_file({});
              form_->menu_database_file[0]->trigger();
          },
-         false,
+         true,
          1,
          caption_open,
-         {}},
+         {},
+         true},
         {"Open a file that is not there",
          [&] {
              answer_file(folder_ + "/missing.mdb");
              answer_ok();
              form_->menu_database_file[1]->trigger();
          },
-         false, 1, caption_open, "The specified file does not exist"},
+         true, 1, caption_open, "The specified file does not exist", true},
+        {"Open a file that is no database",
+         [&] {
+             answer_file(text_file);
+             answer_ok();
+             form_->menu_database_file[1]->trigger();
+         },
+         true, 1, caption_open, "An error occurred while opening the database: ", true},
+        {"Open a database that is no survey",
+         [&] {
+             answer_file(other_database);
+             answer_ok();
+             form_->menu_database_file[1]->trigger();
+         },
+         true, 1, caption_open, "This database does not have the required form", true},
         {"Open again",
          [&] {
              answer_file(path_);
@@ -189,7 +240,8 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
          true,
          1,
          caption_open,
-         {}},
+         {},
+         false},
         {"Save As cancelled",
          [&] {
              answer_file({});
@@ -198,14 +250,15 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
          true,
          1,
          caption_open,
-         {}},
+         {},
+         true},
         {"Save As, the copy fails (the survey comes back)",
          [&] {
              answer_file(folder_ + "/no such folder/Copy.mdb");
              answer_ok();
              form_->menu_saveas->trigger();
          },
-         true, 1, caption_open, "An error occurred while saving the database as: "},
+         true, 1, caption_open, "An error occurred while saving the database as: ", false},
         {"Save As",
          [&] {
              answer_file(copy);
@@ -214,25 +267,28 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
          true,
          2,
          "PLN DATABASE " + copy,
-         {}},
-        {"recent file 2 gone (closes the survey, then says so)",
+         {},
+         false},
+        {"recent file 2 gone (the survey stays open)",
          [&] {
              QFile::remove(path_);
              answer_ok();
              emit form_->menu_file_list_clicked(1);
          },
-         false, 2, "PLN DATABASE " + copy, "The specified file does not exist"},
+         true, 2, "PLN DATABASE " + copy, "The specified file does not exist", true},
         {"recent file 1 (the copy)",
          [&] { emit form_->menu_file_list_clicked(0); },
          true,
          2,
          "PLN DATABASE " + copy,
-         {}},
+         {},
+         false},
     };
 
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         const size_t said = script().messages().size();
+        const auto graphs_before = graphs();
         step.act();
         QApplication::processEvents();
         Offer expected = with_survey(step.open);
@@ -250,6 +306,9 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
         EXPECT_EQ(survey_db::database_open, step.open);
         EXPECT_EQ(survey_db::survey_database.is_open(), step.open);
         EXPECT_EQ(form_->windowTitle(), step.caption);
+        if (step.unchanged) EXPECT_TRUE(graphs() == graphs_before);
+        // An open survey shows its first line.
+        if (step.open) EXPECT_GT(form_->wdgraph_Profile[0]->drawnPointCount(), 0);
         if (step.told.isEmpty()) {
             EXPECT_EQ(script().messages().size(), said);
         } else {
