@@ -119,6 +119,53 @@ QString list_number_text(float value) {
     return s;
 }
 
+std::vector<LineData> merged_data_of_line(const QString& line, int reference_type) {
+    std::vector<LineData> held;
+    auto& db = survey_db::survey_database;
+    if (!db.is_open()) return held;
+    try {
+        auto st = db.prepare(
+            "SELECT DISTINCT DataType, DipoleLength FROM ReadingsDataTable WHERE LineNumber = ? "
+            "AND ReductionType = 2 AND ReferenceType = ?");
+        st.bind_all(line, reference_type);
+        while (st.step()) held.push_back({st.get_text(0), static_cast<float>(st.get_double(1))});
+    } catch (const survey_db::DbError&) {
+        held.clear();
+    }
+    return held;
+}
+
+std::optional<LineData> choose_line_data(const std::vector<LineData>& held,
+                                         const QStringList& data_types,
+                                         const std::vector<float>& dipole_lengths,
+                                         const LineData& current) {
+    auto holds = [&](const QString& type, float dipole) {
+        return std::find(held.begin(), held.end(), LineData{type, dipole}) != held.end();
+    };
+    // The data types to try: the current one first, then the list's.
+    QStringList types{current.data_type};
+    for (const QString& type : data_types)
+        if (type != current.data_type) types << type;
+    for (const QString& type : types) {
+        if (holds(type, current.dipole_length)) return LineData{type, current.dipole_length};
+        for (const float dipole : dipole_lengths)
+            if (holds(type, dipole)) return LineData{type, dipole};
+    }
+    // Merged data of a kind the lists do not name (they are read from the
+    // same table, so only a list read before the last import).
+    if (!held.empty()) return held.front();
+    return std::nullopt;
+}
+
+QString empty_line_text(const QString& line, const QString& reference_type_name,
+                        const std::vector<LineData>& held, const LineData& shown) {
+    if (held.empty())
+        return QStringLiteral("Line %1 holds no merged data of %2").arg(line, reference_type_name);
+    if (std::find(held.begin(), held.end(), shown) != held.end()) return QString();
+    return QStringLiteral("Line %1 holds no merged %2 data of dipole %3")
+        .arg(line, shown.data_type, list_number_text(shown.dipole_length));
+}
+
 SurveyListsLoad load_survey_lists_data(int coordinate_choice) {
     SurveyListsLoad out;
     CurrentSelection& sel = current_selection;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "display_data/state.h"
@@ -53,6 +54,36 @@ void build_station_cache(const std::vector<survey_db::StationRow>& rows, Station
 // stations share one value that value -1 to +1; the window is then made
 // square about its centre, and the ranges and centres set.
 void set_plan_window(PlanExtents& extents, int coordinate_choice);
+
+// One kind of merged data of a line: a data type with a dipole length.
+struct LineData {
+    QString data_type;
+    float dipole_length = 0.0f;
+    bool operator==(const LineData&) const = default;
+};
+
+// The kinds of merged data (ReductionType 2) that the line `line` holds for
+// the reference type, in no particular order; none when no survey is open
+// or it cannot be read.
+std::vector<LineData> merged_data_of_line(const QString& line, int reference_type);
+
+// What the lists are to show for a line that holds `held`: the current data
+// type and dipole length while the line holds them together; else the
+// current data type with the first dipole length of the list it holds;
+// else the first data type of the list that the line holds, with the
+// current dipole length when it goes with it, else its first dipole length
+// of the list. Nothing when the line holds no merged data.
+std::optional<LineData> choose_line_data(const std::vector<LineData>& held,
+                                         const QStringList& data_types,
+                                         const std::vector<float>& dipole_lengths,
+                                         const LineData& current);
+
+// What the status bar says of a line whose graphs stay empty: that it holds
+// no merged data of the reference type at all, or none of the data type and
+// dipole length shown. Empty when it holds those (the graphs are empty for
+// another reason).
+QString empty_line_text(const QString& line, const QString& reference_type_name,
+                        const std::vector<LineData>& held, const LineData& shown);
 
 // A number as the lists show it: the shortest form that gives the
 // single-precision value back, with a digit before the decimal sign and the

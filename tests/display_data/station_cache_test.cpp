@@ -1,5 +1,5 @@
-// The station cache and the plan window from the stations' extents, and
-// the data type the lists start with.
+// The station cache and the plan window from the stations' extents, the
+// data type the lists start with and the kind of data a line shows.
 #include <gtest/gtest.h>
 
 #include "display_data/state.h"
@@ -117,6 +117,48 @@ TEST(SurveyLists, DataTypeToSelect) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(choose_data_type(c.types), c.entry) << c.types.join(",").toStdString();
+}
+
+// What the lists show of a line: the kind of merged data the line holds,
+// the user's own choices kept while the line holds them.
+TEST(SurveyLists, DataOfTheLineToShow) {
+    const QStringList types{"ExHx", "ExHy", "EyHx"};
+    const std::vector<float> dipoles{1.0f, 50.0f, 100.0f};
+    using Held = std::vector<LineData>;
+    const struct {
+        const char* name;
+        Held held;
+        LineData current;
+        std::optional<LineData> shown;
+    } cases[] = {
+        {"the current kind is held", {{"ExHy", 1}, {"ExHy", 100}}, {"ExHy", 100}, {{"ExHy", 100}}},
+        {"the first dipole of the list the line holds",
+         {{"ExHy", 100}, {"ExHy", 50}},
+         {"ExHy", 1},
+         {{"ExHy", 50}}},
+        {"another data type only when the current one has none",
+         {{"EyHx", 50}, {"ExHx", 100}, {"ExHx", 50}},
+         {"ExHy", 50},
+         {{"ExHx", 50}}},
+        {"the current dipole kept with another data type",
+         {{"ExHx", 1}, {"ExHx", 100}},
+         {"ExHy", 100},
+         {{"ExHx", 100}}},
+        {"a line without merged data", {}, {"ExHy", 1}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = choose_line_data(c.held, types, dipoles, c.current);
+        ASSERT_EQ(shown.has_value(), c.shown.has_value());
+        if (shown) EXPECT_EQ(*shown, *c.shown);
+    }
+    // What the status bar says when the graphs stay empty.
+    EXPECT_EQ(empty_line_text("200N", "Remote Ref", {}, {"ExHy", 1}),
+              "Line 200N holds no merged data of Remote Ref");
+    EXPECT_EQ(empty_line_text("200N", "Not Remote Ref", {{"ExHy", 100}}, {"ExHy", 12.5f}),
+              "Line 200N holds no merged ExHy data of dipole " + list_number_text(12.5f));
+    EXPECT_TRUE(
+        empty_line_text("200N", "Not Remote Ref", {{"ExHy", 100}}, {"ExHy", 100}).isEmpty());
 }
 
 TEST(SurveyLists, NumbersAsTheListsShowThem) {

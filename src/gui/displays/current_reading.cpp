@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
 #include "outside/dialogs.h"
+#include "survey_db/reading_values.h"
 
 namespace displays {
 
@@ -56,6 +58,25 @@ void show_station_values(frame::Form_main& f, double station, int column) {
     });
 }
 
+// The status bar says so when the line shows nothing, and forgets it once
+// a line shows data again (unless something else was put there since).
+void tell_empty_line(frame::Form_main& f) {
+    static QString told;
+    const auto& sel = current_selection;
+    QString text;
+    if (profile_data.station_count < 1)
+        text = display_data::empty_line_text(
+            sel.line_text, survey_db::reference_type_name(sel.reference_type),
+            display_data::merged_data_of_line(sel.line_text, sel.reference_type),
+            {sel.data_type, sel.dipole_length});
+    QLabel* panel = f.Status_site_map_panels[3];
+    if (!text.isEmpty())
+        panel->setText(text);
+    else if (!told.isEmpty() && panel->text() == told)
+        panel->clear();
+    told = text;
+}
+
 void select_row(int row) {
     auto& sel = current_selection;
     const auto& cache = station_cache;
@@ -81,6 +102,7 @@ void select_row(int row) {
         outside::show_messages(display_data::generate_profile_data(
             sel.line_text, sel.reference_type, sel.data_type, sel.dipole_length));
         display_profile();
+        if (f) tell_empty_line(*f);
     }
 
     sel.profile_column = 0;

@@ -69,13 +69,41 @@ void connect_selection_handlers(frame::Form_main& form) {
                      });
 }
 
+void choose_data_of_line(int line_index) {
+    frame::Form_main* f = frame::main_form();
+    const int first = station_cache.first_row(line_index);
+    if (!f || first < 1 || first > station_cache.station_count) return;
+    QStringList types;
+    for (int i = 0; i < f->Combo_data_type->count(); ++i) types << f->Combo_data_type->itemText(i);
+    std::vector<float> dipoles;
+    for (int i = 0; i < f->Combo_dipole->count(); ++i)
+        dipoles.push_back(f->Combo_dipole->itemData(i).toFloat());
+    auto& sel = current_selection;
+    const QString line = station_cache.line_texts[static_cast<size_t>(first)];
+    const auto chosen =
+        display_data::choose_line_data(display_data::merged_data_of_line(line, sel.reference_type),
+                                       types, dipoles, {sel.data_type, sel.dipole_length});
+    if (!chosen) return;  // the graphs stay empty; the status bar says why
+    sel.data_type = chosen->data_type;
+    sel.dipole_length = chosen->dipole_length;
+    // The lists follow (from code: their handlers do not run).
+    const int type_entry = f->Combo_data_type->findText(sel.data_type);
+    if (type_entry >= 0) f->Combo_data_type->setCurrentIndex(type_entry);
+    for (int i = 0; i < f->Combo_dipole->count(); ++i)
+        if (f->Combo_dipole->itemData(i).toFloat() == sel.dipole_length) {
+            f->Combo_dipole->setCurrentIndex(i);
+            break;
+        }
+}
+
 namespace {
 
 // Steps shared by the lists that change what is shown: the undo stack and
 // the rho+ window go, and the first station of the current line is shown
-// again with everything rebuilt.
+// again with everything rebuilt, of merged data the line holds.
 void show_first_station_again() {
     auto& sel = current_selection;
+    choose_data_of_line(sel.line_index);
     sel.station = display_data::no_station_value;
     sel.station_row = -1;
     sel.line_text.clear();
@@ -267,6 +295,9 @@ void Picture_site_map_MouseDown(int /*button*/, int /*shift*/, double x, double 
     const int row = display_data::nearest_station_row(station_cache, plan_coordinates.x_column,
                                                       plan_coordinates.y_column, at.x, at.y);
     if (row < 1 || row == current_selection.station_row) return;
+    // A station of another line: its line shows merged data it holds.
+    if (station_cache.line_texts[static_cast<size_t>(row)] != current_selection.line_text)
+        choose_data_of_line(station_cache.line_of_row(row));
     displays::select_current_reading(row);
     displays::display_site_map();
 }

@@ -22,12 +22,20 @@ void run_handler(const std::function<void()>& handler,
 
 // Data type and line lists (return while busy_flag is set): a new choice
 // empties the undo stack, closes the rho+ window and shows the first
-// station of the current line with everything rebuilt.
+// station of the current line with everything rebuilt, of merged data the
+// line holds (choose_data_of_line).
 void Combo_data_type_Click();
 void Combo_line_Click();
 // A new dipole length: the undo stack and the rho+ window go, and the
-// current station is shown again with readings of that length.
+// current station is shown again with readings of that length (the user's
+// choice, also when the line holds none of it: the status bar says so).
 void Combo_dipole_Click();
+
+// Makes the data type and dipole length shown, and their lists, a kind of
+// merged data that line `line_index` holds for the reference type shown:
+// the current ones while the line holds them, else the first entries of the
+// lists that it holds. A line without any leaves them as they are.
+void choose_data_of_line(int line_index);
 // A numeric sample rate other than the one shown loads and draws its repeats.
 void Combo_scan_rate_Click();
 // The station bar: the station at its position on the current line becomes
@@ -63,7 +71,8 @@ void VScroll_scale_Change();
 void Picture_site_map_MouseMove(int button, int shift, double x, double y);
 
 // A mouse button on the plan map at (x, y) twips of the picture: the
-// station nearest to that point, however far, is made current and the map drawn again; nothing
+// station nearest to that point, however far, is made current (on another
+// line, of merged data that line holds) and the map drawn again; nothing
 // when it is already current or no map has been drawn.
 void Picture_site_map_MouseDown(int button, int shift, double x, double y);
 

@@ -254,9 +254,10 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
         EXPECT_TRUE(QFile::exists(runs + "/l100/" + name)) << name;
     EXPECT_EQ(main_window::busy_flag, 0);
 
-    // The spectra files as a second line: they hold no merged record of
-    // the shown kind, so choosing that line leaves every graph empty rather
-    // than showing the line before.
+    // The spectra files as a second line: their dipole length (100) is not
+    // that of the line imported first (50), so choosing that line shows
+    // its data with the dipole it holds, and the first line back again
+    // with its own.
     const QString spectra = folder_ + QStringLiteral("/spectra");
     QDir().mkpath(spectra);
     const QDir data(testenv::data_path("edi_spectra"));
@@ -288,14 +289,17 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     f.Combo_line->setCurrentIndex(1);
     emit f.Combo_line->activated(1);
     QApplication::processEvents();
-    EXPECT_TRUE(f.Text_sample_station->text().isEmpty());
+    EXPECT_EQ(f.Text_sample_station->text(), "100");
+    EXPECT_EQ(f.Combo_dipole->currentText(), "100");
+    EXPECT_EQ(display_data::current_selection.dipole_length, 100.0f);
     for (const auto* g :
          {f.wdgraph_Profile[0], f.wdgraph_Profile[1], f.wdgraph_station[0], f.wdgraph_station[1]})
-        EXPECT_EQ(g->drawnPointCount(), 0) << g->objectName().toStdString();
+        EXPECT_GT(g->drawnPointCount(), 0) << g->objectName().toStdString();
     f.Combo_line->setCurrentIndex(0);
     emit f.Combo_line->activated(0);
     QApplication::processEvents();
     EXPECT_EQ(f.Text_sample_station->text(), "100");
+    EXPECT_EQ(f.Combo_dipole->currentText(), "50");
     EXPECT_GT(f.wdgraph_Profile[0]->drawnPointCount(), 0);
     EXPECT_GT(f.wdgraph_station[0]->drawnPointCount(), 0);
 }
