@@ -636,11 +636,11 @@ Csr prolongation(int nx, int ny, const AxisMap& ax, const AxisMap& ay, const SpM
             int& slot = replaced[static_cast<std::size_t>(top.first)];
             if (slot != -1) continue;  // the node already serves another point
             std::vector<std::pair<int, double>> row;
-            for (const auto& [node, weight] : nodes)
-                if (node != top.first)
-                    plain(node, [&](int col, double v) {
-                        row.emplace_back(col, -weight / top.second * v);
-                    });
+            for (const auto& entry : nodes) {
+                if (entry.first == top.first) continue;
+                const double share = -entry.second / top.second;
+                plain(entry.first, [&](int col, double v) { row.emplace_back(col, share * v); });
+            }
             std::sort(row.begin(), row.end());
             slot = static_cast<int>(tied.size());
             tied.push_back(std::move(row));
