@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -34,6 +35,11 @@ const QString kNotSurvey = QStringLiteral("This database does not have the requi
 const QString kCompactTag = QStringLiteral("compact");
 const QString kCopyTag = QStringLiteral("copy");
 const QString kNewTag = QStringLiteral("new");
+const QString kRecoveryTag = QStringLiteral("recovery");
+// The copy of a survey kept before SQLite settles a journal or log beside
+// it: "<name>.before-recovery" (then ".2", ".3", ... beside earlier ones),
+// its log under the same name with the log's own tail.
+const QString kBeforeRecovery = QStringLiteral(".before-recovery");
 const QString kSuffixLetters =
     QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
@@ -77,7 +83,8 @@ void remove_leftovers(const QString& path) {
     const QString tail = QStringLiteral("\\.[A-Za-z]{6}(-journal|-wal|-shm)?");
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("(%1\\.(%2|%3)|%4\\.%5)%6")
-            .arg(escaped_survey, kCompactTag, kNewTag, escaped_backup, kCopyTag, tail)));
+            .arg(escaped_survey, kCompactTag + '|' + kRecoveryTag, kNewTag, escaped_backup,
+                 kCopyTag, tail)));
     const QDir folder(info.absolutePath());
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (entry.isDir() || !pattern.match(entry.fileName()).hasMatch()) continue;
@@ -263,8 +270,15 @@ QString damage_found(Database& db) {
     }
 }
 
-// The message of a survey that is damaged.
-QString damaged_message(const QString& fault) {
+// The message of a survey that is damaged; `recovered` when SQLite
+// settled a journal or log into it first.
+QString damaged_message(const QString& fault, bool recovered = false) {
+    if (recovered)
+        return kOpenFailed +
+               QStringLiteral(
+                   "the file is damaged (%1) after the journal or log beside it was played "
+                   "back. It was not compacted; no backup was written.")
+                   .arg(fault);
     return kOpenFailed +
            QStringLiteral(
                "the file is damaged (%1). It was not compacted and was left as it is; no "
@@ -291,18 +305,29 @@ void copy_file_identity(const QString& original, const QString& copy) {
 // Copies the whole file `from` into the empty file `to`, in the kernel
 // where the file system allows it (copy_file_range shares the data on
 // file systems that can, and copies without a pass through this process
-// elsewhere), else by reading and writing. Throws DbError.
+// elsewhere), else by reading and writing. Throws DbError with the
+// system's reason.
 void copy_whole_file(const QString& from, const QString& to) {
-    const std::string failed = "cannot copy the survey to " + to.toStdString();
+    int reason = 0;
+    auto fail = [&]() -> DbError {
+        const std::string why = reason != 0 ? std::strerror(reason) : "the file ended early";
+        return DbError("cannot copy " + from.toStdString() + " to " + to.toStdString() + ": " + why,
+                       0);
+    };
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw DbError(failed, 0);
+    if (in < 0) {
+        reason = errno;
+        throw fail();
+    }
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
+        reason = errno;
         ::close(in);
-        throw DbError(failed, 0);
+        throw fail();
     }
     struct stat st {};
     bool ok = ::fstat(in, &st) == 0;
+    if (!ok) reason = errno;
     off_t done = 0;
     bool in_kernel = true;
     while (ok && done < st.st_size) {
@@ -321,6 +346,7 @@ void copy_whole_file(const QString& from, const QString& to) {
                 in_kernel = false;
                 continue;
             }
+            if (n < 0) reason = errno;
             ok = false;  // a failure, or the file ended early
             break;
         }
@@ -329,6 +355,7 @@ void copy_whole_file(const QString& from, const QString& to) {
         const ssize_t n = ::pread(in, buffer.data(), kChunk, done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n < 0) reason = errno;
             ok = false;
             break;
         }
@@ -337,6 +364,7 @@ void copy_whole_file(const QString& from, const QString& to) {
                                        static_cast<size_t>(n - written), done + written);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
+                reason = w < 0 ? errno : ENOSPC;
                 ok = false;
                 break;
             }
@@ -345,8 +373,124 @@ void copy_whole_file(const QString& from, const QString& to) {
         done += n;
     }
     ::close(in);
-    if (::close(out) != 0) ok = false;
-    if (!ok) throw DbError(failed, 0);
+    if (::close(out) != 0 && ok) {
+        reason = errno;
+        ok = false;
+    }
+    if (!ok) throw fail();
+}
+
+// A copy of the survey and its logs, kept aside while SQLite settles the
+// logs into the survey: a journal that does not belong to the survey (or a
+// log damaged on the disk) is played into it all the same, and then the
+// copy is the survey as it was.
+struct RecoveryCopy {
+    QString survey;     // the copy of the survey; empty when none was made
+    QStringList logs;   // the copies of its logs
+    QStringList tails;  // "-journal", "-wal": the tail of each
+
+    bool kept() const { return !survey.isEmpty(); }
+    void drop() {
+        for (const QString& log : logs) QFile::remove(log);
+        if (kept()) QFile::remove(survey);
+        *this = RecoveryCopy{};
+    }
+    // The sentence that tells the user where the copy is.
+    QString note() const {
+        if (!kept()) return {};
+        QStringList named;
+        for (qsizetype k = 0; k < logs.size(); ++k)
+            named << (tails[k] == QLatin1String("-wal") ? QStringLiteral("its log as %1")
+                                                        : QStringLiteral("its journal as %1"))
+                         .arg(QDir::toNativeSeparators(logs[k]));
+        return QStringLiteral(" The survey as it was before recovery is kept as %1, %2.")
+            .arg(QDir::toNativeSeparators(survey), named.join(QStringLiteral(" and ")));
+    }
+};
+
+// Keeps a copy of the survey at `path` and of each journal or log beside
+// it under names of their own ("<name>.before-recovery" and that name with
+// the log's tail; ".2", ".3", ... after the name beside earlier copies),
+// each whole on the disk before it takes its name, so that a killed open
+// leaves only temporary files that the next open removes. No copy is made
+// when no log that SQLite could play lies beside the survey. Throws
+// DbError (nothing kept then).
+RecoveryCopy keep_copy_before_recovery(const QString& path) {
+    RecoveryCopy copy;
+    // A log SQLite cannot play (empty, or a journal without its mark)
+    // changes nothing.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo(journal).size() > 0 && !journal_is_inert(journal))
+        copy.tails << QStringLiteral("-journal");
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) copy.tails << QStringLiteral("-wal");
+    if (copy.tails.isEmpty()) return copy;
+    auto taken = [](const QString& name) {
+        const QFileInfo info(name);
+        return info.exists() || info.isSymLink();
+    };
+    QString name;
+    for (int k = 1; k <= 1000 && name.isEmpty(); ++k) {
+        const QString candidate =
+            path + kBeforeRecovery + (k > 1 ? '.' + QString::number(k) : QString());
+        bool free = !taken(candidate);
+        for (const char* tail : {"-journal", "-wal", "-shm"})
+            free = free && !taken(candidate + QLatin1String(tail));
+        if (free) name = candidate;
+    }
+    if (name.isEmpty())
+        throw DbError(
+            "cannot keep a copy of the survey before recovery: too many earlier copies "
+            "beside it",
+            0);
+    QStringList sources{path}, targets{name}, temps;
+    for (const QString& tail : copy.tails) {
+        sources << path + tail;
+        targets << name + tail;
+    }
+    QStringList placed;
+    try {
+        for (const QString& source : sources) {
+            const QString temp = reserve_temp_beside(path, kRecoveryTag);
+            if (temp.isEmpty())
+                throw DbError("cannot write a copy of the survey before recovery beside it", 0);
+            temps << temp;
+            copy_whole_file(source, temp);
+            copy_file_identity(source, temp);
+            sync_path(temp, false);
+        }
+        // The logs first: a copy of the survey never stands under its name
+        // without them.
+        for (qsizetype k = sources.size() - 1; k >= 0; --k) {
+            if (!QFile::rename(temps[k], targets[k]))
+                throw DbError("cannot name the copy of the survey before recovery " +
+                                  targets[k].toStdString(),
+                              0);
+            placed << targets[k];
+        }
+        sync_path(QFileInfo(path).absolutePath(), true);
+    } catch (const DbError&) {
+        for (const QString& t : temps) QFile::remove(t);
+        for (const QString& t : placed) QFile::remove(t);
+        throw;
+    }
+    copy.survey = name;
+    for (const QString& tail : copy.tails) copy.logs << name + tail;
+    return copy;
+}
+
+// Settles the journal or log beside the survey at `path`
+// (recover_survey_file) after a copy of both was kept aside in `copy`. A
+// survey in another program's transaction is left as it is, and its copy
+// goes; after any other failure the copy stays.
+void settle_keeping_copy(const QString& path, RecoveryCopy& copy) {
+    copy = keep_copy_before_recovery(path);
+    try {
+        recover_survey_file(path);
+    } catch (const DbError& e) {
+        const int code = e.code() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) copy.drop();
+        throw;
+    }
 }
 
 // An open compacts the survey when its free pages (pages that deleted rows
@@ -375,6 +519,45 @@ bool needs_upgrade(Database& db, const std::set<std::string>& names) {
     Statement st = db.prepare(
         "SELECT EXISTS (SELECT 1 FROM ReadingsDataTable WHERE DataType IN ('Ex', 'Ey'))");
     return st.step() && st.get_int(0) != 0;
+}
+
+// What the survey lacks of the tables and the columns the program reads
+// and writes, compared with the schema (letter case does not count in
+// column names, as in SQL); empty when it lacks nothing. The
+// coordinate-system table may be missing: the open adds it.
+QString schema_shortfall(Database& db, const std::set<std::string>& names) {
+    QStringList lacks;
+    for (const auto& table : survey_tables()) {
+        if (!names.count(table.plain_name)) {
+            if (std::string_view(table.plain_name) != kProjectionTable)
+                lacks << QStringLiteral("the table %1 is missing")
+                             .arg(QLatin1String(table.plain_name));
+            continue;
+        }
+        std::set<QString> have;
+        Statement st = db.prepare("SELECT name FROM pragma_table_info(?)");
+        st.bind_all(QString::fromLatin1(table.plain_name));
+        while (st.step()) have.insert(st.get_text(0).toLower());
+        QStringList missing;
+        for (const auto& column : table.columns)
+            if (!have.count(QString::fromLatin1(column.name).toLower()))
+                missing << QLatin1String(column.name);
+        if (missing.size() == 1)
+            lacks << QStringLiteral("the table %1 has no column %2")
+                         .arg(QLatin1String(table.plain_name), missing.front());
+        else if (!missing.isEmpty())
+            lacks << QStringLiteral("the table %1 has no columns %2")
+                         .arg(QLatin1String(table.plain_name), missing.join(QStringLiteral(", ")));
+    }
+    return lacks.join(QStringLiteral("; "));
+}
+
+// The survey file itself: a path through symbolic links (to the file or to
+// a folder above it) resolves to the real file, beside which every step of
+// an open works, so that the link stays a link to the one survey.
+QString real_survey_path(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
 }
 
 // Fails (DbError) when a table the program reads cannot be read.
@@ -433,11 +616,12 @@ QString create_database(const QString& path, int& status) {
     return {};
 }
 
-QString open_database(const QString& path) {
+QString open_database(const QString& chosen) {
     close_survey_connection();
     database_open = false;
-    if (!QFileInfo(path).isFile())
-        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
+    if (!QFileInfo(chosen).isFile())
+        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
+    const QString path = real_survey_path(chosen);
     // Nothing is done to a survey that cannot be written back.
     if (const QString refusal = write_refusal(path); !refusal.isEmpty())
         return kOpenFailed + refusal;
@@ -446,17 +630,21 @@ QString open_database(const QString& path) {
     const QString backup = backup_path_for(path);
     QString compact;
     QString backup_temp;
+    RecoveryCopy before_recovery;
     try {
         // 1. One whole file: a journal or log beside it is settled first, so
         //    that the backup and the compacted copy hold every committed
-        //    transaction.
-        recover_survey_file(path);
+        //    transaction. The survey and the log are copied aside before,
+        //    and the copy stays until the settled survey has passed the
+        //    check below.
+        settle_keeping_copy(path, before_recovery);
+        const bool recovered = before_recovery.kept();
 
         // 2. Check the file as it stands, read-only: an engine failure (not
-        //    a database), a missing table or a damaged file ends here, the
-        //    file as it was. The check, the choice below and the backup all
-        //    read the file under one read transaction, so no other program
-        //    can change it in between.
+        //    a database), a missing table or column or a damaged file ends
+        //    here, the file as it was. The check, the choice below and the
+        //    backup all read the file under one read transaction, so no
+        //    other program can change it in between.
         Database src;
         src.open(path, Database::Mode::ReadOnly);
         // Read through memory mapping and a larger page cache: the check
@@ -468,15 +656,20 @@ QString open_database(const QString& path) {
         try {
             names = table_names(src);
         } catch (const DbError& e) {
-            if ((e.code() & 0xff) == SQLITE_CORRUPT) return damaged_message(e.description());
+            if ((e.code() & 0xff) == SQLITE_CORRUPT)
+                return damaged_message(e.description(), recovered) + before_recovery.note();
             throw;
         }
         int matched = 0;
         for (const auto& required : required_table_names())
             if (names.count(required)) ++matched;
-        if (matched < 6) return kNotSurvey;
+        if (matched < 6) return kNotSurvey + (recovered ? '.' + before_recovery.note() : QString());
         if (const QString fault = damage_found(src); !fault.isEmpty())
-            return damaged_message(fault);
+            return damaged_message(fault, recovered) + before_recovery.note();
+        // The settled survey is sound: the copy before recovery goes.
+        before_recovery.drop();
+        if (const QString lacks = schema_shortfall(src, names); !lacks.isEmpty())
+            return kOpenFailed + lacks + QStringLiteral(". The file was left as it is.");
 
         // 3. A survey with enough free pages, or one an older version
         //    wrote, is compacted into a new file that replaces it; any other
@@ -566,14 +759,20 @@ QString open_database(const QString& path) {
         remove_temp(backup_temp);
         survey_database.close();
         database_open = false;
-        return kOpenFailed + e.description();
+        // A survey that SQLite's recovery left unreadable is a damaged one.
+        const int code = e.code() & 0xff;
+        if (before_recovery.kept() && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+            return damaged_message(e.description(), true) + before_recovery.note();
+        return kOpenFailed + e.description() +
+               (before_recovery.kept() ? '.' + before_recovery.note() : QString());
     }
     return {};
 }
 
-QString survey_file_refusal(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(path);
+QString survey_file_refusal(const QString& chosen) {
+    if (!QFileInfo(chosen).isFile())
+        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
+    const QString path = real_survey_path(chosen);
     if (const QString refusal = write_refusal(path); !refusal.isEmpty())
         return kOpenFailed + refusal;
     // A journal or log beside the file is settled by the open itself; a
@@ -588,6 +787,8 @@ QString survey_file_refusal(const QString& path) {
         for (const auto& required : required_table_names())
             if (names.count(required)) ++matched;
         if (matched < 6) return kNotSurvey;
+        if (const QString lacks = schema_shortfall(db, names); !lacks.isEmpty())
+            return kOpenFailed + lacks + QStringLiteral(". The file was left as it is.");
     } catch (const DbError& e) {
         // Only what shows the file is no survey: the open tells the rest.
         const int code = e.code() & 0xff;
@@ -596,11 +797,25 @@ QString survey_file_refusal(const QString& path) {
     return {};
 }
 
-QString settle_survey_file(const QString& path) {
+QString settle_survey_file(const QString& chosen) {
+    const QString path = real_survey_path(chosen);
+    RecoveryCopy before_recovery;
     try {
-        recover_survey_file(path);
+        settle_keeping_copy(path, before_recovery);
+        if (before_recovery.kept()) {
+            Database db;
+            db.open(path, Database::Mode::ReadOnly);
+            if (const QString fault = damage_found(db); !fault.isEmpty())
+                return QStringLiteral(
+                           "the survey is damaged (%1) after the journal or log beside it was "
+                           "played back.")
+                           .arg(fault) +
+                       before_recovery.note();
+        }
+        before_recovery.drop();
     } catch (const DbError& e) {
-        return e.description();
+        return e.description() +
+               (before_recovery.kept() ? '.' + before_recovery.note() : QString());
     }
     return {};
 }

@@ -1,11 +1,17 @@
 // Creating, opening and closing the survey file.
 //
 // A survey file keeps the extension ".mdb"; its backup is the file of the
-// same base name with ".bak" beside it. Opening never puts the survey at
-// risk: a survey the user may not write (or whose folder is read-only) is
-// refused before anything is done; a journal or write-ahead log that a
-// program killed while it wrote left beside the file is settled into it by
-// SQLite first; the file is checked (tables and SQLite's quick check). A
+// same base name with ".bak" beside it. A survey named through a symbolic
+// link is opened as the real file: the backup, the compaction and the
+// rename all happen beside it, and the link stays a link. Opening never
+// puts the survey at risk: a survey the user may not write (or whose folder
+// is read-only) is refused before anything is done; a journal or
+// write-ahead log that a program killed while it wrote left beside the file
+// is settled into it by SQLite first, after the survey and the log were
+// copied aside as "<name>.before-recovery" and that name with the log's
+// tail, a copy that stays (and the message names it) unless the settled
+// survey passes SQLite's quick check; the file is checked (the tables and
+// the columns of each, and SQLite's quick check). A
 // survey whose free pages (left by deleted rows) make up a twentieth of the
 // file or more, or one an older version wrote, is compacted into a temporary
 // file that is brought up to date, the backup is made of the settled file,
@@ -38,8 +44,10 @@ QString create_database(const QString& path, int& status);
 // to show: "This database does not have the required form" (fewer than six
 // of the seven survey tables) or "An error occurred while opening the
 // database: " followed by what was wrong (a read-only file or folder, a
-// damaged file, the engine's description); no survey is then open, and the
-// file is as it was (but for what SQLite's own recovery settled into it).
+// table or the columns a table lacks, a damaged file, the engine's
+// description); no survey is then open, and the file is as it was (but for
+// what SQLite's own recovery settled into it, when the message names the
+// copy kept from before).
 // The window steps of opening (caption, menus, recent files, coordinate
 // system, plan map) belong to the main window.
 QString open_database(const QString& path);
@@ -47,7 +55,8 @@ QString open_database(const QString& path);
 // Why the file at `path` cannot be opened as a survey, found without
 // changing the file or the open survey: the message open_database would
 // give for a file that is missing, read-only (or in a read-only folder),
-// no database at all or without the survey tables. Empty when none of
+// no database at all, without the survey tables or lacking columns of them
+// (the real file, where `path` is a symbolic link). Empty when none of
 // these holds (the open may still fail, on a damaged file for one).
 QString survey_file_refusal(const QString& path);
 
@@ -62,9 +71,11 @@ void close_database(int& status);
 QString close_survey_connection();
 
 // Settles a journal or write-ahead log beside the closed survey at `path`
-// into the file (SQLite rolls back or checkpoints), so that the file alone
-// holds the survey and can be copied. Returns the failure message (the
-// survey in use by another program, for one), else an empty text.
+// (the real file, where `path` is a link) into the file (SQLite rolls back
+// or checkpoints), so that the file alone holds the survey and can be
+// copied; a copy of both is kept aside as the open keeps it. Returns the
+// failure message (the survey in use by another program, or damaged after
+// the settling, naming the copy kept), else an empty text.
 QString settle_survey_file(const QString& path);
 
 // The backup name of a survey path: the same folder and base name with the

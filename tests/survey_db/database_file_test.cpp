@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <iomanip>
 
@@ -514,6 +515,244 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
     }
 }
 
+// A survey whose tables lack columns the program reads or writes is refused
+// before anything is done to it, naming the table and the columns; letter
+// case does not count in a column's name.
+TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
+    struct Case {
+        const char* table;
+        std::vector<std::string> dropped;  // empty: every column but ID
+        const char* message;               // empty: the survey opens
+    };
+    const Case cases[] = {
+        {kReadingsDataTable,
+         {"DataBinary"},
+         "the table ReadingsDataTable has no column DataBinary"},
+        {kStationsTable,
+         {},
+         "the table StationsTable has no columns SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
+         "Elevation"},
+        {kFileTable, {"SurveyFile"}, "the table FileTable has no column SurveyFile"},
+        {kFileTable, {}, nullptr},  // the columns of the schema, in capitals
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString p = path_in(QStringLiteral("incomplete%1.mdb").arg(++made));
+        {
+            Database db;
+            db.open(p, Database::Mode::Create);
+            Transaction tr(db);
+            for (const auto& t : survey_tables()) {
+                if (t.plain_name != std::string(c.table)) {
+                    create_table(db, t);
+                    continue;
+                }
+                TableDef cut = t;
+                std::vector<std::string> upper;  // kept alive for the names
+                cut.columns.clear();
+                for (const auto& col : t.columns) {
+                    const bool drop =
+                        c.message &&
+                        (c.dropped.empty() ? std::string(col.name) != "ID"
+                                           : std::find(c.dropped.begin(), c.dropped.end(),
+                                                       col.name) != c.dropped.end());
+                    if (!drop) cut.columns.push_back(col);
+                }
+                if (!c.message) {
+                    for (const auto& col : cut.columns)
+                        upper.push_back(QString::fromLatin1(col.name).toUpper().toStdString());
+                    for (size_t k = 0; k < upper.size(); ++k)
+                        cut.columns[k].name = upper[k].c_str();
+                }
+                create_table(db, cut);
+            }
+            tr.commit();
+        }
+        const QByteArray before = bytes_of(p);
+        const QStringList listing = files_in_folder();
+
+        // Found before the open survey is closed for this one, in the
+        // open's own words.
+        const QString refusal = survey_file_refusal(p);
+        const QString answer = survey_db::open_database(p);
+        EXPECT_EQ(refusal.toStdString(), answer.toStdString());
+        close_survey_connection();
+        const bool opened = database_open;
+        database_open = false;
+        if (!c.message) {
+            EXPECT_EQ(answer.toStdString(), "");
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(answer.toStdString(),
+                  std::string("An error occurred while opening the database: ") + c.message +
+                      ". The file was left as it is.");
+        EXPECT_TRUE(bytes_of(p) == before);
+        EXPECT_EQ(files_in_folder(), listing);  // no backup, nothing beside
+    }
+}
+
+// A journal beside the survey that does not belong to it (its header
+// sound, its pages garbage) is played into the survey by SQLite and cuts
+// it. The survey and the journal are copied aside before, and the copy is
+// kept and named when the settled survey fails its check; an earlier copy
+// is never replaced, and the copy without the journal is the whole survey.
+TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
+    const QString survey = path_in("survey.mdb");
+    survey_holding(survey, {"a.edi", "b.edi"});
+    {
+        Database db;
+        db.open(survey);
+        db.exec(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) "
+            "INSERT INTO ReadingsDataTable (FileID, DataType, DataBinary) "
+            "SELECT 1, 'ExHy', randomblob(5000) FROM n");
+    }
+    const QByteArray whole = bytes_of(survey);
+    ASSERT_GT(whole.size(), 100 * 4096);
+    // The header as SQLite writes it (the mark, five page records, a
+    // nonce, the file's size of 8 pages before the transaction, sectors of
+    // 512 and pages of 4096 bytes), then records of garbage.
+    QByteArray journal = QByteArray::fromHex(
+        "d9d505f920a163d7"
+        "00000005"
+        "1234abcd"
+        "00000008"
+        "00000200"
+        "00001000");
+    journal.append(512 - journal.size(), '\0');
+    for (int k = 0; k < 5; ++k) {
+        QByteArray record(4 + 4096 + 4, char(0x5a + k));
+        record.replace(0, 4, QByteArray::fromHex("00000003"));
+        journal += record;
+    }
+
+    const QString kept = survey + ".before-recovery";
+    for (const QString& copy : {kept, kept + ".2"}) {
+        SCOPED_TRACE(copy.toStdString());
+        write_file(survey, whole);
+        write_file(survey + "-journal", journal);
+        const QString answer = survey_db::open_database(survey);
+        close_survey_connection();
+        database_open = false;
+        EXPECT_TRUE(
+            answer.startsWith("An error occurred while opening the database: the file is "
+                              "damaged"))
+            << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(QStringLiteral(" The survey as it was before recovery is kept "
+                                                   "as %1, its journal as %1-journal.")
+                                        .arg(copy)))
+            << answer.toStdString();
+        EXPECT_TRUE(bytes_of(copy) == whole);
+        EXPECT_TRUE(bytes_of(copy + "-journal") == journal);
+        EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
+    }
+    // The first copy was not replaced by the second; nothing else beside.
+    EXPECT_TRUE(bytes_of(kept) == whole);
+    EXPECT_EQ(files_in_folder(),
+              (QStringList{"survey.mdb", "survey.mdb.before-recovery",
+                           "survey.mdb.before-recovery-journal", "survey.mdb.before-recovery.2",
+                           "survey.mdb.before-recovery.2-journal"}));
+
+    // Without the journal the copy is the whole survey, and opens.
+    const QString rescued = path_in("rescued.mdb");
+    ASSERT_TRUE(QFile::copy(kept, rescued));
+    ASSERT_EQ(survey_db::open_database(rescued).toStdString(), "");
+    Statement st = survey_database.prepare("SELECT COUNT(*) FROM ReadingsDataTable");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.get_int(0), 100);
+    st = Statement();
+    close_survey_connection();
+    database_open = false;
+    EXPECT_EQ(text(files_and_check(rescued)), "ok, a.edi, b.edi");
+}
+
+// A survey opened through a symbolic link (to the file, to another link,
+// or to its folder) is the real file: the settling, the backup, the
+// compaction and the rename all happen beside it, the link stays the same
+// link, and what is written while it is open reaches the real file.
+TEST_F(OpenTest, SurveyOpenedThroughALinkIsCompactedBesideTheRealFile) {
+    struct Case {
+        const char* name;
+        const char* link;    // in the folder "links"
+        const char* target;  // what the link says
+    };
+    const Case cases[] = {
+        {"link to the file", "L5.mdb", "../data/survey.mdb"},
+        {"link to a link", "L6.mdb", "L5.mdb"},
+        {"link to the folder", "folder", "../data"},
+    };
+    QDir().mkpath(path_in("data"));
+    QDir().mkpath(path_in("links"));
+    const QString real = path_in("data/survey.mdb");
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = path_in(QStringLiteral("links/") + c.link);
+        ASSERT_EQ(::symlink(c.target, QFile::encodeName(link).constData()), 0);
+        const QString chosen = QLatin1String(c.name) == QLatin1String("link to the folder")
+                                   ? link + "/survey.mdb"
+                                   : link;
+        // A survey worth compacting, a log a killed session left beside
+        // the real file.
+        QFile::remove(real);
+        QFile::remove(backup_path_for(real));
+        survey_holding(real, {"a.edi"});
+        {
+            Database db;
+            db.open(real);
+            db.exec(
+                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) "
+                "INSERT INTO ReadingsDataTable (FileID, DataBinary) SELECT 1, zeroblob(5000) "
+                "FROM n");
+            db.exec("DELETE FROM ReadingsDataTable WHERE ID % 3 = 0");
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("PRAGMA wal_autocheckpoint = 0");
+            db.exec("INSERT INTO FileTable (SurveyFile) VALUES ('in the log.edi')");
+            ASSERT_TRUE(QFile::copy(real, real + ".held"));
+            ASSERT_TRUE(QFile::copy(real + "-wal", real + ".held-wal"));
+        }
+        ASSERT_TRUE(QFile::rename(real + ".held", real + "x") && QFile::remove(real) &&
+                    QFile::rename(real + "x", real));
+        ASSERT_TRUE(QFile::rename(real + ".held-wal", real + "-wal"));
+        const std::string link_target = QFile::symLinkTarget(link).toStdString();
+        const ino_t real_before = inode(real);
+
+        ASSERT_EQ(survey_db::open_database(chosen).toStdString(), "");
+        survey_database.prepare("INSERT INTO FileTable (SurveyFile) VALUES (?)")
+            .bind_all(QStringLiteral("after %1.edi").arg(++added))
+            .run();
+        close_survey_connection();
+        database_open = false;
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(link).toStdString(), link_target);
+        EXPECT_NE(inode(real), real_before);  // compacted into a new file
+        const QFileInfo backup(path_in("data/survey.bak"));
+        EXPECT_TRUE(backup.isFile() && !backup.isSymLink());
+        EXPECT_EQ(text(files_and_check(backup.filePath())), "ok, a.edi, in the log.edi");
+        EXPECT_EQ(
+            text(files_and_check(real)),
+            text({"ok", "a.edi", QStringLiteral("after %1.edi").arg(added), "in the log.edi"}));
+        EXPECT_EQ(count(real, "PRAGMA freelist_count"), 0);
+        // Beside the links only the links; beside the survey its backup.
+        QStringList links;
+        for (int k = 0; k <= int(&c - cases); ++k) links << QLatin1String(cases[k].link);
+        links.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(text(QDir(path_in("links"))
+                           .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot)),
+                  text(links));
+        EXPECT_EQ(text(QDir(path_in("data")).entryList(QDir::Files | QDir::Hidden)),
+                  "survey.bak, survey.mdb");
+    }
+}
+
 // A program in the middle of a transaction keeps its journal beside the
 // survey, its header not yet finished, as a killed one would: while it holds
 // the survey, the open refuses and leaves the journal; once it is done, the
@@ -538,6 +777,7 @@ TEST_F(OpenTest, SurveyInAnotherProgramsTransactionIsRefusedUntilItEnds) {
     EXPECT_TRUE(bytes_of(survey + "-journal") == journal);
     EXPECT_EQ(sha256(survey), sha_before);
     EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
+    EXPECT_EQ(files_in_folder(), (QStringList{"survey.mdb", "survey.mdb-journal"}));
 
     other.exec("COMMIT");
     other.close();

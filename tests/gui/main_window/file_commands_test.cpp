@@ -371,4 +371,23 @@ TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
     }
 }
 
+// A survey opened through a symbolic link keeps the name the user chose in
+// the caption and the recent files; its backup lies beside the real file.
+TEST_F(FileCommandsTest, OpenThroughALinkKeepsTheChosenName) {
+    QDir().mkpath(path_in("data"));
+    const QString real = path_in("data/Survey.mdb");
+    int status = 0;
+    ASSERT_EQ(survey_db::create_database(real, status), QString());
+    const QString link = path_in("Line5.mdb");
+    ASSERT_TRUE(QFile::link(real, link));
+    script().file_answers.push_back(link);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(form_->windowTitle(), "PLN DATABASE " + link);
+    EXPECT_EQ(frame::user_preferences.recent_files[1], link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(path_in("data/Survey.bak")));
+    EXPECT_FALSE(QFile::exists(path_in("Line5.bak")));
+}
+
 }  // namespace
