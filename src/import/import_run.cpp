@@ -16,6 +16,7 @@
 #include "import/zonge_raw.h"
 #include "outside/settings_store.h"
 #include "reduction/reduced_records.h"
+#include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
 
@@ -68,8 +69,13 @@ void reduce_groups(ImportRunResult& result) {
     survey_db::StationLocation loc;
     for (int j = 0; j < groups; ++j) {
         const auto& g = imported_reading_groups[static_cast<size_t>(j)];
-        survey_db::find_or_add_station(0, line_is_local_east, g.LineNumber, g.Station, loc);
-        if (loc.StationID >= 0) {
+        QString error;
+        if (survey_db::find_or_add_station(0, line_is_local_east, g.LineNumber, g.Station, loc,
+                                           &error) < 0)
+            result.messages << QStringLiteral(
+                                   "An error occurred while calculating the average data: ") +
+                                   error;
+        else if (loc.StationID >= 0) {
             for (int c = 0; c < 5; ++c) {
                 if (!(g.components & (1u << c))) continue;
                 const QString type = QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
@@ -241,6 +247,11 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
             } else {
                 int status = -1;
                 report = importer(mode, file.path(), h, status);
+                // The file's store ends with the file, also where the
+                // importer stopped at a failed header: its failure never
+                // reaches the files after it or the averaging of the run.
+                int left = 0;
+                survey_db::finish_file_store(left);
                 for (const QString& note : head.notes) report.add(0, note, QString());
                 if (status == 0 && !report.failed && !report.partly_stored)
                     ++result.imported;

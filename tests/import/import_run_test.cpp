@@ -199,3 +199,22 @@ TEST_F(ImportRun, MixedFormatsKeepTheirOwnPositionsAndComponents) {
                      "DataType <> 'QP'"),
               4);
 }
+
+// A file whose store fails is told with the engine's reason, and the files
+// stored before it in the same run are still averaged and merged.
+TEST_F(ImportRun, AFileWhoseStoreFailsIsToldAndTheOthersAreReduced) {
+    survey_db::survey_database.exec(
+        "CREATE TRIGGER refuse AFTER INSERT ON FileTable WHEN NEW.SurveyFile LIKE '%refused.edi' "
+        "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    list("good.edi", kGood);
+    list("refused.edi", kGood);
+    const auto r = run_import(1, settings);
+    const QStringList shown = r.messages_for_user();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("refused.edi") && shown[0].contains("the disk refused the write"))
+        << shown[0].toStdString();
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join('\n').toStdString();
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.averaged, 8);
+    EXPECT_EQ(r.merged, 8);
+}

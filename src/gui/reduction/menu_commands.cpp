@@ -13,6 +13,30 @@
 
 namespace reduction {
 
+namespace {
+
+// The failures of single records, each told once: a failure that many
+// records met alike is one message with their number.
+QStringList told_once(const QStringList& failures) {
+    QStringList distinct;
+    std::vector<int> times;
+    for (const QString& f : failures) {
+        const auto at = distinct.indexOf(f);
+        if (at >= 0) {
+            ++times[static_cast<size_t>(at)];
+            continue;
+        }
+        distinct << f;
+        times.push_back(1);
+    }
+    for (qsizetype k = 0; k < distinct.size(); ++k)
+        if (times[static_cast<size_t>(k)] > 1)
+            distinct[k] += QStringLiteral(" (%1 records)").arg(times[static_cast<size_t>(k)]);
+    return distinct;
+}
+
+}  // namespace
+
 void menu_Recalculate_merged_Click(QWidget* parent) {
     QProgressDialog progress(QStringLiteral("Recalculating the averaged and merged data..."),
                              QString(), 0, 1, parent);
@@ -33,6 +57,8 @@ void menu_Recalculate_merged_Click(QWidget* parent) {
             report.failure);
         return;
     }
+    // A record that could not be calculated is told; the run went on.
+    outside::show_messages(told_once(report.messages));
     // The lists and graphs show the recalculated records, from the first
     // station on.
     displays::load_survey_lists();

@@ -68,3 +68,24 @@ TEST_F(MenuCommands, RecalculateStoresTheReducedRecords) {
     EXPECT_GT(reduction_test::row_id(-1, 1, 100, 32), 0);
     EXPECT_GT(reduction_test::row_id(-1, 2, 100, 0), 0);
 }
+
+// A record that cannot be stored is told with the engine's reason, the
+// same failure of many records once with their number.
+TEST_F(MenuCommands, RecalculateTellsEachFailureOnce) {
+    for (double station : {100.0, 150.0}) {
+        reduction_test::RawReading r;
+        r.station = station;
+        r.values.resize(2);
+        r.values.frequency(0) = 1;
+        r.values.frequency(1) = 2;
+        reduction_test::store_raw(r);
+    }
+    survey_db::survey_database.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON ReadingsDataTable WHEN NEW.ReductionType = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    script().message_answers = {outside::vbOK, outside::vbOK};
+    menu_Recalculate_merged_Click(nullptr);
+    EXPECT_EQ(script().messages(),
+              (std::vector<QString>{"An error occurred while calculating the average data: the "
+                                    "disk refused the write (2 records)"}));
+}
