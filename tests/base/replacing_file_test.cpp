@@ -20,29 +20,12 @@
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::folder_entries;
+using testenv::fresh_folder;
+using testenv::write_file;
+
 using base::WriteResult;
-
-QString fresh_folder() {
-    const QString f = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::Id128);
-    QDir().mkpath(f);
-    return f;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void plant(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
 
 std::filesystem::path native(const QString& path) { return base::native_path(path); }
 
@@ -83,7 +66,7 @@ TEST(ReplacingFile, AWriteThatFailsKeepsTheEarlierFilesAndSaysWhy) {
     for (const Case& c : cases) {
         const QString folder = fresh_folder();
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            plant(folder + '/' + name, "earlier\n");
+            write_file(folder + '/' + name, "earlier\n");
         const std::string said = testenv::in_child(
             {.file_size = 1024}, std::function<std::string()>([&] { return c.write(folder); }));
         EXPECT_EQ(said.substr(0, said.find(" | failed")), too_large + " | errno " + too_large)
@@ -92,23 +75,23 @@ TEST(ReplacingFile, AWriteThatFailsKeepsTheEarlierFilesAndSaysWhy) {
             EXPECT_EQ(said.substr(said.find(" | failed")), " | failed 1") << c.what;
         }
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            EXPECT_EQ(bytes_of(folder + '/' + name), "earlier\n") << c.what << ' ' << name;
-        EXPECT_EQ(entries(folder), (QStringList{"a.txt", "b.txt", "c.txt"})) << c.what;
+            EXPECT_EQ(file_bytes(folder + '/' + name), "earlier\n") << c.what << ' ' << name;
+        EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "b.txt", "c.txt"})) << c.what;
     }
 
     // Without the limit the same writes go through whole.
     const QString folder = fresh_folder();
-    plant(folder + "/a.txt", "earlier\n");
+    write_file(folder + "/a.txt", "earlier\n");
     ASSERT_TRUE(base::replace_file(native(folder + "/a.txt"), big));
-    EXPECT_EQ(bytes_of(folder + "/a.txt"), QByteArray::fromStdString(big));
-    EXPECT_EQ(entries(folder), QStringList{"a.txt"});
+    EXPECT_EQ(file_bytes(folder + "/a.txt"), QByteArray::fromStdString(big));
+    EXPECT_EQ(folder_entries(folder), QStringList{"a.txt"});
 
     // A folder that does not exist and a folder in the place of the file.
     QDir().mkpath(folder + "/d.txt");
     const WriteResult missing = base::replace_file(native(folder + "/none/a.txt"), "x");
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_EQ(base::replace_file(native(folder + "/d.txt"), "x").error, EISDIR);
-    EXPECT_EQ(entries(folder), (QStringList{"a.txt", "d.txt"}));
+    EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "d.txt"}));
 }
 
 TEST(ReplacingFile, NewFilesTakeTheUmask) {
@@ -119,7 +102,7 @@ TEST(ReplacingFile, NewFilesTakeTheUmask) {
     for (const Case& c : cases) {
         const QString folder = fresh_folder();
         // An earlier file of mode 0600 takes the umask's mode too.
-        plant(folder + "/earlier.txt", "earlier");
+        write_file(folder + "/earlier.txt", "earlier");
         QFile::setPermissions(folder + "/earlier.txt", QFile::ReadOwner | QFile::WriteOwner);
         const std::string said = testenv::in_child(
             {.umask = c.umask}, std::function<std::string()>([&] {
@@ -138,8 +121,8 @@ TEST(ReplacingFile, NewFilesTakeTheUmask) {
 TEST(ReplacingFile, ANameThatIsASymbolicLinkIsRefused) {
     const QString elsewhere = fresh_folder();
     const QString folder = fresh_folder();
-    plant(elsewhere + "/victim.avg", "victim\n");
-    plant(folder + "/neighbour.avg", "neighbour\n");
+    write_file(elsewhere + "/victim.avg", "victim\n");
+    write_file(folder + "/neighbour.avg", "neighbour\n");
     struct Case {
         const char* what;
         QString name, target;
@@ -162,11 +145,11 @@ TEST(ReplacingFile, ANameThatIsASymbolicLinkIsRefused) {
                   QDir::cleanPath(QFileInfo(QDir(folder), c.target).absoluteFilePath()))
             << c.what;
     }
-    EXPECT_EQ(bytes_of(elsewhere + "/victim.avg"), "victim\n");
-    EXPECT_EQ(bytes_of(folder + "/neighbour.avg"), "neighbour\n");
-    EXPECT_EQ(entries(elsewhere), QStringList{"victim.avg"});
-    EXPECT_EQ(entries(folder), (QStringList{"L200.avg", "L300.avg", "L400.avg", "L500.avg",
-                                            "L600.avg", "neighbour.avg"}));
+    EXPECT_EQ(file_bytes(elsewhere + "/victim.avg"), "victim\n");
+    EXPECT_EQ(file_bytes(folder + "/neighbour.avg"), "neighbour\n");
+    EXPECT_EQ(folder_entries(elsewhere), QStringList{"victim.avg"});
+    EXPECT_EQ(folder_entries(folder), (QStringList{"L200.avg", "L300.avg", "L400.avg", "L500.avg",
+                                                   "L600.avg", "neighbour.avg"}));
 
     // The program's own files may follow a link the user made: the file it
     // names is replaced beside itself, the link stays.
@@ -174,10 +157,10 @@ TEST(ReplacingFile, ANameThatIsASymbolicLinkIsRefused) {
     ASSERT_TRUE(QFile::link(elsewhere + "/victim.avg", own + "/Pelorin.prf"));
     ASSERT_TRUE(
         base::replace_file(native(own + "/Pelorin.prf"), "followed", {.follow_link = true}));
-    EXPECT_EQ(bytes_of(elsewhere + "/victim.avg"), "followed");
+    EXPECT_EQ(file_bytes(elsewhere + "/victim.avg"), "followed");
     EXPECT_TRUE(QFileInfo(own + "/Pelorin.prf").isSymLink());
-    EXPECT_EQ(entries(elsewhere), QStringList{"victim.avg"});
-    EXPECT_EQ(entries(own), QStringList{"Pelorin.prf"});
+    EXPECT_EQ(folder_entries(elsewhere), QStringList{"victim.avg"});
+    EXPECT_EQ(folder_entries(own), QStringList{"Pelorin.prf"});
 }
 
 }  // namespace

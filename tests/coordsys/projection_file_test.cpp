@@ -17,16 +17,8 @@ using coordsys_test::utm;
 
 namespace {
 
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testenv::file_bytes;
+using testenv::write_file;
 
 QString fresh_path(const QString& name) {
     static int n = 0;
@@ -46,7 +38,7 @@ TEST_F(ProjectionFile, WrittenFileHasHeaderCrLfAnd13Or14Fields) {
     ASSERT_TRUE(write_coord_projection_file(path, messages));
     // Expected lines by hand from the field order and the short number form.
     EXPECT_EQ(
-        bytes_of(path),
+        file_bytes(path),
         QByteArray(
             "Name,Datum,projection,hemisphere,Origin_Longitude,Origin_Latitude,"
             "Standard_parallel_1,Standard_parallel_2,False_easting,False_northing,"
@@ -81,9 +73,9 @@ TEST_F(ProjectionFile, ReaderAcceptsEveryLineEndAndPassesOverNonDefinitions) {
     for (const QByteArray& e : ends) {
         reset_coordsys_state();
         const QString path = fresh_path("p.csv");
-        write_bytes(path, "header" + e + e + "None of these" + e +
-                              "A, 12.5, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54" + e +
-                              "B, 13.5, 2, 1,-177, 0, 0, 0, 500000, 0, .9996, 6, 53,  ERM b " + e);
+        write_file(path, "header" + e + e + "None of these" + e +
+                             "A, 12.5, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54" + e +
+                             "B, 13.5, 2, 1,-177, 0, 0, 0, 500000, 0, .9996, 6, 53,  ERM b " + e);
         int status = 0;
         read_coord_projection_file(path, status, messages);
         ASSERT_EQ(list_names(), (QStringList{"A", "B | ERM b"})) << e.toHex().toStdString();
@@ -95,11 +87,11 @@ TEST_F(ProjectionFile, ReaderAcceptsEveryLineEndAndPassesOverNonDefinitions) {
 TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
     const QString path = fresh_path("projection.csv");
     const QByteArray content = "Name,Datum\r\n\r\nNone\r\n";
-    write_bytes(path, content);
+    write_file(path, content);
     int status = 0;
     read_coord_projection_file(path, status, messages);
     EXPECT_EQ(coord_system_count, 0);
-    EXPECT_EQ(bytes_of(path), content);
+    EXPECT_EQ(file_bytes(path), content);
     EXPECT_FALSE(QFile::exists(path + ".bak"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages.front().contains(path));
@@ -107,12 +99,12 @@ TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
 
 TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
     const QString path = fresh_path("p.csv");
-    write_bytes(path,
-                "header\n"
-                "A, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n"
-                "B, 12, 2, 2,-177, 0, 0, 0, 500000, 0, x, 6, 53\n"
-                "C, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 52\n"
-                "D, 12, 2, 2, 0\n");
+    write_file(path,
+               "header\n"
+               "A, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n"
+               "B, 12, 2, 2,-177, 0, 0, 0, 500000, 0, x, 6, 53\n"
+               "C, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 52\n"
+               "D, 12, 2, 2, 0\n");
     int status = 0;
     read_coord_projection_file(path, status, messages);
     EXPECT_EQ(status, -1);
@@ -125,9 +117,9 @@ TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
 
 TEST_F(ProjectionFile, NothingWrittenForAnEmptyListAndFailuresKeepTheOldFile) {
     const QString path = fresh_path("projection.csv");
-    write_bytes(path, "old");
+    write_file(path, "old");
     EXPECT_TRUE(write_coord_projection_file(path, messages));  // empty list
-    EXPECT_EQ(bytes_of(path), "old");
+    EXPECT_EQ(file_bytes(path), "old");
 
     add_coord_definitions_to_list(utm("A"), messages);
     const QString bad = testenv::temp_dir() + "/no such folder/projection.csv";
@@ -142,12 +134,12 @@ TEST_F(ProjectionFile, DefaultFileIsFetchedFromTheUserFolder) {
     const QString program = outside::program_folder() + "/projection.csv";
     QFile::remove(program);
     const QString user = outside::user_data_folder() + "/projection.csv";
-    write_bytes(user, "h\nUser grid, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n");
+    write_file(user, "h\nUser grid, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n");
     EXPECT_EQ(base::find_application_file("   "), QString());
     int status = 0;
     read_coord_projection_file(QString(), status, messages);
     EXPECT_EQ(list_names(), (QStringList{"User grid"}));
-    EXPECT_EQ(bytes_of(program), bytes_of(user));
+    EXPECT_EQ(file_bytes(program), file_bytes(user));
     EXPECT_EQ(base::find_application_file(" " + program + " "), program);  // present: trimmed
     QFile::remove(program);
     QFile::remove(user);

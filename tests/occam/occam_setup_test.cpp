@@ -26,6 +26,9 @@
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::fresh_folder;
+
 using occam::OccamRunParameters;
 using occam::OccamRunReport;
 using occam::OccamRunSettings;
@@ -33,19 +36,6 @@ using occam::OccamStationData;
 using Outcome = OccamRunReport::Outcome;
 
 constexpr float kNotFitted = -1e32f;
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
-QString fresh_folder(const QString& name) {
-    const QString path = QDir(testenv::temp_dir()).filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
 
 QStringList files_in(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -133,17 +123,17 @@ TEST(OccamSetupRun, FixtureLineWritesTheGoldenRunFolder) {
                                 QStringLiteral("startup"), QStringLiteral("occamdat"), run_file}) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray golden =
-            read_all(testenv::data_path(QStringLiteral("occam_setup/run1/") + name));
+            file_bytes(testenv::data_path(QStringLiteral("occam_setup/run1/") + name));
         ASSERT_FALSE(golden.isEmpty());
-        EXPECT_EQ(read_all(QDir(run).filePath(name)).toStdString(), golden.toStdString());
+        EXPECT_EQ(file_bytes(QDir(run).filePath(name)).toStdString(), golden.toStdString());
     }
     EXPECT_TRUE(QFileInfo(QDir(run).filePath(run_file)).isExecutable());
 
     // A second run with the same entries replaces every file alike.
     ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, {2026, 3, 5}).ok());
     EXPECT_EQ(files_in(run).size(), 5);
-    EXPECT_EQ(read_all(QDir(run).filePath(QStringLiteral("occamdat"))),
-              read_all(testenv::data_path(QStringLiteral("occam_setup/run1/occamdat"))));
+    EXPECT_EQ(file_bytes(QDir(run).filePath(QStringLiteral("occamdat"))),
+              file_bytes(testenv::data_path(QStringLiteral("occam_setup/run1/occamdat"))));
 }
 
 TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
@@ -464,7 +454,7 @@ TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
     const QString run = QDir(folder).filePath(QStringLiteral("run1"));
     const QStringList names = files_in(run);
     std::map<QString, QByteArray> written;
-    for (const QString& name : names) written[name] = read_all(QDir(run).filePath(name));
+    for (const QString& name : names) written[name] = file_bytes(QDir(run).filePath(name));
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
     for (const QString& failing : names) {
         SCOPED_TRACE(failing.toStdString());
@@ -482,9 +472,9 @@ TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
         EXPECT_TRUE(said.startsWith(QStringLiteral("An error occurred while creating the Occam ")))
             << said.toStdString();
         EXPECT_TRUE(said.contains(too_large)) << said.toStdString();
-        EXPECT_EQ(read_all(QDir(run).filePath(failing)), "earlier\r\n");
+        EXPECT_EQ(file_bytes(QDir(run).filePath(failing)), "earlier\r\n");
         for (const QString& name : names) {
-            const QByteArray now = read_all(QDir(run).filePath(name));
+            const QByteArray now = file_bytes(QDir(run).filePath(name));
             EXPECT_TRUE(now == "earlier\r\n" || now == written[name]) << name.toStdString();
         }
         EXPECT_EQ(files_in(run), names);
@@ -536,7 +526,7 @@ TEST(OccamSetupRun, ANameOfTheRunThatIsALinkIsRefused) {
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_TRUE(r.message.contains(QDir(run).filePath(name))) << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(QStringLiteral("symbolic link"))) << r.message.toStdString();
-        EXPECT_EQ(read_all(victim), "victim");
+        EXPECT_EQ(file_bytes(victim), "victim");
         EXPECT_EQ(files_in(elsewhere), QStringList{QStringLiteral("victim")});
         EXPECT_TRUE(QFileInfo(QDir(run).filePath(name)).isSymLink());
     }
@@ -866,7 +856,7 @@ TEST(OccamSetupEntries, StartupLinesHoldTheirValueInEveryLocale) {
                                                      QStringLiteral("EyHx"), p));
     ASSERT_TRUE(occam::write_occam_run(p, stations).ok());
     const auto lines =
-        lines_of(read_all(QDir(folder).filePath(QStringLiteral("startup"))).toStdString());
+        lines_of(file_bytes(QDir(folder).filePath(QStringLiteral("startup"))).toStdString());
     ASSERT_GT(lines.size(), 15u);
     EXPECT_EQ(lines[1], "DESCRIPTION:      Line 7  pasted");
     EXPECT_EQ(lines[5], "MAX ITER:         20");

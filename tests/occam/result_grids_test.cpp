@@ -28,6 +28,8 @@ namespace f = occam::formats;
 
 namespace {
 
+using testenv::file_bytes;
+
 // ---- a Geosoft grid as its layout describes it ---------------------------------------
 
 struct GeosoftGrid {
@@ -162,11 +164,6 @@ OccamRun run_of(const Fixture& fx, const QString& folder) {
     run.mesh = fx.mesh;
     run.model = fx.model;
     return run;
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString copy_real_run(const QString& name) {
@@ -354,7 +351,7 @@ TEST(ResultGrids, FilesOfAnIterationReadBack) {
     EXPECT_EQ(files, QStringList({"ITER05.xyz", "ITER05_LogRes_smth.grd", "ITER05_logres.grd",
                                   "ITER05_res.grd", "ITER05_res_smth.grd"}));
 
-    const auto xyz = lines_of(read_all(product.filePath("ITER05.xyz")).toStdString());
+    const auto xyz = lines_of(file_bytes(product.filePath("ITER05.xyz")).toStdString());
     ASSERT_EQ(xyz.size(), 6u);
     EXPECT_EQ(xyz[0], "         X,         Z,         Res,      LogRes");
     EXPECT_EQ(xyz[1], "      4.00,     -3.50, 1.00000E+01, 1.00000E+00");
@@ -516,7 +513,7 @@ TEST(ResultGrids, NothingIsWrittenOutsideTheRunFolder) {
         EXPECT_TRUE(report.messages[k].endsWith(
             ": the name is a symbolic link, which is not written through"))
             << report.messages[k].toStdString();
-        EXPECT_EQ(read_all(outside_dir + "/" + name), "keep me") << name.toStdString();
+        EXPECT_EQ(file_bytes(outside_dir + "/" + name), "keep me") << name.toStdString();
         EXPECT_TRUE(QFileInfo(folder + "/Pelorin/" + name).isSymLink()) << name.toStdString();
     }
     EXPECT_EQ(QDir(outside_dir).entryList(QDir::Files | QDir::Hidden).size(), 4);
@@ -564,7 +561,7 @@ TEST(ResultGrids, AFullDiskIsToldAndTheEarlierFilesStay) {
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
     for (const QString& m : messages) EXPECT_TRUE(m.endsWith(": " + too_large)) << m.toStdString();
     for (const QString& name : names)
-        EXPECT_EQ(read_all(folder + "/Pelorin/" + name), "earlier") << name.toStdString();
+        EXPECT_EQ(file_bytes(folder + "/Pelorin/" + name), "earlier") << name.toStdString();
     QStringList files = QDir(folder + "/Pelorin").entryList(QDir::Files | QDir::Hidden);
     QStringList expected = names;
     files.sort();
@@ -664,7 +661,7 @@ TEST(ResultGrids, RealRunLastIterationGriddedAndReadBack) {
 
     // The block-centre table: one line per centre, and the resistivity grid
     // 10 to the power of the log grid.
-    const auto xyz = lines_of(read_all(dir + "/Pelorin/ITER17.xyz").toStdString());
+    const auto xyz = lines_of(file_bytes(dir + "/Pelorin/ITER17.xyz").toStdString());
     EXPECT_EQ(static_cast<int>(xyz.size()), report.centre_count + 1);
     GeosoftGrid res;
     ASSERT_TRUE(read_geosoft(dir + "/Pelorin/ITER17_res.grd", res));
@@ -675,7 +672,7 @@ TEST(ResultGrids, RealRunLastIterationGriddedAndReadBack) {
     ResponseLoad load = load_iteration_response(run, 17, {});
     ASSERT_TRUE(load.ok) << load.message.toStdString();
     EXPECT_TRUE(write_data_fit_table(run, "ITER17.iter", &load.response).all_written());
-    const auto fit = lines_of(read_all(dir + "/Pelorin/ITER17_data_fit.dat").toStdString());
+    const auto fit = lines_of(file_bytes(dir + "/Pelorin/ITER17_data_fit.dat").toStdString());
     EXPECT_EQ(fit.size(), 1 + load.response.site_names.size() * load.response.frequencies.size());
     EXPECT_EQ(fit[0].size(), 127u);
 }

@@ -17,6 +17,9 @@ using namespace occam;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 // The real Occam2D 3.0 run copied into a fresh folder, less the files named.
 QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
     const QString dir = testenv::temp_dir() + "/" + name;
@@ -31,21 +34,9 @@ QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
     return dir;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void write_all(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // ITER17.iter of the real run with another iteration number and misfit.
 QByteArray iteration_text(int number, const char* misfit) {
-    QByteArray text = read_all(testenv::data_path("occam2d_run/ITER17.iter"));
+    QByteArray text = file_bytes(testenv::data_path("occam2d_run/ITER17.iter"));
     text.replace("Iteration:           17", "Iteration:           " + QByteArray::number(number));
     text.replace("Misfit Value:         0.9977012", QByteArray("Misfit Value:         ") + misfit);
     return text;
@@ -111,10 +102,10 @@ TEST(OccamResults, RealRunOpensWithItsSitesMeshAndHistory) {
 
 TEST(OccamResults, GapAndUnreadableIterationLeaveTheOthersLoaded) {
     const QString dir = copy_real_run("gap");
-    write_all(dir + "/ITER01.iter", iteration_text(1, "4.5"));
-    write_all(dir + "/ITER03.iter", iteration_text(3, "2.25"));
+    write_file(dir + "/ITER01.iter", iteration_text(1, "4.5"));
+    write_file(dir + "/ITER03.iter", iteration_text(3, "2.25"));
     // Cut off in its header: no iteration line, no values.
-    write_all(dir + "/ITER02.iter", read_all(dir + "/ITER01.iter").left(300));
+    write_file(dir + "/ITER02.iter", file_bytes(dir + "/ITER01.iter").left(300));
 
     const RunOpening opening = open_occam_run(dir + "/Startup");
     ASSERT_TRUE(opening.ok);
@@ -142,8 +133,8 @@ TEST(OccamResults, GapAndUnreadableIterationLeaveTheOthersLoaded) {
 
 TEST(OccamResults, IterationNumbersOutsideTheHistoryAreSkippedByName) {
     const QString dir = copy_real_run("range");
-    write_all(dir + "/ITER600.iter", iteration_text(600, "1.5"));
-    write_all(dir + "/ITER_neg.iter", iteration_text(-1, "1.5"));
+    write_file(dir + "/ITER600.iter", iteration_text(600, "1.5"));
+    write_file(dir + "/ITER_neg.iter", iteration_text(-1, "1.5"));
     OccamIterationHistory history;
     const IterationScan scan = scan_iteration_files(dir, history);
     EXPECT_EQ(scan.files_listed, 3);
@@ -165,10 +156,10 @@ TEST(OccamResults, RunsThatCannotBeShownSayWhy) {
     }
     {  // a model file named outside the run folder
         const QString dir = copy_real_run("outside_name");
-        QByteArray startup = read_all(dir + "/Startup");
+        QByteArray startup = file_bytes(dir + "/Startup");
         startup.replace("Model File:         Occam2DModel",
                         "Model File:         ../real/Occam2DModel");
-        write_all(dir + "/Startup", startup);
+        write_file(dir + "/Startup", startup);
         const RunOpening opening = open_occam_run(dir + "/Startup");
         EXPECT_FALSE(opening.ok);
         ASSERT_FALSE(opening.messages.empty());
@@ -228,9 +219,9 @@ TEST(OccamResults, MissingResponseIsComputedIntoTheProductFolderOnce) {
 TEST(OccamResults, FailedComputationSaysWhatTheStatusMeans) {
     const QString dir = copy_real_run("bad_model", {"RESP17.resp"});
     // The iteration names a model file the run does not hold.
-    QByteArray text = read_all(dir + "/ITER17.iter");
+    QByteArray text = file_bytes(dir + "/ITER17.iter");
     text.replace("Model File:         Occam2DModel", "Model File:         NoSuchModel");
-    write_all(dir + "/ITER17.iter", text);
+    write_file(dir + "/ITER17.iter", text);
     const RunOpening opening = open_occam_run(dir + "/Startup");
     ASSERT_TRUE(opening.ok);
 

@@ -24,22 +24,13 @@ namespace f = occam::formats;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::fresh_folder;
+
 void write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString fresh_folder(const QString& name) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    return dir;
 }
 
 // A mesh of eight 10 m columns and rows of 10, 15 and 20 m (node depths 0,
@@ -412,7 +403,7 @@ TEST(TopoMask, MaskedMeshReadsBackWithItsModel) {
     const QString masked = dir + "/mesh_topo_mask.msh";
     EXPECT_EQ(masked_mesh_target_problem(model, masked), QString());
     ASSERT_TRUE(write_masked_mesh(masked, model.mesh, rows, message)) << message.toStdString();
-    QByteArray model_text = read_all(dir + "/model");
+    QByteArray model_text = file_bytes(dir + "/model");
     model_text.replace("MESH FILE:        MESH", "MESH FILE:        mesh_topo_mask.msh");
     write_file(dir + "/masked_model", model_text);
     MaskModel back;
@@ -437,7 +428,7 @@ TEST(TopoMask, WhereTheMaskedMeshMayGo) {
     ASSERT_TRUE(read_mask_model(dir + "/model", model, message)) << message.toStdString();
     const QString other = fresh_folder("targets_elsewhere");
     write_file(dir + "/notes.txt", "not a mesh\r\n");
-    write_file(dir + "/old_mask.msh", read_all(dir + "/mesh"));
+    write_file(dir + "/old_mask.msh", file_bytes(dir + "/mesh"));
     QDir().mkpath(dir + "/folder.msh");
     const struct {
         QString path;
@@ -507,7 +498,7 @@ TEST(TopoMask, RealRunMaskedAndStillReadable) {
     EXPECT_GT(free_blocks, 3000);
 
     ASSERT_TRUE(write_masked_mesh(dir + "/mesh_topo_mask.msh", model.mesh, rows, message));
-    QByteArray model_text = read_all(dir + "/Occam2DModel");
+    QByteArray model_text = file_bytes(dir + "/Occam2DModel");
     ASSERT_TRUE(model_text.contains("Occam2DMesh"));
     model_text.replace("Occam2DMesh", "mesh_topo_mask.msh");
     write_file(dir + "/MaskedModel", model_text);

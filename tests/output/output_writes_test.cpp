@@ -22,27 +22,10 @@
 
 namespace {
 
-QString fresh_folder() {
-    const QString f = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::Id128);
-    QDir().mkpath(f);
-    return f;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void plant(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
+using testenv::file_bytes;
+using testenv::folder_entries;
+using testenv::fresh_folder;
+using testenv::write_file;
 
 // One export of the fixture survey into a folder: its messages, or
 // "written" when it succeeded.
@@ -90,15 +73,15 @@ TEST_F(OutputWrites, AFullDiskIsToldAndTheEarlierFilesStay) {
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
     for (const Export& e : kExports) {
         const QString folder = fresh_folder();
-        for (const QString& name : e.files) plant(folder + '/' + name, "earlier\r\n");
+        for (const QString& name : e.files) write_file(folder + '/' + name, "earlier\r\n");
         const QString said = testenv::in_child(
             {.file_size = 64}, std::function<QString()>([&] { return e.run(folder); }));
         EXPECT_TRUE(said.contains(too_large)) << e.what << ": " << said.toStdString();
         EXPECT_TRUE(said.contains(folder + '/')) << e.what << ": " << said.toStdString();
         for (const QString& name : e.files)
-            EXPECT_EQ(bytes_of(folder + '/' + name), "earlier\r\n")
+            EXPECT_EQ(file_bytes(folder + '/' + name), "earlier\r\n")
                 << e.what << ' ' << name.toStdString();
-        EXPECT_EQ(entries(folder), e.files) << e.what;
+        EXPECT_EQ(folder_entries(folder), e.files) << e.what;
     }
 }
 
@@ -132,13 +115,13 @@ TEST_F(OutputWrites, ANameThatIsALinkIsRefusedAndItsTargetStays) {
     for (const Case& c : cases) {
         const QString elsewhere = fresh_folder();
         const QString folder = fresh_folder();
-        plant(elsewhere + "/victim", "victim\r\n");
+        write_file(elsewhere + "/victim", "victim\r\n");
         ASSERT_TRUE(QFile::link(elsewhere + "/victim", folder + '/' + c.link));
         const QString said = c.writer.run(folder);
         EXPECT_TRUE(said.contains(folder + '/' + c.link)) << c.what << ": " << said.toStdString();
         EXPECT_TRUE(said.contains("symbolic link")) << c.what << ": " << said.toStdString();
-        EXPECT_EQ(bytes_of(elsewhere + "/victim"), "victim\r\n") << c.what;
-        EXPECT_EQ(entries(elsewhere), QStringList{"victim"}) << c.what;
+        EXPECT_EQ(file_bytes(elsewhere + "/victim"), "victim\r\n") << c.what;
+        EXPECT_EQ(folder_entries(elsewhere), QStringList{"victim"}) << c.what;
         EXPECT_TRUE(QFileInfo(folder + '/' + c.link).isSymLink()) << c.what;
     }
 
@@ -150,7 +133,7 @@ TEST_F(OutputWrites, ANameThatIsALinkIsRefusedAndItsTargetStays) {
     const QString said = rhoplus_line(folder, QStringLiteral("L300"));
     EXPECT_TRUE(said.contains(folder + "/L300: the folder leads outside " + folder))
         << said.toStdString();
-    EXPECT_TRUE(entries(elsewhere).isEmpty());
+    EXPECT_TRUE(folder_entries(elsewhere).isEmpty());
 }
 
 }  // namespace

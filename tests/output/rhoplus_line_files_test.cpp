@@ -15,24 +15,11 @@
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::folder_entries;
+using testenv::fresh_folder;
+
 using output::RhoplusLineReport;
-
-QString fresh_folder() {
-    const QString f =
-        testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(f);
-    return f;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
 
 output::RhoplusLineRequest request_for(const QString& folder, const QString& line,
                                        const QString& sub = {}) {
@@ -62,10 +49,10 @@ TEST_F(RhoplusLineFiles, TwoStationsMatchTheGoldenFilesInANewSubFolder) {
     EXPECT_EQ(report.target_folder, target);
     EXPECT_EQ(report.rows, 4);
     EXPECT_EQ(counts, (std::vector<int>{2, 4}));
-    EXPECT_EQ(entries(target), (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
+    EXPECT_EQ(folder_entries(target), (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
     for (const QString name : {"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"})
-        EXPECT_EQ(bytes_of(target + '/' + name),
-                  bytes_of(testenv::data_path("rhoplus_line/" + name)))
+        EXPECT_EQ(file_bytes(target + '/' + name),
+                  file_bytes(testenv::data_path("rhoplus_line/" + name)))
             << name.toStdString();
     EXPECT_EQ(report.run_file, target + "/tmd_run.sh");
     EXPECT_TRUE(QFileInfo(report.run_file).isExecutable());
@@ -79,8 +66,8 @@ TEST_F(RhoplusLineFiles, TwoStationsMatchTheGoldenFilesInANewSubFolder) {
     const auto again = output::write_rhoplus_line_files(request_for(folder, "300", "L300"),
                                                         output::RhoplusSettings{}, exchange_);
     EXPECT_EQ(again.status, RhoplusLineReport::Written);
-    EXPECT_EQ(entries(target), (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
-    EXPECT_EQ(entries(folder), QStringList{"L300"});
+    EXPECT_EQ(folder_entries(target), (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
+    EXPECT_EQ(folder_entries(folder), QStringList{"L300"});
 }
 
 TEST_F(RhoplusLineFiles, StationsRoundingAlikeAndStationsWithoutDataGetTheirOwnLines) {
@@ -103,9 +90,9 @@ TEST_F(RhoplusLineFiles, StationsRoundingAlikeAndStationsWithoutDataGetTheirOwnL
         const auto report = output::write_rhoplus_line_files(request_for(folder, c.line),
                                                              output::RhoplusSettings{}, exchange_);
         ASSERT_EQ(report.status, RhoplusLineReport::Written) << c.line;
-        EXPECT_EQ(entries(folder), c.files) << c.line;
-        EXPECT_EQ(bytes_of(folder + "/tmd_run.sh"), c.run) << c.line;
-        EXPECT_TRUE(bytes_of(folder + '/' + c.files[0])
+        EXPECT_EQ(folder_entries(folder), c.files) << c.line;
+        EXPECT_EQ(file_bytes(folder + "/tmd_run.sh"), c.run) << c.line;
+        EXPECT_TRUE(file_bytes(folder + '/' + c.files[0])
                         .contains("\r\nroot " + c.files[0].chopped(4).toLatin1() + "\r\n"));
     }
 }
@@ -161,7 +148,7 @@ TEST_F(RhoplusLineFiles, UnfitNamesAndMissingDataAreRefusedWithoutWritingAnythin
         EXPECT_TRUE(report.messages[0].startsWith(c.message))
             << c.what << ": " << report.messages[0].toStdString();
     }
-    EXPECT_TRUE(entries(folder).isEmpty());
+    EXPECT_TRUE(folder_entries(folder).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(testenv::temp_dir() + "/out"));
 }
 
@@ -177,9 +164,9 @@ TEST_F(RhoplusLineFiles, AFailureNamesTheFileAndWritesNoRunFile) {
     EXPECT_TRUE(report.messages[0].startsWith(
         "An error occured while writing the rhoplus station data file " + folder + "/tmd_20.dat"))
         << report.messages[0].toStdString();
-    EXPECT_EQ(entries(folder), (QStringList{"tmd_10.dat", "tmd_20.dat"}));
-    EXPECT_EQ(bytes_of(folder + "/tmd_10.dat"),
-              bytes_of(testenv::data_path("rhoplus_line/tmd_10.dat")));
+    EXPECT_EQ(folder_entries(folder), (QStringList{"tmd_10.dat", "tmd_20.dat"}));
+    EXPECT_EQ(file_bytes(folder + "/tmd_10.dat"),
+              file_bytes(testenv::data_path("rhoplus_line/tmd_10.dat")));
 
     // A folder in the place of the run file.
     const QString second = fresh_folder();

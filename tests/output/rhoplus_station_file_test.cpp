@@ -20,6 +20,9 @@
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::fresh_folder;
+
 using output::RhoplusDataRow;
 using output::RhoplusSettings;
 using output::RhoplusStationRows;
@@ -88,18 +91,6 @@ struct Fixture {
     }
 };
 
-QString fresh_folder() {
-    const QString f =
-        testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + '/';
-    QDir().mkpath(f);
-    return f;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST(RhoplusStationFile, FixtureStationMatchesTheGoldenFile) {
     const Fixture fx;
     const RhoplusStationRows rows = fx.rows();
@@ -110,13 +101,13 @@ TEST(RhoplusStationFile, FixtureStationMatchesTheGoldenFile) {
     EXPECT_EQ(rows.rows[1].resistivity, 0.001f);
     EXPECT_EQ(rows.rows[1].resistivity_error, 0.1f);
 
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     const QString base = output::rhoplus_base_name(QStringLiteral("tmd"), 12.4);
     const auto report = output::write_rhoplus_station_rows(folder, base, 1, rows);
     ASSERT_EQ(report.status, 0) << report.error.toStdString();
     ASSERT_TRUE(report.written);
     EXPECT_EQ(report.path, folder + QStringLiteral("tmd_12.dat"));
-    EXPECT_EQ(bytes_of(report.path), bytes_of(testenv::data_path("rhoplus/tmd_12.dat")));
+    EXPECT_EQ(file_bytes(report.path), file_bytes(testenv::data_path("rhoplus/tmd_12.dat")));
 }
 
 TEST(RhoplusStationFile, RhoplusReadsTheFileAndFitsIt) {
@@ -126,7 +117,7 @@ TEST(RhoplusStationFile, RhoplusReadsTheFileAndFitsIt) {
     // is the one of the rows handed over directly (source 0).
     const Fixture fx;
     const RhoplusStationRows expected = fx.rows();
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     ASSERT_TRUE(QFile::copy(testenv::data_path("rhoplus/tmd_12.dat"), folder + "tmd_12.dat"));
 
     int source = 1, count = int(expected.rows.size()), surface = 1, extra = 0, flag = -1;
@@ -269,7 +260,7 @@ TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
     // only): no rows, no file, status 0; an older file stays as it was.
     const auto record = record_of({{1, 50, 45, 2, 1, 0, 1}, {10, 60, 40, 2, 1, 0, 1}});
     const auto master = master_of(record);
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     QFile old(folder + "tmd_3.dat");
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("older");
@@ -287,7 +278,7 @@ TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
         EXPECT_EQ(report.status, 0);
         EXPECT_FALSE(report.written);
     }
-    EXPECT_EQ(bytes_of(folder + "tmd_3.dat"), "older");
+    EXPECT_EQ(file_bytes(folder + "tmd_3.dat"), "older");
 }
 
 TEST(RhoplusStationFile, FailuresNameTheFileAndLeaveNothingHalfWritten) {
@@ -301,7 +292,7 @@ TEST(RhoplusStationFile, FailuresNameTheFileAndLeaveNothingHalfWritten) {
         EXPECT_TRUE(unknown_frequency.rows.empty());
         EXPECT_TRUE(unknown_frequency.error.contains("10.0000 Hz"));
     }
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     // A folder where the file should be: the write cannot replace it.
     ASSERT_TRUE(QDir().mkpath(folder + "blocked.dat"));
     struct Case {
@@ -374,10 +365,10 @@ TEST(RhoplusStationFile, WideValuesKeepABlankAndReadTheSameByColumnsAndByBlanks)
     const RhoplusStationRows rows =
         output::rhoplus_station_rows(record, true, true, true, 1, master_of(record), {});
     ASSERT_EQ(rows.rows.size(), 4u);
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     ASSERT_TRUE(
         output::write_rhoplus_station_rows(folder, QStringLiteral("wide"), 1, rows).written);
-    const QList<QByteArray> lines = bytes_of(folder + "wide.dat").split('\n');
+    const QList<QByteArray> lines = file_bytes(folder + "wide.dat").split('\n');
     ASSERT_GT(lines.size(), 11);
     // The ordinary row keeps the fixed layout.
     EXPECT_EQ(lines[9], " 1000.0000      100.00      4.00     45.00      2.00 1 1\r");
@@ -468,7 +459,7 @@ TEST(RhoplusStationFile, AStationOfASurveyIsWrittenAndLeftForTheInversion) {
     output::RhoplusExchange exchange;
     output::empty_rhoplus_exchange();
     exchange = output::rhoplus_exchange;
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     reduction::ReducedRecord record;
     auto report =
         output::write_rhoplus_station_file(folder, QStringLiteral("tmd_12"), key, RhoplusSettings{},
@@ -484,7 +475,7 @@ TEST(RhoplusStationFile, AStationOfASurveyIsWrittenAndLeftForTheInversion) {
         EXPECT_EQ(exchange.row_index[r][0], r + 1);
         EXPECT_EQ(exchange.row_index[r][1], r);
     }
-    const QByteArray file = bytes_of(report.path);
+    const QByteArray file = file_bytes(report.path);
     EXPECT_TRUE(file.contains("\r\nroot tmd_12\r\n"));
     EXPECT_EQ(file.count("rho  phi"), 3);
 

@@ -18,22 +18,9 @@
 
 namespace {
 
-QString fresh_folder() {
-    const QString f =
-        testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + '/';
-    QDir().mkpath(f);
-    return f;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
+using testenv::file_bytes;
+using testenv::folder_entries;
+using testenv::fresh_folder;
 
 output::ZongeRequest request_for(const QString& line) {
     return {line,
@@ -112,7 +99,7 @@ TEST_F(ZongeFiles, LinesOfTheFixtureMatchTheGoldenFiles) {
     ASSERT_TRUE(first.step());
     ASSERT_EQ(first.get_double(0), 25.0);
 
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     for (const Case& c : cases) {
         const QString line = QString::fromLatin1(c.line);
         const QString stem = folder + line + QStringLiteral("_0");
@@ -129,16 +116,17 @@ TEST_F(ZongeFiles, LinesOfTheFixtureMatchTheGoldenFiles) {
         for (const char* ext : {".mde", ".stn", ".avg"}) {
             if (QLatin1String(ext) == QLatin1String(".avg") && !c.avg_golden) continue;
             const QString name = line + QStringLiteral("_0") + QLatin1String(ext);
-            EXPECT_EQ(bytes_of(folder + name), bytes_of(testenv::data_path("zonge_avg/" + name)))
+            EXPECT_EQ(file_bytes(folder + name),
+                      file_bytes(testenv::data_path("zonge_avg/" + name)))
                 << name.toStdString();
         }
     }
     // Nothing else was left in the folder.
-    EXPECT_EQ(entries(folder).size(), 12);
+    EXPECT_EQ(folder_entries(folder).size(), 12);
 }
 
 TEST_F(ZongeFiles, AnAvgReaderOfItsOwnReadsBackTheSurveysValues) {
-    const QString stem = fresh_folder() + QStringLiteral("200N_0");
+    const QString stem = fresh_folder() + QStringLiteral("/200N_0");
     ASSERT_EQ(output::write_zonge_files(stem, request_for(QStringLiteral("200N"))).status,
               output::ZongeReport::Written);
 
@@ -203,18 +191,18 @@ TEST_F(ZongeFiles, AnAvgReaderOfItsOwnReadsBackTheSurveysValues) {
 
 TEST_F(ZongeFiles, NoDataOrAFailedWriteLeavesTheFilesAsTheyWere) {
     // A line and reference type without stations: nothing written.
-    const QString empty = fresh_folder();
+    const QString empty = fresh_folder() + '/';
     auto request = request_for(QStringLiteral("200N"));
     request.reference_type = 2;
     auto report = output::write_zonge_files(empty + "200N_2", request);
     EXPECT_EQ(report.status, output::ZongeReport::NoData);
     EXPECT_EQ(report.messages,
               QStringList{"There is no data for the specified line and data type"});
-    EXPECT_TRUE(entries(empty).isEmpty());
+    EXPECT_TRUE(folder_entries(empty).isEmpty());
 
     // Older files of the name, and a folder where the .stn file should go:
     // the export fails naming that file, and the older .mde and .avg stay.
-    const QString folder = fresh_folder();
+    const QString folder = fresh_folder() + '/';
     for (const char* ext : {".mde", ".avg"}) {
         QFile old(folder + "200N_0" + ext);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -228,9 +216,9 @@ TEST_F(ZongeFiles, NoDataOrAFailedWriteLeavesTheFilesAsTheyWere) {
     EXPECT_TRUE(report.messages[0].startsWith(
         "An error occurred while writing the Zonge data file " + folder + "200N_0.stn: "))
         << report.messages[0].toStdString();
-    EXPECT_EQ(bytes_of(folder + "200N_0.mde"), "older\r\n");
-    EXPECT_EQ(bytes_of(folder + "200N_0.avg"), "older\r\n");
-    EXPECT_EQ(entries(folder), (QStringList{"200N_0.avg", "200N_0.mde", "200N_0.stn"}));
+    EXPECT_EQ(file_bytes(folder + "200N_0.mde"), "older\r\n");
+    EXPECT_EQ(file_bytes(folder + "200N_0.avg"), "older\r\n");
+    EXPECT_EQ(folder_entries(folder), (QStringList{"200N_0.avg", "200N_0.mde", "200N_0.stn"}));
 
     // A folder that does not exist.
     report = output::write_zonge_files(folder + "missing/200N_0", request_for("200N"));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace testenv {
 
@@ -51,6 +52,35 @@ QString copy_fixture(const QString& relative, const QString& new_name) {
     QFile::copy(src, dst);
     QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     return dst;
+}
+
+QString fresh_folder() {
+    const QString f = temp_dir() + '/' + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(f);
+    return f;
+}
+
+QString fresh_folder(const QString& name) {
+    const QString f = temp_dir() + '/' + name;
+    QDir(f).removeRecursively();
+    QDir().mkpath(f);
+    return f;
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+QStringList folder_entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 }  // namespace testenv

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace testenv {
 
@@ -21,5 +23,16 @@ QString temp_dir();
 QString data_path(const QString& relative);
 // Copies a fixture into temp_dir() and returns the copy's path.
 QString copy_fixture(const QString& relative, const QString& new_name = QString());
+
+// A new, empty folder under temp_dir() that no other test uses.
+QString fresh_folder();
+// The folder `name` under temp_dir(), emptied if an earlier test left it.
+QString fresh_folder(const QString& name);
+// The bytes of a file; empty when it cannot be read.
+QByteArray file_bytes(const QString& path);
+// Writes a file whole (the test fails when it cannot).
+void write_file(const QString& path, const QByteArray& bytes);
+// Every name in a folder, hidden ones and links included, sorted.
+QStringList folder_entries(const QString& folder);
 
 }  // namespace testenv

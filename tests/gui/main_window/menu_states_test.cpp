@@ -306,9 +306,13 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
         EXPECT_EQ(survey_db::database_open, step.open);
         EXPECT_EQ(survey_db::survey_database.is_open(), step.open);
         EXPECT_EQ(form_->windowTitle(), step.caption);
-        if (step.unchanged) EXPECT_TRUE(graphs() == graphs_before);
+        if (step.unchanged) {
+            EXPECT_TRUE(graphs() == graphs_before);
+        }
         // An open survey shows its first line.
-        if (step.open) EXPECT_GT(form_->wdgraph_Profile[0]->drawnPointCount(), 0);
+        if (step.open) {
+            EXPECT_GT(form_->wdgraph_Profile[0]->drawnPointCount(), 0);
+        }
         if (step.told.isEmpty()) {
             EXPECT_EQ(script().messages().size(), said);
         } else {

@@ -38,6 +38,9 @@ using occam::Form_occam_inversion;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 QString copy_real_run(const QString& name) {
     const QString dir = testenv::temp_dir() + "/" + name;
     QDir(dir).removeRecursively();
@@ -48,17 +51,6 @@ QString copy_real_run(const QString& name) {
         QFile::setPermissions(dir + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
     }
     return dir;
-}
-
-void write_all(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A hill along the whole mesh of the real run (node lines from -661.2 m to
@@ -74,7 +66,7 @@ QString write_hill(const QString& dir) {
                 QByteArray::number(60 * (1 - t * t), 'f', 2) + "\r\n";
         if (k == 20) text += "gap,1835\r\n";
     }
-    write_all(dir + "/hill.csv", text);
+    write_file(dir + "/hill.csv", text);
     return dir + "/hill.csv";
 }
 
@@ -113,9 +105,9 @@ TEST_F(OccamGrids, WriteGeosoftGridOfTheShownIteration) {
                                   "ITER17_logres.grd", "ITER17_res.grd", "ITER17_res_smth.grd"}));
     // The grid's size from its header; the data-fit table from Occam2D's
     // response of iteration 17 (47 sites, 17 frequencies).
-    const QByteArray grid = read_all(dir + "/Pelorin/ITER17_res.grd");
+    const QByteArray grid = file_bytes(dir + "/Pelorin/ITER17_res.grd");
     ASSERT_EQ(grid.size(), 512 + 4 * 1160 * 150);
-    const QByteArray fit = read_all(dir + "/Pelorin/ITER17_data_fit.dat");
+    const QByteArray fit = file_bytes(dir + "/Pelorin/ITER17_data_fit.dat");
     EXPECT_EQ(fit.count("\r\n"), 1 + 47 * 17);
     EXPECT_TRUE(fit.startsWith("         X,        Freq,         Res,      ResMod,"));
     EXPECT_EQ(f->response_path, "RESP17.resp");
@@ -224,9 +216,9 @@ TEST_F(OccamGrids, TopoMaskFromTheMenuMasksTheRealRun) {
 
     // The masked mesh beside the model reads back through a model naming it
     // with the count the dialog gave; the run and the viewer are unchanged.
-    QByteArray model = read_all(dir + "/Occam2DModel");
+    QByteArray model = file_bytes(dir + "/Occam2DModel");
     model.replace("Occam2DMesh", "mesh_topo_mask.msh");
-    write_all(dir + "/MaskedModel", model);
+    write_file(dir + "/MaskedModel", model);
     occam::MaskModel back;
     QString message;
     ASSERT_TRUE(occam::read_mask_model(dir + "/MaskedModel", back, message))
@@ -263,7 +255,7 @@ TEST_F(OccamGrids, TopoMaskHoldsTheGroundLevelOverThePadding) {
         topo += "S" + QByteArray::number(int(k)) + "," + QByteArray::number(offsets[k], 'f', 1) +
                 "," + QByteArray::number(1210 - 43 * t * t, 'f', 2) + "\r\n";
     }
-    write_all(dir + "/slope.csv", topo);
+    write_file(dir + "/slope.csv", topo);
 
     Form_occam2d_mask_topo d;
     d.resize(1000, 700);
@@ -382,17 +374,17 @@ TEST_F(OccamGrids, TopoMaskSaysWhatIsMissing) {
     EXPECT_TRUE(last_message().contains("is the mesh file of the model being masked"))
         << last_message().toStdString();
     const occam::formats::MeshFile before = d.mask_model().mesh;
-    EXPECT_EQ(read_all(dir + "/Occam2DMesh"),
-              read_all(testenv::data_path("occam2d_run/Occam2DMesh")));
-    write_all(dir + "/old.msh", read_all(dir + "/Occam2DMesh"));
+    EXPECT_EQ(file_bytes(dir + "/Occam2DMesh"),
+              file_bytes(testenv::data_path("occam2d_run/Occam2DMesh")));
+    write_file(dir + "/old.msh", file_bytes(dir + "/Occam2DMesh"));
     script().file_answers.push_back(dir + "/old.msh");
     script().message_answers.push_back(outside::vbNo);
     d.Command_save_mesh->click();
     EXPECT_EQ(last_message(), "The specified file already exists. Overwrite?");
-    EXPECT_EQ(read_all(dir + "/old.msh"), read_all(dir + "/Occam2DMesh"));
+    EXPECT_EQ(file_bytes(dir + "/old.msh"), file_bytes(dir + "/Occam2DMesh"));
     script().file_answers.push_back(dir + "/old.msh");
     script().message_answers = {outside::vbYes, outside::vbOK};
     d.Command_save_mesh->click();
     EXPECT_TRUE(last_message().startsWith("Number of free parameters: "));
-    EXPECT_NE(read_all(dir + "/old.msh"), read_all(dir + "/Occam2DMesh"));
+    EXPECT_NE(file_bytes(dir + "/old.msh"), file_bytes(dir + "/Occam2DMesh"));
 }

@@ -45,6 +45,17 @@ QString stored(const char* key) {
     return outside::get_setting(kApp, kSection, QString::fromLatin1(key), QStringLiteral("<none>"));
 }
 
+// Reads an Occam2D data file the set-up wrote with the program's own reader.
+void read_data_file(const QString& path, occam::formats::DataFile& parsed) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = f.readAll();
+    occam::formats::Report report;
+    ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
+                                                "occamdat", occam::formats::DataReadLevel::Full,
+                                                parsed, report));
+}
+
 // Counts the paint events of every window while it is installed.
 class PaintCounter : public QObject {
   public:
@@ -171,14 +182,9 @@ TEST_F(OccamSetupTest, CreateInversionWalksTheLineAndWritesAFolderTheReadersTake
     EXPECT_GT(occam::occam_parameter_count, 0);
     for (int s = 0; s < 4; ++s) EXPECT_GT(occam::occam_sites.site_nodes[s], 0) << s;
 
-    QFile f(run + "/occamdat");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
     occam::formats::DataFile parsed;
+    ASSERT_NO_FATAL_FAILURE(read_data_file(run + "/occamdat", parsed));
     occam::formats::Report report;
-    ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
-                                                "occamdat", occam::formats::DataReadLevel::Full,
-                                                parsed, report));
     EXPECT_EQ(static_cast<int>(parsed.records.size()), data_written);
     EXPECT_EQ(parsed.frequencies.size(), 12u);
 
@@ -221,14 +227,8 @@ TEST_F(OccamSetupTest, AnEyHxLineGivesPhasesInTheHalfTurnOccam2DModels) {
     ASSERT_TRUE(script().messages()[0].startsWith("Output complete."))
         << script().messages()[0].toStdString();
 
-    QFile f(runs_ + "/yx/occamdat");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
     occam::formats::DataFile parsed;
-    occam::formats::Report report;
-    ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
-                                                "occamdat", occam::formats::DataReadLevel::Full,
-                                                parsed, report));
+    ASSERT_NO_FATAL_FAILURE(read_data_file(runs_ + "/yx/occamdat", parsed));
     const int frequencies = static_cast<int>(parsed.frequencies.size());
     ASSERT_EQ(frequencies, 12);
     int phases = 0;
@@ -274,14 +274,8 @@ TEST_F(OccamSetupTest, WithoutTheRhoplusFitEachStationGivesItsOwnData) {
     // Two pauses a station without the fit.
     EXPECT_EQ(pauses.size(), 8u);
 
-    QFile f(runs_ + "/occamdat");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
     occam::formats::DataFile parsed;
-    occam::formats::Report report;
-    ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
-                                                "occamdat", occam::formats::DataReadLevel::Full,
-                                                parsed, report));
+    ASSERT_NO_FATAL_FAILURE(read_data_file(runs_ + "/occamdat", parsed));
     ASSERT_EQ(parsed.site_names.size(), 4u);
     // The highest frequency's log10 resistivity of each site (ExHy: type 5).
     const int highest =

@@ -29,6 +29,9 @@ using occam::Form_occam_inversion;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
     const QString dir = testenv::temp_dir() + "/" + name;
     QDir(dir).removeRecursively();
@@ -42,19 +45,8 @@ QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
     return dir;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray iteration_text(int number, const char* misfit) {
-    QByteArray text = read_all(testenv::data_path("occam2d_run/ITER17.iter"));
+    QByteArray text = file_bytes(testenv::data_path("occam2d_run/ITER17.iter"));
     text.replace("Iteration:           17", "Iteration:           " + QByteArray::number(number));
     text.replace("Misfit Value:         0.9977012", QByteArray("Misfit Value:         ") + misfit);
     return text;
@@ -214,11 +206,11 @@ TEST_F(OccamViewer, RealRunShowsItsSectionResponseProfilesAndMisfits) {
 
 TEST_F(OccamViewer, GapAndBadIterationsAreReportedOnceAndNeverDrawnAsZeros) {
     const QString dir = copy_real_run("gap");
-    write_all(dir + "/ITER01.iter", iteration_text(1, "4.5"));
+    write_file(dir + "/ITER01.iter", iteration_text(1, "4.5"));
     // Iteration 3: a whole header, values cut off after the first lines.
-    write_all(dir + "/ITER03.iter", iteration_text(3, "2.25").left(1500));
+    write_file(dir + "/ITER03.iter", iteration_text(3, "2.25").left(1500));
     // Cut off in its header: nothing of it can be read.
-    write_all(dir + "/ITER02.iter", iteration_text(2, "3.0").left(300));
+    write_file(dir + "/ITER02.iter", iteration_text(2, "3.0").left(300));
     script().message_answers.push_back(outside::vbOK);
     Form_occam_inversion* f = open(dir + "/Startup");
     ASSERT_NE(f, nullptr);
@@ -278,9 +270,9 @@ TEST_F(OccamViewer, MissingResponseIsComputedIntoPelorinAndReadOnTheNextOpening)
 
 TEST_F(OccamViewer, FailedComputationIsShownWithWhatItsStatusMeans) {
     const QString dir = copy_real_run("bad_model", {"RESP17.resp"});
-    QByteArray text = read_all(dir + "/ITER17.iter");
+    QByteArray text = file_bytes(dir + "/ITER17.iter");
     text.replace("Model File:         Occam2DModel", "Model File:         NoSuchModel");
-    write_all(dir + "/ITER17.iter", text);
+    write_file(dir + "/ITER17.iter", text);
     // The viewer loads the response of the iteration it opens on.
     script().message_answers.push_back(outside::vbOK);
     Form_occam_inversion* f = open(dir + "/Startup");

@@ -31,17 +31,10 @@
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::folder_entries;
+
 const QString kCompleted = QStringLiteral("Data output completed");
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                  QDir::Name);
-}
 
 class OutputPanel : public testenv::ScriptedDialogs {
   protected:
@@ -127,13 +120,14 @@ TEST_F(OutputPanel, ZongeFilesFromTheOutputMenu) {
     EXPECT_EQ(dialog.text, folder + "/200N_0.avg");
     EXPECT_EQ(dialog.title, "Enter Name Output Data File");
     EXPECT_EQ(form_->Label_numout->text(), "17");
-    EXPECT_EQ(entries(folder), (QStringList{"200N_0.avg", "200N_0.mde", "200N_0.stn"}));
+    EXPECT_EQ(folder_entries(folder), (QStringList{"200N_0.avg", "200N_0.mde", "200N_0.stn"}));
     for (const QString name : {"200N_0.mde", "200N_0.stn"})
-        EXPECT_EQ(bytes_of(folder + '/' + name), bytes_of(testenv::data_path("zonge_avg/" + name)));
+        EXPECT_EQ(file_bytes(folder + '/' + name),
+                  file_bytes(testenv::data_path("zonge_avg/" + name)));
     // The .avg file differs from the golden one only in its first two lines:
     // today's date, the program's version and the survey's name.
-    const QByteArray avg = bytes_of(folder + "/200N_0.avg");
-    const QByteArray golden = bytes_of(testenv::data_path("zonge_avg/200N_0.avg"));
+    const QByteArray avg = file_bytes(folder + "/200N_0.avg");
+    const QByteArray golden = file_bytes(testenv::data_path("zonge_avg/200N_0.avg"));
     const auto third_line = [](const QByteArray& b) {
         return b.indexOf('\n', b.indexOf('\n') + 1);
     };
@@ -183,15 +177,16 @@ TEST_F(OutputPanel, RhoplusFilesFromTheOutputMenu) {
     const QStringList refused = output_data();
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused[0].startsWith("The output directory \"../L300\" cannot be used"));
-    EXPECT_TRUE(entries(folder).isEmpty());
+    EXPECT_TRUE(folder_entries(folder).isEmpty());
 
     form_->Text_rhoplus_output_directory->setText("L300");
     EXPECT_EQ(output_data(), QStringList{kCompleted});
     EXPECT_EQ(form_->Label_numout->text(), "4");
-    EXPECT_EQ(entries(folder + "/L300"), (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
+    EXPECT_EQ(folder_entries(folder + "/L300"),
+              (QStringList{"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"}));
     for (const QString name : {"tmd_10.dat", "tmd_20.dat", "tmd_run.sh"})
-        EXPECT_EQ(bytes_of(folder + "/L300/" + name),
-                  bytes_of(testenv::data_path("rhoplus_line/" + name)));
+        EXPECT_EQ(file_bytes(folder + "/L300/" + name),
+                  file_bytes(testenv::data_path("rhoplus_line/" + name)));
 }
 
 TEST_F(OutputPanel, AReadOnlyFolderFailsNamingTheFileAndKeepsNothing) {
@@ -215,12 +210,12 @@ TEST_F(OutputPanel, AReadOnlyFolderFailsNamingTheFileAndKeepsNothing) {
             ASSERT_EQ(said.size(), 1) << c.line;
             EXPECT_TRUE(said[0].startsWith(c.sentence + folder + '/' + c.failing_file))
                 << said[0].toStdString();
-            EXPECT_TRUE(entries(folder).isEmpty()) << c.line;
+            EXPECT_TRUE(folder_entries(folder).isEmpty()) << c.line;
         }
         // The panel is still there and works once the folder can be written.
         if (c.kind == 1) script().file_answers.push_back(folder + "/200N_0.avg");
         EXPECT_EQ(output_data(), QStringList{kCompleted}) << c.line;
-        EXPECT_FALSE(entries(folder).isEmpty());
+        EXPECT_FALSE(folder_entries(folder).isEmpty());
         form_->Command_done_output->click();
     }
 }
