@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace outside {
@@ -18,6 +19,27 @@ namespace outside {
 namespace {
 
 DialogScript g_script;
+
+// The picture a message box of `icon` shows, from the style in use.
+QPixmap standard_icon(QMessageBox::Icon icon) {
+    QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
+    switch (icon) {
+        case QMessageBox::Warning:
+            which = QStyle::SP_MessageBoxWarning;
+            break;
+        case QMessageBox::Critical:
+            which = QStyle::SP_MessageBoxCritical;
+            break;
+        case QMessageBox::Question:
+            which = QStyle::SP_MessageBoxQuestion;
+            break;
+        default:
+            break;
+    }
+    const QStyle* style = QApplication::style();
+    const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    return style->standardIcon(which).pixmap(size, size);
+}
 
 int cancelling_answer(int style) {
     switch (style & 7) {
@@ -67,7 +89,7 @@ int long_message_dialog(const QString& text, const QString& caption, QMessageBox
     auto* row = new QHBoxLayout;
     if (icon != QMessageBox::NoIcon) {
         auto* picture = new QLabel;
-        picture->setPixmap(QMessageBox::standardIcon(icon));
+        picture->setPixmap(standard_icon(icon));
         picture->setAlignment(Qt::AlignTop);
         row->addWidget(picture);
     }

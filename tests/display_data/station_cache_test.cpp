@@ -150,7 +150,9 @@ TEST(SurveyLists, DataOfTheLineToShow) {
         SCOPED_TRACE(c.name);
         const auto shown = choose_line_data(c.held, types, dipoles, c.current);
         ASSERT_EQ(shown.has_value(), c.shown.has_value());
-        if (shown) EXPECT_EQ(*shown, *c.shown);
+        if (shown) {
+            EXPECT_EQ(*shown, *c.shown);
+        }
     }
     // What the status bar says when the graphs stay empty.
     EXPECT_EQ(empty_line_text("200N", "Remote Ref", {}, {"ExHy", 1}),

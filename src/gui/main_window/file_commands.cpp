@@ -59,12 +59,6 @@ bool remove_replaced(const QString& path, const QString& failure) {
     return true;
 }
 
-// Asks before an existing file is replaced and removes it. False when the
-// user said No or the file could not be removed.
-bool replace_existing(const QString& path, const QString& failure) {
-    return may_replace(path) && remove_replaced(path, failure);
-}
-
 // Whether the survey at `path` can be opened; when not, says why. The open
 // survey is not touched.
 bool found_openable(const QString& path) {
