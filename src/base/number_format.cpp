@@ -6,91 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "base/decimal_form.h"
 #include "base/text_helpers.h"
 
 namespace base {
 
 namespace {
-
-// A finite value as decimal digits: value = d1.d2d3... x 10^exp. `digits`
-// has no leading or trailing zeros; it is empty for zero.
-struct Decimal {
-    std::string digits;
-    int exp = 0;
-    bool negative = false;
-    bool zero() const { return digits.empty(); }
-};
-
-void strip_trailing_zeros(Decimal& d) {
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-    if (d.digits.empty()) d.exp = 0;
-}
-
-// The value rounded to `significant` digits (the decimal form that the old
-// program's conversions saw: 15 digits for a double, 7 for a float).
-Decimal decimal_of(double value, int significant) {
-    Decimal d;
-    d.negative = std::signbit(value);
-    const double a = std::fabs(value);
-    if (a == 0) return d;
-    char buf[64];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant - 1);
-    const std::string s(buf, r.ptr);  // "d.ddddde+XX"
-    const auto e = s.find('e');
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.') d.digits += s[i];
-    d.exp = std::stoi(s.substr(e + 1));
-    strip_trailing_zeros(d);
-    return d;
-}
-
-Decimal decimal_of_integer(long long value) {
-    Decimal d;
-    d.negative = value < 0;
-    // Through unsigned so that the most negative value has a magnitude.
-    unsigned long long m = d.negative ? 0ULL - static_cast<unsigned long long>(value)
-                                      : static_cast<unsigned long long>(value);
-    if (m == 0) return d;
-    d.digits = std::to_string(m);
-    d.exp = static_cast<int>(d.digits.size()) - 1;
-    strip_trailing_zeros(d);
-    return d;
-}
-
-// Keeps the first `keep` digits, rounding halves away from zero.
-void round_to_digits(Decimal& d, int keep) {
-    if (d.zero() || keep >= static_cast<int>(d.digits.size())) return;
-    if (keep < 0) {
-        d.digits.clear();
-        d.exp = 0;
-        return;
-    }
-    const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
-    d.digits.resize(static_cast<std::size_t>(keep));
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
-            d.digits[static_cast<std::size_t>(i)] = '0';
-            --i;
-        }
-        if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
-            d.exp += 1;
-        } else {
-            d.digits[static_cast<std::size_t>(i)] += 1;
-        }
-    }
-    strip_trailing_zeros(d);
-}
-
-// The digit of the decimal at place value 10^place.
-char digit_at(const Decimal& d, int place) {
-    if (d.zero()) return '0';
-    const int idx = d.exp - place;
-    if (idx < 0 || idx >= static_cast<int>(d.digits.size())) return '0';
-    return d.digits[static_cast<std::size_t>(idx)];
-}
 
 struct Pattern {
     QString prefix, suffix;
@@ -148,6 +69,10 @@ Pattern parse_pattern(const QString& p) {
     return pat;
 }
 
+QString latin1(const std::string& digits) {
+    return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+}
+
 QString group_thousands(const QString& digits) {
     QString out;
     const qsizetype n = digits.size();
@@ -158,12 +83,17 @@ QString group_thousands(const QString& digits) {
     return out;
 }
 
-// The fraction digits of a pattern, trailing optional zeros left out.
+// Fraction digits of a pattern, trailing optional zeros left out.
+QString fraction_text(QString frac, const Pattern& pat) {
+    while (frac.size() > pat.frac_required && frac.endsWith('0')) frac.chop(1);
+    return frac;
+}
+
+// The fraction digits of a pattern read from `first_place` down.
 QString fraction_text(const Decimal& d, int first_place, const Pattern& pat) {
     QString frac;
     for (int k = 0; k < pat.frac_places; ++k) frac += QChar(digit_at(d, first_place - k));
-    while (frac.size() > pat.frac_required && frac.endsWith('0')) frac.chop(1);
-    return frac;
+    return fraction_text(frac, pat);
 }
 
 QString format_decimal(Decimal d, const Pattern& pat) {
@@ -189,15 +119,12 @@ QString format_decimal(Decimal d, const Pattern& pat) {
             body += '+';
         body += exp_text;
     } else {
-        const int decimals = pat.point ? pat.frac_places : 0;
-        round_to_digits(d, d.exp + 1 + decimals);
-        QString int_part;
-        if (!d.zero())
-            for (int place = d.exp; place >= 0; --place) int_part += QChar(digit_at(d, place));
+        const FixedDigits parts = fixed_digits(d, pat.point ? pat.frac_places : 0);
+        QString int_part = latin1(parts.integer);
         while (int_part.size() < pat.int_zeros) int_part.prepend('0');
         if (pat.grouping) int_part = group_thousands(int_part);
         body = int_part;
-        if (pat.point) body += '.' + fraction_text(d, -1, pat);
+        if (pat.point) body += '.' + fraction_text(latin1(parts.fraction), pat);
     }
     const bool minus = d.negative && !d.zero();
     return (minus ? QStringLiteral("-") : QString()) + pat.prefix + body + pat.suffix;
@@ -211,8 +138,7 @@ QString non_finite_text(double v) {
 QString short_form(Decimal d, int significant) {
     const QString sign = d.negative && !d.zero() ? QStringLiteral("-") : QStringLiteral(" ");
     if (d.zero()) return QStringLiteral(" 0");
-    const QString digits =
-        QString::fromLatin1(d.digits.data(), static_cast<qsizetype>(d.digits.size()));
+    const QString digits = latin1(d.digits);
     if (d.exp < -4 || d.exp >= significant) {
         QString m = digits.left(1);
         if (digits.size() > 1) m += '.' + digits.mid(1);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/decimal_form.h"
+
 namespace occam::formats {
 
 std::string Report::text() const {
@@ -203,60 +205,9 @@ std::string chars(double value, std::chars_format fmt, int precision) {
 
 }  // namespace
 
-namespace {
-
-// `decimals` digits after the point, rounded like the program's other number
-// patterns: on the value's 15-significant-digit decimal form, halves away
-// from zero (12.35 gives "12.4", 82012.5 gives "82013"; to_chars alone would
-// give "12.3" and "82012").
-std::string fixed_from_decimal_form(double value, int decimals) {
-    const std::string sci = chars(std::fabs(value), std::chars_format::scientific, 14);
-    std::string digits = sci.substr(0, 1) + sci.substr(2, 14);  // 15 digits
-    int point = std::stoi(sci.substr(sci.find('e') + 1)) + 1;   // digits before the point
-    const int keep = point + decimals;
-    if (keep < 0) {
-        digits = "0";
-        point = 1;
-    } else if (keep < static_cast<int>(digits.size())) {
-        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
-        digits.resize(static_cast<std::size_t>(keep));
-        if (up) {
-            int i = keep - 1;
-            for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i)
-                digits[static_cast<std::size_t>(i)] = '0';
-            if (i >= 0) {
-                ++digits[static_cast<std::size_t>(i)];
-            } else {
-                digits.insert(digits.begin(), '1');
-                ++point;
-            }
-        }
-    }
-    // Place the point: zeros in front when it lies before the digits, behind
-    // when after them.
-    if (point <= 0) {
-        digits.insert(0, static_cast<std::size_t>(1 - point), '0');
-        point = 1;
-    }
-    const int total = point + decimals;
-    if (static_cast<int>(digits.size()) < total)
-        digits.append(static_cast<std::size_t>(total - static_cast<int>(digits.size())), '0');
-    std::string out = digits.substr(0, static_cast<std::size_t>(point));
-    if (decimals > 0) out += "." + digits.substr(static_cast<std::size_t>(point));
-    const std::size_t lead = out.find_first_not_of('0');
-    if (lead == std::string::npos || out[lead] == '.')
-        out.erase(0, lead == std::string::npos ? out.size() - 1 : lead - 1);
-    else
-        out.erase(0, lead);
-    if (value < 0 && out.find_first_not_of("0.") != std::string::npos) out.insert(0, 1, '-');
-    return out;
-}
-
-}  // namespace
-
 std::string format_fixed(double value, int decimals) {
     if (std::isfinite(value) && decimals >= 0 && decimals <= 30)
-        return fixed_from_decimal_form(value, decimals);
+        return base::fixed_text(value, decimals);
     std::string out = chars(value, std::chars_format::fixed, decimals);
     // A value that rounds to zero is written without a minus sign.
     if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos)
