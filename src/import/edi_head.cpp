@@ -307,6 +307,11 @@ bool untyped(const EdiMeasurement& m) {
     return m.chtype.isEmpty() || m.chtype == QLatin1String("NONE");
 }
 
+QString untyped_cause(const EdiMeasurement& m) {
+    return QStringLiteral("measurement ") + m.id + QStringLiteral(" has CHTYPE ") +
+           (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
+}
+
 void mark_remote(std::vector<EdiMeasurement>& ms) {
     QString kept;
     bool fired = false;

@@ -162,6 +162,9 @@ void mark_remote(std::vector<EdiMeasurement>& measurements);
 
 // True when a definition names no channel type (CHTYPE NONE or absent).
 bool untyped(const EdiMeasurement& m);
+// Why an untyped definition fills no slot: "measurement <id> has CHTYPE
+// absent" (or NONE).
+QString untyped_cause(const EdiMeasurement& m);
 
 // The channel type of `m` where a section names it with `keyword` ("HX",
 // "EY", "RX", ...; empty where a section gives none): its CHTYPE, or, when

@@ -191,9 +191,7 @@ class Reader {
             if (slot >= 0)
                 s.slot_measurement[static_cast<size_t>(slot)] = static_cast<int>(k);
             else if (untyped(m))
-                unfilled_ << QStringLiteral("measurement ") + m.id +
-                                 QStringLiteral(" has CHTYPE ") +
-                                 (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
+                unfilled_ << untyped_cause(m);
             return;
         }
         unfilled_ << o.key + '=' + o.value + QStringLiteral(" names no measurement definition");

@@ -103,47 +103,23 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
     auto definition = [&](int j) -> const EdiMeasurement& {
         return ms[static_cast<size_t>(s.channel_measurement[static_cast<size_t>(j - 1)])];
     };
-    // The channels of each type in list order (positions from 1): the
-    // site's own HX, HY, EX, EY and HZ first, then those typed or marked as
-    // remote (to the first and second reference slot).
-    enum Kind { hx, hy, ex, ey, hz, ref_x, ref_y, kinds };
-    std::array<std::vector<int>, kinds> of;
+    // The channels of each slot in list order (positions from 1): the
+    // site's own HX, HY, HZ, EX and EY, and those typed or marked as remote
+    // in the first and second reference slot.
+    constexpr size_t kSlots = std::tuple_size_v<decltype(s.slot_position)>;
+    std::array<std::vector<int>, kSlots> of;
     QStringList causes;
     for (int j = 1; j <= s.channels; ++j) {
         const auto& m = definition(j);
         const int slot = channel_slot(m.chtype, m.remote);
-        switch (slot) {
-            case slot_hx:
-                of[hx].push_back(j);
-                break;
-            case slot_hy:
-                of[hy].push_back(j);
-                break;
-            case slot_ex:
-                of[ex].push_back(j);
-                break;
-            case slot_ey:
-                of[ey].push_back(j);
-                break;
-            case slot_hz:
-                of[hz].push_back(j);
-                break;
-            case slot_remote_hx:
-                of[ref_x].push_back(j);
-                break;
-            case slot_remote_hy:
-                of[ref_y].push_back(j);
-                break;
-            default:
-                if (untyped(m))
-                    causes << QStringLiteral("measurement ") + m.id +
-                                  QStringLiteral(" has CHTYPE ") +
-                                  (m.chtype.isEmpty() ? QStringLiteral("absent") : m.chtype);
-        }
+        if (slot >= 0)
+            of[static_cast<size_t>(slot)].push_back(j);
+        else if (untyped(m))
+            causes << untyped_cause(m);
     }
-    if (of[hz].size() > 1) {
-        what = QStringLiteral(" names ") + QString::number(of[hz].size()) +
-               QStringLiteral(" HZ channels, ") + names_of(ms, s, of[hz]) +
+    if (of[slot_hz].size() > 1) {
+        what = QStringLiteral(" names ") + QString::number(of[slot_hz].size()) +
+               QStringLiteral(" HZ channels, ") + names_of(ms, s, of[slot_hz]) +
                QStringLiteral(": which is the site's own cannot be told");
         return false;
     }
@@ -151,11 +127,14 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
     // channel, whatever its definition says; HX and EX go to the first
     // reference slot, HY and EY to the second.
     const struct {
-        Kind kind;
-        Kind reference;
+        EdiChannelSlot kind;
+        EdiChannelSlot reference;
         const char* name;
-    } pairs[] = {{hx, ref_x, "HX"}, {hy, ref_y, "HY"}, {ex, ref_x, "EX"}, {ey, ref_y, "EY"}};
-    std::array<int, kinds> repeated{};  // the later channel of each type, 0 when none
+    } pairs[] = {{slot_hx, slot_remote_hx, "HX"},
+                 {slot_hy, slot_remote_hy, "HY"},
+                 {slot_ex, slot_remote_hx, "EX"},
+                 {slot_ey, slot_remote_hy, "EY"}};
+    std::array<int, kSlots> repeated{};  // the later channel of each type, 0 when none
     for (const auto& p : pairs) {
         auto& list = of[p.kind];
         if (list.size() > 2) {
@@ -173,9 +152,9 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
         }
     }
     const struct {
-        Kind kind;
+        EdiChannelSlot kind;
         const char* name;
-    } needed[] = {{hx, "HX"}, {hy, "HY"}, {ex, "EX"}, {ey, "EY"}};
+    } needed[] = {{slot_hx, "HX"}, {slot_hy, "HY"}, {slot_ex, "EX"}, {slot_ey, "EY"}};
     for (const auto& n : needed)
         if (of[n.kind].empty()) {
             what = QStringLiteral(" names no ") + QLatin1String(n.name) +
@@ -184,7 +163,7 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
             return false;
         }
 
-    for (const Kind r : {ref_x, ref_y})
+    for (const EdiChannelSlot r : {slot_remote_hx, slot_remote_hy})
         if (of[r].size() > 1) {
             std::sort(of[r].begin(), of[r].end());
             what = QStringLiteral(" gives ") + names_of(ms, s, of[r]) +
@@ -216,7 +195,7 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
             if (!m.magnetic) dipole = std::max(dipole, std::hypot(m.x2 - m.x, m.y2 - m.y));
         }
         if (!(dipole > 0.0)) dipole = kDefaultDipole;
-        for (const Kind k : {hx, hy, ex, ey, hz}) {
+        for (const EdiChannelSlot k : {slot_hx, slot_hy, slot_ex, slot_ey, slot_hz}) {
             if (of[k].empty() || repeated[k] > 0) continue;
             const Place p = place_of(definition(of[k].front()));
             site.x += p.x;
@@ -243,13 +222,8 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
         }
     }
 
-    const struct {
-        Kind kind;
-        int slot;
-    } filled[] = {{hx, slot_hx}, {hy, slot_hy},           {hz, slot_hz},          {ex, slot_ex},
-                  {ey, slot_ey}, {ref_x, slot_remote_hx}, {ref_y, slot_remote_hy}};
-    for (const auto& k : filled)
-        if (!of[k.kind].empty()) s.slot_position[static_cast<size_t>(k.slot)] = of[k.kind].front();
+    for (size_t slot = 0; slot < of.size(); ++slot)
+        if (!of[slot].empty()) s.slot_position[slot] = of[slot].front();
     return true;
 }
 
@@ -299,7 +273,6 @@ class Reader {
         problem_.what = what;
         return false;
     }
-    QString section_name(const EdiSpectraSection& s) const { return section_title(s); }
     bool at_end() const { return pos_ >= static_cast<int>(lines_.size()); }
     // The next line as written; its number (from 1) into `no`.
     const QString& next(int& no) {
@@ -312,13 +285,13 @@ class Reader {
         int no = 0;
         while (true) {
             if (at_end())
-                return fail(s.first_line, section_name(s) + QStringLiteral(" has no channel list "
-                                                                           "(a \"//\" line)"));
+                return fail(s.first_line, section_title(s) + QStringLiteral(" has no channel list "
+                                                                            "(a \"//\" line)"));
             const QString& line = next(no);
             const QString up = base::trim_white(line).toUpper();
             if (up.startsWith(QLatin1String(">SPECTRA")) || up.contains(QLatin1String(">=SPEC")))
-                return fail(no, section_name(s) + QStringLiteral(" has no channel list before its "
-                                                                 "first block"));
+                return fail(no, section_title(s) + QStringLiteral(" has no channel list before its "
+                                                                  "first block"));
             if (up.contains(QLatin1String("//"))) break;
             for (const auto& o : edi_options(line)) {
                 if (o.key.contains(QLatin1String("SECTID"))) {
@@ -340,7 +313,7 @@ class Reader {
         const long long count = count_after_slashes(lines_[static_cast<size_t>(no - 1)]);
         if (count < 1 || count > edi_max_channels)
             return fail(list_line,
-                        section_name(s) + QStringLiteral(" lists ") +
+                        section_title(s) + QStringLiteral(" lists ") +
                             (count < 0 ? QStringLiteral("no channel count")
                                        : QString::number(count) + QStringLiteral(" channels")) +
                             QStringLiteral("; a section holds 1 to 7 channels"));
@@ -349,10 +322,10 @@ class Reader {
         while (ids.size() < s.channels) {
             if (at_end())
                 return fail(list_line, QStringLiteral("the file ends inside the channel list of ") +
-                                           section_name(s));
+                                           section_title(s));
             const QString up = base::trim_white(next(no)).toUpper();
             if (up.startsWith('>'))
-                return fail(list_line, QStringLiteral("the channel list of ") + section_name(s) +
+                return fail(list_line, QStringLiteral("the channel list of ") + section_title(s) +
                                            QStringLiteral(" holds ") + QString::number(ids.size()) +
                                            QStringLiteral(" of its ") +
                                            QString::number(s.channels) + QStringLiteral(" ids"));
@@ -384,13 +357,14 @@ class Reader {
                 return fail(list_line, QStringLiteral("the channel ") + id +
                                            QStringLiteral(" at position ") +
                                            QString::number(j + 1) +
-                                           QStringLiteral(" of the list of ") + section_name(s) +
+                                           QStringLiteral(" of the list of ") + section_title(s) +
                                            QStringLiteral(" names no measurement definition"));
             s.channel_measurement[static_cast<size_t>(j)] = found;
         }
         QString what;
         if (!assign_channel_slots(ms, s, what))
-            return fail(list_line, QStringLiteral("the channel list of ") + section_name(s) + what);
+            return fail(list_line,
+                        QStringLiteral("the channel list of ") + section_title(s) + what);
         return true;
     }
 
@@ -425,7 +399,7 @@ class Reader {
                 b.frequency = base::val_single(o.value, &overflow);
                 if (overflow || !std::isfinite(b.frequency) || !(b.frequency > 0.0f))
                     return fail(line_no,
-                                QStringLiteral("the block of ") + section_name(s) +
+                                QStringLiteral("the block of ") + section_title(s) +
                                     QStringLiteral(" at FREQ=") + o.value +
                                     QStringLiteral(" has a frequency that is not above 0"));
             } else if (o.key == QLatin1String("ROTSPEC")) {
@@ -439,9 +413,9 @@ class Reader {
                             o.key + '=' + o.value + QStringLiteral(" is too large a number"));
         }
         if (!has_freq)
-            return fail(line_no, QStringLiteral("a block of ") + section_name(s) +
+            return fail(line_no, QStringLiteral("a block of ") + section_title(s) +
                                      QStringLiteral(" has no FREQ"));
-        const QString where = QStringLiteral("the block of ") + section_name(s) +
+        const QString where = QStringLiteral("the block of ") + section_title(s) +
                               QStringLiteral(" at FREQ=") + freq_text;
         // The value count: on the block's line, else on the next line.
         long long count = count_after_slashes(line);
