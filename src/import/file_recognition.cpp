@@ -178,24 +178,23 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
     } else {
         head.format = format_fixed_column;
         if (first.contains(QLatin1String("DC"))) {
-            head.date_collected =
-                date_from_parts(leading_int(chars(first, 3, 4)), leading_int(chars(first, 7, 2)),
-                                leading_int(chars(first, 9, 2)));
-            head.date_analysed =
-                date_from_parts(leading_int(chars(first, 14, 4)), leading_int(chars(first, 18, 2)),
-                                leading_int(chars(first, 20, 2)));
-            if (!head.date_collected.isValid())
-                head.notes << QStringLiteral("characters 3 to 10 of the header line (\"") +
-                                  chars(first, 3, 8) +
-                                  QStringLiteral(
-                                      "\") give no collection date; no date was "
-                                      "stored for it");
-            if (!head.date_analysed.isValid())
-                head.notes << QStringLiteral("characters 14 to 21 of the header line (\"") +
-                                  chars(first, 14, 8) +
-                                  QStringLiteral(
-                                      "\") give no analysis date; no date was "
-                                      "stored for it");
+            // A date as year, month and day from `start`; a note where the
+            // characters give none.
+            const auto date_at = [&](int start, const char* what) {
+                const QDate date = date_from_parts(leading_int(chars(first, start, 4)),
+                                                   leading_int(chars(first, start + 4, 2)),
+                                                   leading_int(chars(first, start + 6, 2)));
+                if (!date.isValid())
+                    head.notes << QStringLiteral("characters %1 to %2 of the header line (\"")
+                                          .arg(start)
+                                          .arg(start + 7) +
+                                      chars(first, start, 8) + QStringLiteral("\") give no ") +
+                                      QLatin1String(what) +
+                                      QStringLiteral(" date; no date was stored for it");
+                return date;
+            };
+            head.date_collected = date_at(3, "collection");
+            head.date_analysed = date_at(14, "analysis");
             head.has_station = true;
             head.station_text = chars(first, 29, 6);
         }
