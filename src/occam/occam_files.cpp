@@ -19,7 +19,6 @@ namespace f = formats;
 
 namespace {
 
-std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString from_path(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -38,7 +37,7 @@ void show_report(QString& message, const f::Report& report, const QString& path)
 bool read_bytes(QString& message, const QString& path, const QString& sentence,
                 std::string& bytes) {
     std::string error;
-    if (f::read_file_bytes(to_path(path), bytes, error)) return true;
+    if (f::read_file_bytes(base::native_path(path).string(), bytes, error)) return true;
     message = sentence + QString::fromStdString(error) + ": " + path;
     return false;
 }
@@ -55,7 +54,7 @@ bool resolve_named_file(QString& message, const QString& folder, const std::stri
                         QString& resolved, const QString& named_in) {
     std::string path;
     f::Report report;
-    if (!f::resolve_run_file(to_path(folder), name, path, report)) {
+    if (!f::resolve_run_file(base::native_path(folder).string(), name, path, report)) {
         show_report(message, report, named_in);
         return false;
     }
@@ -68,7 +67,7 @@ bool read_data_file_at(QString& message, const QString& path, f::DataReadLevel l
     std::string bytes;
     if (!read_bytes(message, path, sentence, bytes)) return false;
     f::Report report;
-    if (!f::parse_data_file(bytes, to_path(path), level, data, report)) {
+    if (!f::parse_data_file(bytes, base::native_path(path).string(), level, data, report)) {
         show_report(message, report, path);
         return false;
     }
@@ -91,7 +90,7 @@ void read_occam_startup_file(const QString& path, QString& model_file, QString& 
         return;
     std::string model, data;
     f::Report report;
-    if (!f::parse_startup_file(bytes, to_path(file), model, data, report)) {
+    if (!f::parse_startup_file(bytes, base::native_path(file).string(), model, data, report)) {
         show_report(message, report, file);
         return;
     }
@@ -118,7 +117,7 @@ void read_occam_iteration_file(int mode, const QString& path, int& iteration, fl
         return;
     f::IterationFile it;
     f::Report report;
-    if (!f::parse_iteration_file(bytes, to_path(file), mode == 1, it, report)) {
+    if (!f::parse_iteration_file(bytes, base::native_path(file).string(), mode == 1, it, report)) {
         show_report(message, report, file);
         return;
     }
@@ -159,7 +158,7 @@ void read_occam_model_and_mesh(const QString& model_path, int& status, QString& 
         return;
     f::ModelFile model;
     f::Report report;
-    if (!f::parse_model_file(bytes, to_path(file), model, report)) {
+    if (!f::parse_model_file(bytes, base::native_path(file).string(), model, report)) {
         show_report(message, report, file);
         return;
     }
@@ -176,13 +175,14 @@ void read_occam_model_and_mesh(const QString& model_path, int& status, QString& 
                     QStringLiteral("An error occurred while reading the mesh file: "), mesh_bytes))
         return;
     f::MeshFile mesh;
-    if (!f::parse_mesh_file(mesh_bytes, to_path(mesh_path), mesh, report)) {
+    if (!f::parse_mesh_file(mesh_bytes, base::native_path(mesh_path).string(), mesh, report)) {
         show_report(message, report, mesh_path);
         return;
     }
     std::vector<double> offsets(occam_sites.site_offsets.begin(), occam_sites.site_offsets.end());
     f::ModelGeometry geometry;
-    if (!f::build_model_geometry(model, mesh, offsets, to_path(file), geometry, report)) {
+    if (!f::build_model_geometry(model, mesh, offsets, base::native_path(file).string(), geometry,
+                                 report)) {
         show_report(message, report, file);
         return;
     }
@@ -208,7 +208,7 @@ void read_occam_response_file(const QString& path, int& status, QString& message
             std::string startup;
             f::Report ignored;
             const QString folder = QFileInfo(file).absolutePath();
-            f::resolve_run_file(to_path(folder), "startup", startup, ignored);
+            f::resolve_run_file(base::native_path(folder).string(), "startup", startup, ignored);
             QString model, data;
             int st = -1;
             if (!outside::file_exists(from_path(startup))) {
@@ -228,7 +228,8 @@ void read_occam_response_file(const QString& path, int& status, QString& message
     }
     f::ResponseFile response;
     f::Report report;
-    if (!f::parse_response_file(bytes, to_path(file), header_ptr, response, report)) {
+    if (!f::parse_response_file(bytes, base::native_path(file).string(), header_ptr, response,
+                                report)) {
         show_report(message, report, file);
         return;
     }

@@ -119,7 +119,6 @@ std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A file's name as the file system holds it: what a file of the run writes
 // to name another, so that Occam2D opens exactly the file written.
-std::string file_name_bytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // The names: every file of the run stays inside the run folder, and no two
 // files of the run share a name. Empty when they do.
@@ -611,8 +610,8 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
 
     f::StartupSettings startup;
     startup.description = description;
-    startup.model_file = file_name_bytes(p.model_file);
-    startup.data_file = file_name_bytes(p.data_file);
+    startup.model_file = base::native_path(p.model_file).string();
+    startup.data_file = base::native_path(p.data_file).string();
     startup.date_text = f::format_startup_date(date.year(), date.month(), date.day());
     startup.max_iterations = p.max_iterations;
     startup.required_tolerance = p.target_rms;

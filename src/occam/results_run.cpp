@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kHistorySize = kHighestIterationNumber + 1;
 
-std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString from_path(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -37,7 +36,7 @@ QString describe(const f::Report& report, const QString& file) {
 
 bool read_bytes(const QString& path, std::string& bytes, QString& why) {
     std::string error;
-    if (f::read_file_bytes(to_path(path), bytes, error)) return true;
+    if (f::read_file_bytes(base::native_path(path).string(), bytes, error)) return true;
     why = QStringLiteral("The file could not be read: ") + text(error) + QStringLiteral(" (") +
           path + QStringLiteral(")");
     return false;
@@ -48,7 +47,7 @@ bool resolve(const QString& folder, const std::string& name, const QString& name
              QString& resolved, QString& why) {
     std::string path;
     f::Report report;
-    if (!f::resolve_run_file(to_path(folder), name, path, report)) {
+    if (!f::resolve_run_file(base::native_path(folder).string(), name, path, report)) {
         why = describe(report, named_in);
         return false;
     }
@@ -73,7 +72,8 @@ bool read_description(const QString& startup_path, RunOpening& opening) {
     if (!read_bytes(run.startup_file, bytes, why)) return fail(opening, why);
     std::string model_name, data_name;
     f::Report report;
-    if (!f::parse_startup_file(bytes, to_path(startup.fileName()), model_name, data_name, report))
+    if (!f::parse_startup_file(bytes, base::native_path(startup.fileName()).string(), model_name,
+                               data_name, report))
         return fail(opening, describe(report, run.startup_file));
     if (!resolve(run.run_folder, model_name, run.startup_file, run.model_file, why) ||
         !resolve(run.run_folder, data_name, run.startup_file, run.data_file, why))
@@ -82,7 +82,8 @@ bool read_description(const QString& startup_path, RunOpening& opening) {
     // The sites of the data file.
     if (!read_bytes(run.data_file, bytes, why)) return fail(opening, why);
     f::DataFile data;
-    if (!f::parse_data_file(bytes, to_path(run.data_file), f::DataReadLevel::Sites, data, report))
+    if (!f::parse_data_file(bytes, base::native_path(run.data_file).string(),
+                            f::DataReadLevel::Sites, data, report))
         return fail(opening, describe(report, run.data_file));
     run.title = text(data.title);
     for (const auto& name : data.site_names) run.site_names.push_back(text(name));
@@ -91,7 +92,7 @@ bool read_description(const QString& startup_path, RunOpening& opening) {
     // The model, its mesh and the blocks built from both.
     if (!read_bytes(run.model_file, bytes, why)) return fail(opening, why);
     f::ModelFile model;
-    if (!f::parse_model_file(bytes, to_path(run.model_file), model, report))
+    if (!f::parse_model_file(bytes, base::native_path(run.model_file).string(), model, report))
         return fail(opening, describe(report, run.model_file));
     QString mesh_file;
     if (!resolve(QFileInfo(run.model_file).absolutePath(), model.mesh_file, run.model_file,
@@ -101,10 +102,10 @@ bool read_description(const QString& startup_path, RunOpening& opening) {
         return fail(opening, QStringLiteral("The specified mesh file does not exist (") +
                                  mesh_file + QStringLiteral(")"));
     if (!read_bytes(mesh_file, bytes, why)) return fail(opening, why);
-    if (!f::parse_mesh_file(bytes, to_path(mesh_file), run.mesh, report))
+    if (!f::parse_mesh_file(bytes, base::native_path(mesh_file).string(), run.mesh, report))
         return fail(opening, describe(report, mesh_file));
-    if (!f::build_model_geometry(model, run.mesh, run.site_offsets, to_path(run.model_file),
-                                 run.model, report))
+    if (!f::build_model_geometry(model, run.mesh, run.site_offsets,
+                                 base::native_path(run.model_file).string(), run.model, report))
         return fail(opening, describe(report, run.model_file));
     run.parameter_count = run.model.free_parameter_count;
     return true;
@@ -153,7 +154,7 @@ IterationScan scan_iteration_files(const QString& run_folder, OccamIterationHist
         }
         f::IterationFile it;
         f::Report report;
-        if (!f::parse_iteration_file(bytes, to_path(name), false, it, report)) {
+        if (!f::parse_iteration_file(bytes, base::native_path(name).string(), false, it, report)) {
             scan.skipped.push_back(
                 name + QStringLiteral(": ") + text(report.message) +
                 (report.line > 0 ? QStringLiteral(" (line %1)").arg(report.line) : QString()));
@@ -233,7 +234,7 @@ IterationValues read_iteration_values(const OccamRun& run, const QString& iterat
     if (!read_bytes(path, bytes, out.why)) return out;
     f::IterationFile it;
     f::Report report;
-    if (!f::parse_iteration_file(bytes, to_path(path), true, it, report)) {
+    if (!f::parse_iteration_file(bytes, base::native_path(path).string(), true, it, report)) {
         out.why = describe(report, path);
         return out;
     }
@@ -307,15 +308,16 @@ bool read_run_response(const OccamRun& run, const QString& path, f::ResponseFile
         // A response without header takes it from the run's data file.
         std::string data_bytes;
         if (!read_bytes(run.data_file, data_bytes, why)) return false;
-        if (!f::parse_data_file(data_bytes, to_path(run.data_file), f::DataReadLevel::Header,
-                                header, report)) {
+        if (!f::parse_data_file(data_bytes, base::native_path(run.data_file).string(),
+                                f::DataReadLevel::Header, header, report)) {
             why = describe(report, run.data_file);
             return false;
         }
         header_ptr = &header;
     }
     f::ResponseFile read;
-    if (!f::parse_response_file(bytes, to_path(path), header_ptr, read, report)) {
+    if (!f::parse_response_file(bytes, base::native_path(path).string(), header_ptr, read,
+                                report)) {
         why = describe(report, path);
         return false;
     }

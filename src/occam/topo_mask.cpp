@@ -19,7 +19,6 @@ namespace f = formats;
 
 namespace {
 
-std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString from_path(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -319,20 +318,20 @@ QString triangle_rows_text(const MeshCodeRows& rows, int triangle) {
 bool read_mask_model(const QString& model_path, MaskModel& out, QString& message) {
     const QString model_file = QFileInfo(model_path).absoluteFilePath();
     std::string bytes, error;
-    if (!f::read_file_bytes(to_path(model_file), bytes, error)) {
+    if (!f::read_file_bytes(base::native_path(model_file).string(), bytes, error)) {
         message = QStringLiteral("An error occurred while reading the model file: ") + text(error) +
                   QLatin1Char('\n') + model_file;
         return false;
     }
     f::ModelFile model;
     f::Report report;
-    if (!f::parse_model_file(bytes, to_path(model_file), model, report)) {
+    if (!f::parse_model_file(bytes, base::native_path(model_file).string(), model, report)) {
         message = report_text(report, model_file);
         return false;
     }
     std::string mesh_name;
-    if (!f::resolve_run_file(to_path(QFileInfo(model_file).absolutePath()), model.mesh_file,
-                             mesh_name, report)) {
+    if (!f::resolve_run_file(base::native_path(QFileInfo(model_file).absolutePath()).string(),
+                             model.mesh_file, mesh_name, report)) {
         message = report_text(report, model_file);
         return false;
     }
@@ -342,17 +341,18 @@ bool read_mask_model(const QString& model_path, MaskModel& out, QString& message
                   mesh_file;
         return false;
     }
-    if (!f::read_file_bytes(to_path(mesh_file), bytes, error)) {
+    if (!f::read_file_bytes(base::native_path(mesh_file).string(), bytes, error)) {
         message = QStringLiteral("An error occurred while reading the mesh file: ") + text(error) +
                   QLatin1Char('\n') + mesh_file;
         return false;
     }
     MaskModel read;
-    if (!f::parse_mesh_file(bytes, to_path(mesh_file), read.mesh, report)) {
+    if (!f::parse_mesh_file(bytes, base::native_path(mesh_file).string(), read.mesh, report)) {
         message = report_text(report, mesh_file);
         return false;
     }
-    if (!f::build_model_geometry(model, read.mesh, {}, to_path(model_file), read.model, report)) {
+    if (!f::build_model_geometry(model, read.mesh, {}, base::native_path(model_file).string(),
+                                 read.model, report)) {
         message = report_text(report, model_file);
         return false;
     }
@@ -385,8 +385,8 @@ QString masked_mesh_target_problem(const MaskModel& model, const QString& path) 
     std::string bytes, error;
     f::MeshFile mesh;
     f::Report report;
-    if (!target.isFile() || !f::read_file_bytes(to_path(path), bytes, error) ||
-        !f::parse_mesh_file(bytes, to_path(path), mesh, report))
+    if (!target.isFile() || !f::read_file_bytes(base::native_path(path).string(), bytes, error) ||
+        !f::parse_mesh_file(bytes, base::native_path(path).string(), mesh, report))
         return QStringLiteral(
                    "%1 is not an Occam mesh file and is not replaced: choose another name")
             .arg(path);
