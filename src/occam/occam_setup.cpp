@@ -599,10 +599,9 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
 
     // Every file's text first, then the files, each whole or not at all.
     const std::string description = utf8(one_line(p.description));
-    const std::string mesh_text =
-        f::format_mesh_file(true, mesh.column_widths, mesh.row_heights, {});
+    std::string mesh_text = f::format_mesh_file(true, mesh.column_widths, mesh.row_heights, {});
     long parameter_count = 0;
-    const std::string model_text =
+    std::string model_text =
         f::format_model_file(description, kOccamMeshFileName, mesh.block_widths, mesh.block_columns,
                              mesh.layer_thicknesses, mesh.layer_rows, mesh.binding_offset,
                              p.doubling_threshold, parameter_count);
@@ -635,24 +634,22 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
         }
     }
 
-    const QString mesh_path = folder.filePath(QString::fromLatin1(kOccamMeshFileName));
-    if (!base::write_file_replacing(mesh_path, QByteArray::fromStdString(mesh_text), error))
-        return stop(Outcome::Failed,
-                    QStringLiteral("An error occurred while creating the Occam mesh file: ") +
-                        error + QStringLiteral(": ") + mesh_path);
-    const QString model_path = folder.filePath(p.model_file);
-    if (!base::write_file_replacing(model_path, QByteArray::fromStdString(model_text), error))
-        return stop(Outcome::Failed,
-                    QStringLiteral("An error occurred while creating the Occam model file: ") +
-                        error + QStringLiteral(": ") + model_path);
-    const QString startup_path = folder.filePath(QString::fromLatin1(kOccamStartupFileName));
-    if (!base::write_file_replacing(
-            startup_path, QByteArray::fromStdString(f::format_startup_file(startup)), error))
-        return stop(Outcome::Failed, kFailure + error + QStringLiteral(": ") + startup_path);
-    const QString data_path = folder.filePath(p.data_file);
-    if (!base::write_file_replacing(data_path, QByteArray::fromStdString(f::format_data_file(data)),
-                                    error))
-        return stop(Outcome::Failed, kFailure + error + QStringLiteral(": ") + data_path);
+    const struct {
+        QString path;
+        std::string text;
+        QString failure;  // the message's lead
+    } files[] = {
+        {folder.filePath(QString::fromLatin1(kOccamMeshFileName)), std::move(mesh_text),
+         QStringLiteral("An error occurred while creating the Occam mesh file: ")},
+        {folder.filePath(p.model_file), std::move(model_text),
+         QStringLiteral("An error occurred while creating the Occam model file: ")},
+        {folder.filePath(QString::fromLatin1(kOccamStartupFileName)),
+         f::format_startup_file(startup), kFailure},
+        {folder.filePath(p.data_file), f::format_data_file(data), kFailure},
+    };
+    for (const auto& file : files)
+        if (!base::write_file_replacing(file.path, QByteArray::fromStdString(file.text), error))
+            return stop(Outcome::Failed, file.failure + error + QStringLiteral(": ") + file.path);
 
     return stop(Outcome::Written, QStringLiteral("Output complete. Number of data written: ") +
                                       QString::number(report.data_count));
