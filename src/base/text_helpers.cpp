@@ -62,8 +62,6 @@ QString read_text_line(QIODevice& file, bool tabs_to_blanks) {
 
 QString trim_blanks(const QString& text) { return rtrim_blanks(ltrim_blanks(text)); }
 
-QString trim_white(const QString& text) { return text.trimmed(); }
-
 QString ltrim_blanks(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -5,7 +5,8 @@
 //
 // Positions in texts count from 1 where a routine speaks of positions.
 // Trimming removes blanks (the space character) only, never tabs or NULs;
-// the readers of file heads trim all white space instead (trim_white).
+// the readers of file heads trim all white space instead (QString::trimmed),
+// as some writers indent them with tabs.
 #pragma once
 
 #include <QByteArray>
@@ -20,10 +21,6 @@ namespace base {
 QString trim_blanks(const QString& text);
 QString ltrim_blanks(const QString& text);
 QString rtrim_blanks(const QString& text);
-// Removes white space of every kind (blanks, tabs, form feeds, line ends,
-// no-break spaces) from both ends: for the lines of file heads, which some
-// writers indent with tabs.
-QString trim_white(const QString& text);
 
 // ---- paths --------------------------------------------------------------------
 // A path separator is "\" or "/": names written on Windows and local paths

@@ -31,7 +31,7 @@ qsizetype find_key(const QString& line, const QString& key) {
 QString key_token(const QString& line, const QString& key) {
     const qsizetype p = find_key(line, key);
     if (p < 0) return QString();
-    QString rest = base::trim_white(line.mid(p + key.size()));
+    QString rest = line.mid(p + key.size()).trimmed();
     return base::next_token(rest);
 }
 
@@ -40,9 +40,9 @@ double key_number(const QString& line, const QString& key) {
 }
 
 QString unquoted(QString text) {
-    text = base::trim_white(text);
+    text = text.trimmed();
     if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
-        text = base::trim_white(text.mid(1, text.size() - 2));
+        text = text.mid(1, text.size() - 2).trimmed();
     return text;
 }
 
@@ -236,7 +236,7 @@ void read_edi_head(const std::vector<QString>& lines, const QString& section_key
             head.section_index = i;
             break;
         }
-        const QString trimmed = base::trim_white(up);
+        const QString trimmed = up.trimmed();
         const bool h = up.contains(QLatin1String(">HMEAS"));
         const bool e = !h && up.contains(QLatin1String(">EMEAS"));
         ++i;
@@ -274,7 +274,7 @@ void read_edi_head(const std::vector<QString>& lines, const QString& section_key
         m.line = i;
         QString text = up;
         while (i < n) {
-            const QString next = base::trim_white(lines[static_cast<size_t>(i)]).toUpper();
+            const QString next = lines[static_cast<size_t>(i)].trimmed().toUpper();
             if (next.startsWith('>') || next.contains(section_keyword)) break;
             text += ' ' + next;
             ++i;

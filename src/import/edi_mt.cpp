@@ -85,7 +85,7 @@ class Reader {
     // false at the end of the file.
     bool next(QString& line, int& no) {
         if (pos_ >= static_cast<int>(lines_.size())) return false;
-        line = base::trim_white(lines_[static_cast<size_t>(pos_)]).toUpper();
+        line = lines_[static_cast<size_t>(pos_)].trimmed().toUpper();
         no = ++pos_;
         return true;
     }

@@ -288,7 +288,7 @@ class Reader {
                 return fail(s.first_line, section_title(s) + QStringLiteral(" has no channel list "
                                                                             "(a \"//\" line)"));
             const QString& line = next(no);
-            const QString up = base::trim_white(line).toUpper();
+            const QString up = line.trimmed().toUpper();
             if (up.startsWith(QLatin1String(">SPECTRA")) || up.contains(QLatin1String(">=SPEC")))
                 return fail(no, section_title(s) + QStringLiteral(" has no channel list before its "
                                                                   "first block"));
@@ -323,7 +323,7 @@ class Reader {
             if (at_end())
                 return fail(list_line, QStringLiteral("the file ends inside the channel list of ") +
                                            section_title(s));
-            const QString up = base::trim_white(next(no)).toUpper();
+            const QString up = next(no).trimmed().toUpper();
             if (up.startsWith('>'))
                 return fail(list_line, QStringLiteral("the channel list of ") + section_title(s) +
                                            QStringLiteral(" holds ") + QString::number(ids.size()) +
@@ -373,7 +373,7 @@ class Reader {
         ended_by_section_ = false;
         int no = 0;
         while (!at_end()) {
-            const QString up = base::trim_white(next(no)).toUpper();
+            const QString up = next(no).trimmed().toUpper();
             if (up.contains(QLatin1String(">=SPEC"))) {
                 ended_by_section_ = true;
                 s.end_line = no;
@@ -442,7 +442,7 @@ class Reader {
                                          QStringLiteral(" values"));
             int no = 0;
             const QString& values = next(no);
-            const QString trimmed = base::trim_white(values);
+            const QString trimmed = values.trimmed();
             if (trimmed.startsWith('>')) {
                 --pos_;  // the next block or section starts here
                 return fail(line_no, where + QStringLiteral(" holds ") + QString::number(k) +

@@ -90,7 +90,7 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
     // with tabs.
     auto next_line = [&](QString& line) {
         while (!file.atEnd()) {
-            line = base::trim_white(base::read_line(file)).toUpper();
+            line = base::read_line(file).trimmed().toUpper();
             if (!line.isEmpty()) return true;
         }
         return false;
@@ -109,7 +109,7 @@ FileHead read_file_head(QIODevice& file, const QDate& today, const QDate& modifi
         bool has_acqdate = false, has_filedate = false;
         QDate acqdate, filedate;
         auto date = [&](const char* key, QDate& into) {
-            const QString text = base::trim_white(line.mid(line.indexOf('=') + 1));
+            const QString text = line.mid(line.indexOf('=') + 1).trimmed();
             const auto d = edi_date(text);
             into = d.value_or(QDate());
             if (!d)
