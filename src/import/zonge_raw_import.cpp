@@ -11,15 +11,13 @@
 #include "import/text_fields.h"
 #include "import/zonge_raw.h"
 #include "survey_db/reading_store.h"
+#include "survey_db/reading_values.h"
 #include "survey_db/record_helpers.h"
 #include "survey_db/state.h"
 
 namespace importer {
 
 namespace {
-
-// A stored map coordinate at or below this is no position.
-constexpr double kNoPosition = -1e30;
 
 void show_progress(int percent, int& last) {
     if (percent == last) return;
@@ -190,7 +188,7 @@ ImportReport import_zonge_raw_file(int mode, const QString& path, survey_db::Fil
                                                &error) < 0)
                 return give_up(QStringLiteral("the station ") + QString::number(h.Station) +
                                QStringLiteral(" could not be stored: ") + error);
-            if (found == station_line.end() && !(loc.MapX > kNoPosition))
+            if (found == station_line.end() && !(loc.MapX > survey_db::present_threshold_displays))
                 unplaced.insert(reading.station);
             fill_zonge_reading(b, reading, r);
             survey_db::store_readings_data(h, r, reading.data_type, loc, status);
