@@ -2,6 +2,10 @@
 
 namespace importer {
 
+namespace {
+constexpr QLatin1String kFailureLead("An error occurred while importing the data file: ");
+}
+
 QString import_problem_text(const QString& file, int line, const QString& what,
                             const QString& action) {
     QString text = file;
@@ -13,14 +17,12 @@ QString import_problem_text(const QString& file, int line, const QString& what,
 
 QString import_failure_text(const QString& file, int line, const QString& what,
                             const QString& action) {
-    return QStringLiteral("An error occurred while importing the data file: ") +
-           import_problem_text(file, line, what, action);
+    return kFailureLead + import_problem_text(file, line, what, action);
 }
 
 QString ImportReport::describe_first() const {
     if (problems.empty()) return QString();
-    const auto& p = problems.front();
-    return import_failure_text(file, p.line, p.what, p.action);
+    return kFailureLead + first_problem();
 }
 
 QString ImportReport::first_problem() const {
