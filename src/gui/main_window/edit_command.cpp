@@ -5,6 +5,7 @@
 #include "display_data/state.h"
 #include "gui/displays/current_reading.h"
 #include "gui/displays/graphs.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
 #include "gui/main_window/undo.h"
 #include "output/state.h"
@@ -59,13 +60,9 @@ void push_undo_entries(const std::vector<survey_db::ReadingEdit>& edits,
 }
 
 void show_current_station_again() {
-    auto& sel = display_data::current_selection;
-    const int row = sel.station_row;
+    const int row = display_data::current_selection.station_row;
     if (row < 1) return;
-    sel.station_row = -1;
-    sel.line_text.clear();
-    sel.station = display_data::no_station_value;
-    display_data::repeat_graph_data.repeat_count = 0;
+    forget_shown_station();
     displays::select_current_reading(row);
 }
 

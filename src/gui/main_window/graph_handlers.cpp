@@ -17,6 +17,7 @@
 #include "gui/displays/site_map.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/edit_command.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/state.h"
 #include "outside/busy_pointer.h"
 #include "outside/dialogs.h"
@@ -175,7 +176,6 @@ void wdgraph_Profile_PointClicked(int index, int /*group*/, int series, int poin
         const int flag = display_data::flag_of_graph(index);
         if (click.step != Step::toggle || flag == 0 || click.record_id < 1) return;
 
-        const int row_of_station = click.station_row;
         EditCommand command;
         command.doing = QStringLiteral("setting the flag");
         command.hold_busy = false;
@@ -183,10 +183,9 @@ void wdgraph_Profile_PointClicked(int index, int /*group*/, int series, int poin
         command.redraw = redraw_profile;
         command.reinvert = false;
         command.after = [=] {
-            // The station and repeat graphs of the same station built again.
-            current_selection.station = display_data::no_station_value;
-            current_selection.station_row = -1;
-            displays::select_current_reading(row_of_station);
+            // The station and repeat graphs of the same (current) station
+            // built again.
+            reselect_current_station();
             displays::display_site_map();
             if (frame::Form_main* form = frame::main_form()) choose_outlier_option(*form, index);
         };

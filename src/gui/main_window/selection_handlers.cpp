@@ -69,6 +69,14 @@ void connect_selection_handlers(frame::Form_main& form) {
                      });
 }
 
+void forget_shown_station() {
+    auto& sel = current_selection;
+    sel.station = display_data::no_station_value;
+    sel.station_row = -1;
+    sel.line_text.clear();
+    display_data::repeat_graph_data.repeat_count = 0;
+}
+
 void choose_data_of_line(int line_index) {
     frame::Form_main* f = frame::main_form();
     const int first = station_cache.first_row(line_index);
@@ -104,10 +112,7 @@ namespace {
 void show_first_station_again() {
     auto& sel = current_selection;
     choose_data_of_line(sel.line_index);
-    sel.station = display_data::no_station_value;
-    sel.station_row = -1;
-    sel.line_text.clear();
-    display_data::repeat_graph_data.repeat_count = 0;
+    forget_shown_station();
     displays::select_current_reading(station_cache.first_row(sel.line_index));
 }
 
@@ -166,10 +171,7 @@ void Combo_dipole_Click() {
     // The graphs and any edit must never act on the old length's readings:
     // the current station is shown again, its profile rebuilt.
     const int row = current_selection.station_row;
-    current_selection.station = display_data::no_station_value;
-    current_selection.station_row = -1;
-    current_selection.line_text.clear();
-    display_data::repeat_graph_data.repeat_count = 0;
+    forget_shown_station();
     if (row > 0) displays::select_current_reading(row);
 }
 

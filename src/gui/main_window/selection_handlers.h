@@ -31,6 +31,10 @@ void Combo_line_Click();
 // choice, also when the line holds none of it: the status bar says so).
 void Combo_dipole_Click();
 
+// Forgets which station is shown (its row, line and station, and its
+// repeats), so that selecting a row next builds every display anew.
+void forget_shown_station();
+
 // Makes the data type and dipole length shown, and their lists, a kind of
 // merged data that line `line_index` holds for the reference type shown:
 // the current ones while the line holds them, else the first entries of the
