@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "base/number_format.h"
+#include "display_data/graph_clicks.h"
 #include "display_data/state.h"
 #include "gui/displays/current_reading.h"
 #include "gui/displays/site_map.h"
@@ -404,14 +405,12 @@ void Form_rhoplus_inversion::Command_occam_Click() {
 
 void Form_rhoplus_inversion::wdgraph_station_CursorMoved(int index, long outside_plot, float x,
                                                          float y) {
-    status_panels[0]->setText(index == 0 ? QStringLiteral("Resistivity") : QStringLiteral("Phase"));
-    if (outside_plot != 0) {
-        status_panels[1]->clear();
-        status_panels[2]->clear();
-        return;
-    }
-    status_panels[1]->setText(base::format_number(x, "0.0000"));
-    status_panels[2]->setText(base::format_number(y, "0.00"));
+    // The window's two graphs read as the main window's station graphs.
+    const auto r =
+        display_data::cursor_readout(display_data::GraphArea::station, index, outside_plot, x, y);
+    status_panels[0]->setText(r.quantity);
+    status_panels[1]->setText(r.x);
+    status_panels[2]->setText(r.y);
 }
 
 void Form_rhoplus_inversion::prepare_for_run() {
