@@ -88,6 +88,7 @@ bool run_edit_command(const EditCommand& command,
         }
         wrote = true;
         push_undo_entries(edits, report.before);
+        if (command.committed) command.committed();
         if (command.recalculate == Recalculate::Average)
             displays::recalculate_current_average();
         else if (command.recalculate == Recalculate::Merged)

@@ -20,10 +20,12 @@
 //  4. only after the commit, one undo entry per row and kind of value it
 //     gives (use flags, mask, static shift), in the order of the rows, so
 //     that the last row written is the first one undo brings back;
-//  5. the recalculation (average, which ends with the merge, or merge
+//  5. `committed`, which brings the in-memory data to what was written
+//     when `prepare` left that to it;
+//  6. the recalculation (average, which ends with the merge, or merge
 //     alone), the redraws, then the rho+ re-inversion when its window is
 //     open and `reinvert`; then `after`;
-//  6. busy_flag cleared and the default pointer back, on every path.
+//  7. busy_flag cleared and the default pointer back, on every path.
 // A failure anywhere (the engine, a row that no longer fits, a fault in
 // `prepare` or in the redraws) is shown once as "An error occurred while "
 // + doing + ": " + the description. When the write failed nothing was
@@ -58,6 +60,9 @@ struct EditCommand {
     bool reinvert = true;
     // A row that is not in the table: passed over, or the whole command fails.
     survey_db::MissingRow missing = survey_db::MissingRow::Skip;
+    // Steps once the rows are written, before the recalculation (values
+    // the displays take only when the survey holds them).
+    std::function<void()> committed;
     // Steps after the redraws and the re-inversion (a reselection, a caption).
     std::function<void()> after;
 };

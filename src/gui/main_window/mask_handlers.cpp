@@ -16,7 +16,6 @@
 #include "outside/dialogs.h"
 #include "reduction/reduction_math.h"
 #include "survey_db/reading_edits.h"
-#include "survey_db/state.h"
 
 namespace main_window {
 
@@ -31,8 +30,7 @@ FlagChoice chosen_flags(const frame::Form_main& form) {
     return FlagChoice::both;
 }
 
-// The row edit that writes a reading's whole mask; its flags go into the
-// repeat graphs at once, so that the redraw after the write shows them.
+// The row edit that writes a reading's whole mask.
 survey_db::ReadingEdit mask_edit(const EditedReading& e) {
     survey_db::ReadingEdit edit;
     edit.reading_id = e.record_id;
@@ -43,31 +41,28 @@ survey_db::ReadingEdit mask_edit(const EditedReading& e) {
         flags.push_back(e.flags[2][static_cast<size_t>(i)]);
     }
     edit.mask = std::move(flags);
-    display_data::store_flags(display_data::repeat_graph_data, e);
     return edit;
 }
 
-// Runs an edit of the readings' masks. When the survey did not take it, the
-// command shows the station again from the survey; when the survey is no
-// longer open to show it from, the repeat graphs get back the flags the
-// readings had before.
-void run_mask_command(
-    const QString& doing,
-    const std::function<std::vector<EditedReading>(std::vector<EditedReading>& before)>& edit) {
+// Runs an edit of the readings' masks. The repeat graphs take the new
+// flags only once the survey holds them; when it did not take them, the
+// command shows the station again from the survey.
+void run_mask_command(const QString& doing,
+                      const std::function<std::vector<EditedReading>()>& edit) {
+    std::vector<EditedReading> edited;
     EditCommand command;
     command.doing = doing;
     command.recalculate = Recalculate::Average;
-    std::vector<EditedReading> before;
-    bool tried = false;
-    const bool wrote = run_edit_command(command, [&] {
+    command.committed = [&edited] {
+        for (const EditedReading& e : edited)
+            display_data::store_flags(display_data::repeat_graph_data, e);
+    };
+    run_edit_command(command, [&] {
+        edited = edit();
         std::vector<survey_db::ReadingEdit> edits;
-        for (const EditedReading& e : edit(before)) edits.push_back(mask_edit(e));
-        tried = !edits.empty();
+        for (const EditedReading& e : edited) edits.push_back(mask_edit(e));
         return edits;
     });
-    if (tried && !wrote && !survey_db::survey_database.is_open())
-        for (const EditedReading& e : before)
-            display_data::store_flags(display_data::repeat_graph_data, e);
 }
 
 }  // namespace
@@ -93,9 +88,9 @@ void Command_clear_frequencies_Click(int index) {
     }
     const FlagChoice choice = chosen_flags(*form);
 
-    run_mask_command(QStringLiteral("clearing the frequencies"), [&](auto& before) {
-        before = display_data::readings_to_edit(display_data::repeat_graph_data, true);
-        std::vector<EditedReading> readings = before;
+    run_mask_command(QStringLiteral("clearing the frequencies"), [&] {
+        std::vector<EditedReading> readings =
+            display_data::readings_to_edit(display_data::repeat_graph_data, true);
         std::vector<EditedReading> changed;
         for (const int k : display_data::apply_mask_button(readings, button, choice, current))
             changed.push_back(readings[static_cast<size_t>(k)]);
@@ -116,9 +111,9 @@ void Command_outliers_Click(int index) {
     }
     const FlagChoice choice = chosen_flags(*form);
 
-    run_mask_command(QStringLiteral("clipping the outliers"), [&](auto& before) {
-        before = display_data::readings_to_edit(display_data::repeat_graph_data, false);
-        std::vector<EditedReading> repeats = before;
+    run_mask_command(QStringLiteral("clipping the outliers"), [&] {
+        std::vector<EditedReading> repeats =
+            display_data::readings_to_edit(display_data::repeat_graph_data, false);
         // Once anything is clipped, every repeat is written with its undo
         // entry, clipped or not.
         const bool angles = reduction::phase_is_angle(display_data::current_selection.data_type);
