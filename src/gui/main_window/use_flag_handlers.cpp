@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -26,20 +27,27 @@ using display_data::station_graph_data;
 
 namespace {
 
-const QString use_flags_doing = QStringLiteral("setting the use flags");
-
-// The edit of row `id` setting its flag `index` (0 UseReading,
-// 1 UseResistivity, anything else UsePhase) to `value`.
-std::vector<survey_db::ReadingEdit> use_flag_edit(int id, int index, bool value) {
-    survey_db::ReadingEdit e;
-    e.reading_id = id;
-    if (index == 0)
-        e.use_reading = value;
-    else if (index == 1)
-        e.use_resistivity = value;
-    else
-        e.use_phase = value;
-    return {e};
+// Writes use flag `index` (0 UseReading, 1 UseResistivity, anything else
+// UsePhase) of row `id` as `value`, once `show` has put it into the
+// displays' data, and recalculates `recalculate`.
+void store_use_flag(int id, int index, bool value, Recalculate recalculate, bool hold_busy,
+                    const std::function<void()>& show) {
+    EditCommand command;
+    command.doing = QStringLiteral("setting the use flags");
+    command.recalculate = recalculate;
+    command.hold_busy = hold_busy;
+    run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
+        show();
+        survey_db::ReadingEdit e;
+        e.reading_id = id;
+        if (index == 0)
+            e.use_reading = value;
+        else if (index == 1)
+            e.use_resistivity = value;
+        else
+            e.use_phase = value;
+        return {e};
+    });
 }
 
 template <class Flags>
@@ -61,10 +69,8 @@ int current_column() {
 // The static-shift factor typed: a number in the user's form, above 0 and
 // within single precision; nothing otherwise.
 std::optional<float> typed_factor(const QString& typed) {
-    const QString text = typed.trimmed();
-    if (text.isEmpty() || !base::is_numeric(text)) return std::nullopt;
     bool ok = false;
-    const double v = base::locale_number(text, &ok);
+    const double v = base::locale_number(typed.trimmed(), &ok);
     if (!ok || !(v > 0.0) || v > std::numeric_limits<float>::max()) return std::nullopt;
     const auto f = static_cast<float>(v);
     if (!(f > 0.0f)) return std::nullopt;
@@ -80,13 +86,9 @@ void Check_use_average_Click(int index) {
     const int id = repeat_graph_data.record_id[1];
     if (id <= 0) return;
     const bool value = form->Check_use_average[static_cast<std::size_t>(index)]->isChecked();
-    EditCommand command;
-    command.doing = use_flags_doing;
-    command.recalculate = Recalculate::Average;
-    run_edit_command(command, [&] {
+    store_use_flag(id, index, value, Recalculate::Average, true, [&] {
         auto& r = repeat_graph_data;
         set_slot_flag(r.use_reading, r.use_resistivity, r.use_phase, 1, index, value);
-        return use_flag_edit(id, index, value);
     });
 }
 
@@ -98,17 +100,13 @@ void Check_use_merged_Click(int index) {
     const int id = profile_data.merged_ids[static_cast<std::size_t>(k)];
     if (id <= 0) return;
     const bool value = form->Check_use_merged[static_cast<std::size_t>(index)]->isChecked();
-    EditCommand command;
-    command.doing = use_flags_doing;
-    command.recalculate = Recalculate::Merged;
-    run_edit_command(command, [&] {
+    store_use_flag(id, index, value, Recalculate::Merged, true, [&] {
         auto& p = profile_data;
         set_slot_flag(p.use_reading, p.use_resistivity, p.use_phase, static_cast<std::size_t>(k),
                       index, value);
         auto& g = station_graph_data;
         if (g.slot_count >= 1)
             set_slot_flag(g.use_reading, g.use_resistivity, g.use_phase, 1, index, value);
-        return use_flag_edit(id, index, value);
     });
 }
 
@@ -127,17 +125,12 @@ void Grid_repeats_Click(int row, int column) {
     const QPixmap ticked = form->PicChecked->pixmap();
     const QPixmap shown = cell->data(Qt::DecorationRole).value<QPixmap>();
     const bool value = shown.cacheKey() != ticked.cacheKey();
-    EditCommand command;
-    command.doing = use_flags_doing;
-    command.recalculate = Recalculate::Average;
+    const int index = column - 1;
     // The grid acts even while the program is busy: it neither looks at
     // the flag nor sets it (the redraws clear it, as they always do).
-    command.hold_busy = false;
-    run_edit_command(command, [&] {
+    store_use_flag(id, index, value, Recalculate::Average, false, [&] {
         cell->setData(Qt::DecorationRole, value ? ticked : form->PicUnchecked->pixmap());
-        const int index = column - 1;
         set_slot_flag(r.use_reading, r.use_resistivity, r.use_phase, slot, index, value);
-        return use_flag_edit(id, index, value);
     });
 }
 
