@@ -24,7 +24,6 @@
 #include "outside/graph_control.h"
 #include "survey_db/reading_edits.h"
 #include "survey_db/reading_rows.h"
-#include "survey_db/sqlite_db.h"
 
 namespace main_window {
 
@@ -62,8 +61,6 @@ void guarded(const QString& failure, const std::function<void()>& handler) {
     try {
         handler();
         return;
-    } catch (const survey_db::DbError& e) {
-        why = e.description();
     } catch (const std::exception& e) {
         why = QString::fromLocal8Bit(e.what());
     } catch (...) {
