@@ -88,23 +88,56 @@ survey_db::ReadingEdit mask_edit(const survey_db::ReadingRow& row) {
     return edit;
 }
 
-// After a graph's edit: the graph's caption label shows the clicked point
-// again (the redraw cleared it).
-std::function<void()> caption_after(QLabel* frame::Form_main::*label, const QString& caption) {
-    return [label, caption] {
-        if (frame::Form_main* form = frame::main_form()) (form->*label)->setText(caption);
-    };
+// The main window, with the outlier option following the clicked graph.
+frame::Form_main* clicked_form(int index) {
+    frame::Form_main* f = frame::main_form();
+    if (f) choose_outlier_option(*f, index);
+    return f;
 }
 
-// Runs `command` on the flag of a repeat or station graph's point: the row
-// read again, the point toggled by `toggle` and the group's point flags
-// copied into the row's mask.
+// The reading behind a clicked point, its file shown.
+display_data::ReadingSource show_source(frame::Form_main& f, int record_id) {
+    display_data::ReadingSource source = display_data::reading_source(record_id);
+    f.Text_file->setText(source.file);
+    return source;
+}
+
+// The flag that a click on point `point` of graph `index` switches: 0 for
+// a graph without one, or a reading that has gone or holds fewer points.
+int flag_to_switch(int index, const display_data::ReadingSource& source, int point) {
+    const int flag = display_data::flag_of_graph(index);
+    return source.found && point <= source.frequency_count ? flag : 0;
+}
+
+// What a click on a repeat or station graph's point stores, besides its
+// toggle: the command's words, recalculation and redraws, and the caption
+// its graph's label shows again after the redraw.
+struct PointEdit {
+    QString doing;
+    Recalculate recalculate = Recalculate::Average;
+    unsigned redraw = redraw_all;
+    QLabel* frame::Form_main::*caption_label = nullptr;
+    QString caption;
+    int record_id = 0;
+};
+
+// Stores the flag of a repeat or station graph's point: the row read
+// again, the point toggled by `toggle` and the group's point flags copied
+// into the row's mask.
 template <class Toggle>
-void store_point_toggle(const EditCommand& command, int record_id,
+void store_point_toggle(const PointEdit& point_edit,
                         const std::array<std::vector<std::vector<std::int32_t>>, 3>& point_mask,
                         int group, Toggle&& toggle) {
+    EditCommand command;
+    command.doing = point_edit.doing;
+    command.recalculate = point_edit.recalculate;
+    command.redraw = point_edit.redraw;
+    // The redraw cleared the graph's caption: it shows the point again.
+    command.after = [label = point_edit.caption_label, caption = point_edit.caption] {
+        if (frame::Form_main* form = frame::main_form()) (form->*label)->setText(caption);
+    };
     run_edit_command(command, [&]() -> std::vector<survey_db::ReadingEdit> {
-        survey_db::ReadingRow row = row_to_edit(record_id);
+        survey_db::ReadingRow row = row_to_edit(point_edit.record_id);
         if (!toggle()) return {};
         display_data::copy_point_flags(point_mask, group, row.values);
         return {mask_edit(row)};
@@ -202,45 +235,40 @@ void wdgraph_Profile_PointClicked(int index, int /*group*/, int series, int poin
 
 void wdgraph_raw_data_PointClicked(int index, int group, int /*series*/, int point) {
     guarded(kFlagFailure, [=] {
-        frame::Form_main* f = frame::main_form();
+        frame::Form_main* f = clicked_form(index);
         if (!f) return;
-        choose_outlier_option(*f, index);
         auto& repeats = display_data::repeat_graph_data;
         const auto click = display_data::resolve_repeat_click(repeats, group, point);
         if (click.caption.isEmpty()) return;
         f->Label_raw_graph->setText(click.caption);
-        const auto source = display_data::reading_source(click.record_id);
-        f->Text_file->setText(source.file);
+        const auto source = show_source(*f, click.record_id);
         f->Text_event->setText(source.event);
         if (!click.frequency_text.isEmpty() && f->Text_frequency->text() != click.frequency_text)
             f->Text_frequency->setText(click.frequency_text);
-        const int flag = display_data::flag_of_graph(index);
-        if (busy_flag || !click.valid || !source.found || flag == 0 ||
-            point > source.frequency_count)
-            return;
+        const int flag = flag_to_switch(index, source, point);
+        if (busy_flag || !click.valid || flag == 0) return;
 
-        EditCommand command;
-        command.doing = QStringLiteral("setting the flag");
-        command.recalculate = Recalculate::Average;
-        command.redraw = redraw_all;
-        command.after = caption_after(&frame::Form_main::Label_raw_graph, click.caption);
-        store_point_toggle(command, click.record_id, repeats.point_mask, group, [&] {
-            return display_data::toggle_repeat_point(repeats, flag, group, point);
-        });
+        store_point_toggle(
+            {.doing = QStringLiteral("setting the flag"),
+             .recalculate = Recalculate::Average,
+             .redraw = redraw_all,
+             .caption_label = &frame::Form_main::Label_raw_graph,
+             .caption = click.caption,
+             .record_id = click.record_id},
+            repeats.point_mask, group,
+            [&] { return display_data::toggle_repeat_point(repeats, flag, group, point); });
     });
 }
 
 void wdgraph_station_PointClicked(int index, int group, int /*series*/, int point) {
     guarded(kStationFailure, [=] {
-        frame::Form_main* f = frame::main_form();
+        frame::Form_main* f = clicked_form(index);
         if (!f) return;
-        choose_outlier_option(*f, index);
         auto& station = display_data::station_graph_data;
         const auto click =
             display_data::resolve_station_click(station, station_cache, group, point);
         if (click.kind == display_data::StationClick::Kind::none) return;
-        const auto source = display_data::reading_source(click.record_id);
-        f->Text_file->setText(source.file);
+        const auto source = show_source(*f, click.record_id);
         f->Text_event->clear();
         f->Label_station_graph->setText(click.caption);
         if (!click.editable()) return;
@@ -259,17 +287,18 @@ void wdgraph_station_PointClicked(int index, int group, int /*series*/, int poin
             f->Text_frequency->setText(click.frequency_text);
             return;
         }
-        const int flag = display_data::flag_of_graph(index);
-        if (flag == 0 || !source.found || point > source.frequency_count) return;
+        const int flag = flag_to_switch(index, source, point);
+        if (flag == 0) return;
 
-        EditCommand command;
-        command.doing = QStringLiteral("selecting the station data");
-        command.recalculate = group == 1 ? Recalculate::Merged : Recalculate::Average;
-        command.redraw = group == 1 ? (redraw_profile | redraw_station) : redraw_all;
-        command.after = caption_after(&frame::Form_main::Label_station_graph, click.caption);
-        store_point_toggle(command, click.record_id, station.point_mask, group, [&] {
-            return display_data::toggle_station_point(station, flag, group, point);
-        });
+        store_point_toggle(
+            {.doing = QStringLiteral("selecting the station data"),
+             .recalculate = group == 1 ? Recalculate::Merged : Recalculate::Average,
+             .redraw = group == 1 ? (redraw_profile | redraw_station) : redraw_all,
+             .caption_label = &frame::Form_main::Label_station_graph,
+             .caption = click.caption,
+             .record_id = click.record_id},
+            station.point_mask, group,
+            [&] { return display_data::toggle_station_point(station, flag, group, point); });
     });
 }
 
