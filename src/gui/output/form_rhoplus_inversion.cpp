@@ -226,20 +226,12 @@ void Form_rhoplus_inversion::Form_Load() {
     HScroll_repeat->setEnabled(true);
     main_window::busy_flag = 0;
     Command_run_all->setText(QStringLiteral("Run All"));
-    // The plan map keeps this scroll bar on the main window's station.
+    // The plan map keeps this scroll bar on the main window's station. (The
+    // Occam2D set-up's walk puts the bar on each station itself first.)
     QPointer<Form_rhoplus_inversion> self(this);
     displays::rhoplus_station_position = [self](int position) {
-        if (!self || self->HScroll_repeat->value() == position) return;
-        if (!rhoplus_batch_mode) {
+        if (self && self->HScroll_repeat->value() != position)
             self->HScroll_repeat->setValue(position);
-            return;
-        }
-        // The Occam2D set-up walks the line and fits each station itself:
-        // the bar only follows it.
-        const std::int16_t busy = main_window::busy_flag;
-        main_window::busy_flag = -1;
-        self->HScroll_repeat->setValue(position);
-        main_window::busy_flag = busy;
     };
     // Edits in the main window invert the station again.
     main_window::reinvert_current_station = [] { run_rhoplus_inversion(); };
