@@ -17,6 +17,7 @@
 #include "display_data/station_data.h"
 #include "display_data/survey_lists.h"
 #include "gui/frame/form_main.h"
+#include "gui/frame/grids.h"
 #include "gui/main_window/state.h"
 #include "outside/colors.h"
 #include "outside/dialogs.h"
@@ -72,8 +73,7 @@ void fill_repeats_grid(frame::Form_main& f) {
     grid->verticalHeader()->hide();
     grid->setColumnCount(4);
     grid->setRowCount(r.repeat_count + 1);
-    const int width = (grid->width() - 2 * grid->frameWidth()) / 4;
-    for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, width);
+    frame::share_column_widths(grid);
     const char* titles[4] = {"", "Data", "Res", "Phz"};
     for (int c = 0; c < 4; ++c) grid->setItem(0, c, new QTableWidgetItem(QLatin1String(titles[c])));
     const QPixmap ticked = f.PicChecked->pixmap();

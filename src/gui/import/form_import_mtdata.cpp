@@ -34,7 +34,7 @@
 #include "gui/coordsys/form_define_projection.h"
 #include "gui/displays/site_map.h"
 #include "gui/displays/survey_lists.h"
-#include "gui/frame/check_box_icon.h"
+#include "gui/frame/grids.h"
 #include "import/file_recognition.h"
 #include "import/file_selection.h"
 #include "import/import_run.h"

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "gui/frame/form_main.h"
+#include "gui/frame/grids.h"
 #include "gui/main_window/form_main_handlers.h"
 #include "outside/graph_control.h"
 #include "outside/picture_box.h"
@@ -123,10 +124,7 @@ void Picture_repeats_Resize() {
     // A grid filled before its panel was laid out has columns cut to the
     // grid's earlier width: its four columns share the width it has now.
     QTableWidget* grid = f->Grid_repeats;
-    if (grid->columnCount() == 4) {
-        const int width = (grid->width() - 2 * grid->frameWidth()) / 4;
-        for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, width);
-    }
+    if (grid->columnCount() == 4) frame::share_column_widths(grid);
     move(f->Label_outliers, 120, D + 3090, 795, 225);
     move(f->Text_outliers, 1110, D + 3060, 1215, 285);
     for (int i = 0; i < 3; ++i) {

@@ -24,6 +24,7 @@
 #include "gui/displays/site_map.h"
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
+#include "gui/frame/grids.h"
 #include "gui/main_window/edit_command.h"
 #include "gui/main_window/state.h"
 #include "gui/occam/form_occam.h"
@@ -474,13 +475,7 @@ void Form_rhoplus_inversion::fill_grid(const RhoplusView& view) {
     const int n = static_cast<int>(view.grid.size());
     grid->setRowCount(n + 1);
     grid->setColumnCount(kColumns);
-    // The columns share the width left beside the vertical scroll bar the
-    // rows will need, so that the last one is not cut off.
-    int room = grid->width() - 2 * grid->frameWidth();
-    if (grid->verticalHeader()->length() > grid->height() - 2 * grid->frameWidth())
-        room -= grid->verticalScrollBar()->sizeHint().width();
-    const int width = room / kColumns;
-    for (int c = 0; c < kColumns; ++c) grid->setColumnWidth(c, width);
+    frame::share_column_widths(grid, true);
     const char* titles[kColumns] = {"freq",    "Use Res", "Obs res", "Inv res",
                                     "Use Phz", "Obs Phz", "Inv Phz"};
     for (int c = 0; c < kColumns; ++c)

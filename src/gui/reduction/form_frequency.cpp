@@ -11,7 +11,7 @@
 #include <QTableWidget>
 
 #include "base/number_format.h"
-#include "gui/frame/check_box_icon.h"
+#include "gui/frame/grids.h"
 #include "outside/dialogs.h"
 #include "outside/units.h"
 #include "reduction/state.h"

@@ -1,9 +1,12 @@
-#include "gui/frame/check_box_icon.h"
+#include "gui/frame/grids.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include "outside/units.h"
@@ -20,6 +23,17 @@ QIcon check_box_icon(const QWidget* widget, bool checked) {
     opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
     widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, widget);
     return QIcon(pm);
+}
+
+void share_column_widths(QTableWidget* grid, bool beside_scroll_bar) {
+    const int columns = grid->columnCount();
+    if (columns < 1) return;
+    int room = grid->width() - 2 * grid->frameWidth();
+    if (beside_scroll_bar &&
+        grid->verticalHeader()->length() > grid->height() - 2 * grid->frameWidth())
+        room -= grid->verticalScrollBar()->sizeHint().width();
+    const int width = room / columns;
+    for (int c = 0; c < columns; ++c) grid->setColumnWidth(c, width);
 }
 
 }  // namespace frame
