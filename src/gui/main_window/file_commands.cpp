@@ -183,27 +183,26 @@ void menu_saveas_Click() {
         return;
     }
     // An existing file is replaced only once the copy is complete.
-    if (outside::file_exists(new_name) &&
-        outside::message_box(kOverwrite, outside::vbYesNo) != outside::vbYes)
-        return;
+    if (!may_replace(new_name)) return;
     if (!close_open_survey()) return;
+    // A failure is said, not kept silent, and the survey that was open
+    // comes back.
+    const auto give_up = [&current](const QString& why) {
+        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
+                             why);
+        reset_survey_state();
+        if (outside::file_exists(current)) open_current_path();
+    };
     // The copy is of the file alone: a log another program still holds
     // beside it would be missing from the copy.
     const QString unsettled = survey_db::settle_survey_file(current);
     if (!unsettled.isEmpty()) {
-        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
-                             unsettled);
-        reset_survey_state();
-        if (outside::file_exists(current)) open_current_path();
+        give_up(unsettled);
         return;
     }
     QString why;
     if (!base::copy_file_replacing(current, new_name, why)) {
-        // Said, not silent: and the survey that was open comes back.
-        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
-                             new_name + QStringLiteral(": ") + why);
-        reset_survey_state();
-        if (outside::file_exists(current)) open_current_path();
+        give_up(new_name + QStringLiteral(": ") + why);
         return;
     }
     survey_db::database_path = new_name;
