@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include "outside/dialogs.h"
 #include "outside/services.h"
@@ -22,6 +23,10 @@ QString about_version_text(int major, int minor, int revision) {
     return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
 }
 
+namespace {
+
+// The desktop programs that System Info looks for along the PATH, in this
+// order, when the settings name none.
 const QStringList& system_info_programs() {
     static const QStringList programs = {
         QStringLiteral("hardinfo2"),
@@ -35,6 +40,8 @@ const QStringList& system_info_programs() {
     };
     return programs;
 }
+
+}  // namespace
 
 QString find_system_info_program() {
     const QString named = outside::get_setting(QStringLiteral("Quendra"), QStringLiteral("Pelorin"),

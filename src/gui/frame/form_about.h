@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QStringList>
+#include <QString>
 
 class QFrame;
 class QLabel;
@@ -34,12 +34,9 @@ class frmAbout : public QDialog {
 // information program by its full path.
 inline constexpr const char* kSystemInfoKey = "SystemInfoProgram";
 
-// The desktop programs that System Info looks for along the PATH, in this
-// order, when the settings name none.
-const QStringList& system_info_programs();
-
 // The program System Info starts: the one the settings name, else the first
-// of system_info_programs() found on the PATH; empty when there is none.
+// desktop system monitor of a fixed list found on the PATH; empty when there
+// is none.
 QString find_system_info_program();
 
 // Starts that program on its own (the about box does not wait for it). With

@@ -44,8 +44,8 @@ void tell_failure(const QString& doing, const QString& why) {
                          why);
 }
 
-}  // namespace
-
+// The undo entries of committed rows: one per kind of value each edit
+// gives, from its row's old values.
 void push_undo_entries(const std::vector<survey_db::ReadingEdit>& edits,
                        const std::vector<survey_db::ReadingBefore>& before) {
     for (std::size_t i = 0; i < edits.size() && i < before.size(); ++i) {
@@ -58,6 +58,8 @@ void push_undo_entries(const std::vector<survey_db::ReadingEdit>& edits,
         if (e.res_offset) push_undo_static_shift(b.reading_id, b.res_offset);
     }
 }
+
+}  // namespace
 
 void show_current_station_again() {
     const int row = display_data::current_selection.station_row;

@@ -71,11 +71,6 @@ struct EditCommand {
 bool run_edit_command(const EditCommand& command,
                       const std::function<std::vector<survey_db::ReadingEdit>()>& prepare);
 
-// The undo entries of committed rows: one per kind of value each edit
-// gives, from its row's old values. run_edit_command calls it.
-void push_undo_entries(const std::vector<survey_db::ReadingEdit>& edits,
-                       const std::vector<survey_db::ReadingBefore>& before);
-
 // The current station shown again from the survey: profile, station and
 // repeat data built anew (the sample rate shown stays).
 void show_current_station_again();
