@@ -9,6 +9,7 @@
 #include "gui/frame/form_main.h"
 #include "gui/frame/state.h"
 #include "gui/import/form_import_mtdata.h"
+#include "gui/main_window/edit_command.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
 #include "gui/occam/form_occam.h"
@@ -18,7 +19,6 @@
 #include "gui/output/form_rhoplus_inversion.h"
 #include "gui/output/output_panel.h"
 #include "gui/reduction/menu_commands.h"
-#include "output/state.h"
 #include "survey_db/state.h"
 
 namespace main_window {
@@ -74,7 +74,7 @@ void menu_thresholds_Click() {
         displays::display_profile();
         displays::display_station_data();
         displays::display_repeat_data();
-        if (output::rhoplus_window_open) output::run_rhoplus_inversion();
+        reinvert_if_window_open();
     });
 }
 
