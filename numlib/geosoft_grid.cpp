@@ -33,7 +33,7 @@ bool grid_geometry_ok(const GridGeometry& g, double max_nodes) {
 int write_geosoft_grid(const std::string& path, const GridGeometry& g,
                        const std::vector<float>& values) {
     const std::size_t count = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny);
-    if (path.empty() || values.size() != count) return false;
+    if (path.empty() || values.size() != count) return EINVAL;
 
     // Statistics of the valid nodes.
     std::vector<float> valid;

@@ -21,7 +21,8 @@ bool grid_geometry_ok(const GridGeometry& g, double max_nodes);
 // Writes the grid (nx x ny, first index across, bottom row first; blank
 // nodes already kGeosoftDummy) to `path` through the replacing writer, so a
 // failed write leaves an earlier file untouched. 0 when written, otherwise
-// the system's error number.
+// the system's error number (EINVAL for an empty path or values that do not
+// fill the grid).
 int write_geosoft_grid(const std::string& path, const GridGeometry& g,
                        const std::vector<float>& values);
 
