@@ -42,21 +42,7 @@ bool copy_file_replacing(const QString& from, const QString& to, QString& error,
         return false;
     }
     ReplacingFile out(native_path(to), options);
-    if (!out.open()) {
-        error = write_reason(out.result());
-        return false;
-    }
-    constexpr qint64 kPiece = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(kPiece);
-        if (piece.isEmpty()) {
-            if (in.error() == QFileDevice::NoError) break;
-            error = in.errorString();
-            return false;
-        }
-        if (!out.write(std::string_view(piece.constData(), piece.size()))) break;
-    }
-    if (!out.commit()) {
+    if (!out.write_from(in.handle()) || !out.commit()) {
         error = write_reason(out.result());
         return false;
     }

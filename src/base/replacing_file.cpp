@@ -140,6 +140,14 @@ bool ReplacingFile::write(std::string_view bytes) {
     return true;
 }
 
+bool ReplacingFile::write_from(int fd) {
+    if (!opened_ && !open()) return false;
+    if (!result_) return false;
+    if (finished_) return fail(EBADF);
+    if (const int error = copy_contents(fd, fd_); error != 0) return fail(error);
+    return true;
+}
+
 bool ReplacingFile::finish() {
     if (!opened_ && !open()) return false;
     if (!result_) return false;
@@ -159,6 +167,51 @@ bool ReplacingFile::commit() {
     committed_ = true;
     sync_folder(folder_of(path_));
     return true;
+}
+
+int copy_contents(int in, int out, std::uint64_t* copied) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20, kKernelPiece = std::size_t{1} << 30;
+    std::uint64_t done = 0;
+    auto end = [&](int error) {
+        if (copied) *copied = done;
+        return error;
+    };
+    bool in_kernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (in_kernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelPiece, 0);
+            if (n > 0) {
+                done += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // Not between these files (another file system, an old kernel,
+            // a kind of file the kernel does not copy), or an end that some
+            // files (under /proc) report before their last byte: the rest
+            // by hand, from where the copy stands.
+            if (n == 0 || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EINVAL) {
+                in_kernel = false;
+                continue;
+            }
+            return end(errno);
+        }
+        if (buffer.empty()) buffer.resize(kPiece);
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return end(errno);
+        if (n == 0) return end(0);
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w =
+                ::write(out, buffer.data() + written, static_cast<std::size_t>(n - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return end(errno);
+            if (w == 0) return end(EIO);
+            written += w;
+        }
+        done += static_cast<std::uint64_t>(n);
+    }
 }
 
 WriteResult replace_file(const fs::path& path, std::string_view bytes, WriteOptions options) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -62,6 +63,9 @@ class ReplacingFile {
     bool open();
     // Appends bytes to the temporary file.
     bool write(std::string_view bytes);
+    // Appends what is left of the open file `fd` (copy_contents); a failure
+    // to read it fails the write.
+    bool write_from(int fd);
     // Flushes the temporary file to the disk and closes it; it is then
     // complete (and may be read or written by name in between).
     bool finish();
@@ -85,6 +89,14 @@ class ReplacingFile {
     bool finished_ = false;
     bool committed_ = false;
 };
+
+// Copies what is left of the open file `in` (from its offset to its end)
+// to the open file `out` at its offset: in the kernel where the two files
+// allow it (copy_file_range, which shares the data on file systems that
+// can), else by reading and writing. `copied`, when given, becomes the
+// number of bytes copied. Returns 0, or the system's error number of the
+// step that failed.
+int copy_contents(int in, int out, std::uint64_t* copied = nullptr);
 
 // Replaces the file at `path` with `bytes`.
 WriteResult replace_file(const std::filesystem::path& path, std::string_view bytes,

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
@@ -302,10 +303,8 @@ void copy_file_identity(const QString& original, const QString& copy) {
     ::chmod(to.constData(), st.st_mode & 07777);
 }
 
-// Copies the whole file `from` into the empty file `to`, in the kernel
-// where the file system allows it (copy_file_range shares the data on
-// file systems that can, and copies without a pass through this process
-// elsewhere), else by reading and writing. Throws DbError with the
+// Copies the whole file `from` into the empty file `to` (copy_contents:
+// in the kernel where the file system allows it). Throws DbError with the
 // system's reason.
 void copy_whole_file(const QString& from, const QString& to) {
     int reason = 0;
@@ -328,49 +327,10 @@ void copy_whole_file(const QString& from, const QString& to) {
     struct stat st {};
     bool ok = ::fstat(in, &st) == 0;
     if (!ok) reason = errno;
-    off_t done = 0;
-    bool in_kernel = true;
-    while (ok && done < st.st_size) {
-        if (in_kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
-                                                static_cast<size_t>(st.st_size - done), 0);
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            // Not between these files (another file system, an old kernel):
-            // the rest by hand, from where the copy stands.
-            if (n < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                in_kernel = false;
-                continue;
-            }
-            if (n < 0) reason = errno;
-            ok = false;  // a failure, or the file ended early
-            break;
-        }
-        static constexpr size_t kChunk = 1 << 20;
-        std::vector<char> buffer(kChunk);
-        const ssize_t n = ::pread(in, buffer.data(), kChunk, done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) reason = errno;
-            ok = false;
-            break;
-        }
-        for (ssize_t written = 0; written < n;) {
-            const ssize_t w = ::pwrite(out, buffer.data() + written,
-                                       static_cast<size_t>(n - written), done + written);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                reason = w < 0 ? errno : ENOSPC;
-                ok = false;
-                break;
-            }
-            written += w;
-        }
-        done += n;
+    if (ok) {
+        std::uint64_t copied = 0;
+        reason = base::copy_contents(in, out, &copied);
+        ok = reason == 0 && copied >= static_cast<std::uint64_t>(st.st_size);
     }
     ::close(in);
     if (::close(out) != 0 && ok) {
