@@ -340,6 +340,29 @@ void copy_whole_file(const QString& from, const QString& to) {
     if (!ok) throw fail();
 }
 
+// Fills a new temporary file beside the backup at `backup` with the survey
+// at `path`; `temp` names it from the moment it is reserved, so the caller
+// removes it after a failure. With `may_link` (the survey is never written
+// again, it is replaced whole) the file shares the survey's data through a
+// second name where the file system has such names; otherwise it is a
+// copy, whole on the disk before it replaces the older backup.
+void fill_backup_temp(const QString& path, const QString& backup, bool may_link, QString& temp) {
+    temp = reserve_temp_beside(backup, kCopyTag);
+    if (temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
+    if (may_link) {
+        QFile::remove(temp);
+        std::error_code link_error;
+        std::filesystem::create_hard_link(fs_path(path), fs_path(temp), link_error);
+        if (!link_error) return;
+        // No second names here: a copy, under a name reserved anew.
+        temp = reserve_temp_beside(backup, kCopyTag);
+        if (temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
+    }
+    copy_whole_file(path, temp);
+    copy_file_identity(path, temp);
+    sync_path(temp, false);
+}
+
 // A copy of the survey and its logs, kept aside while SQLite settles the
 // logs into the survey: a journal that does not belong to the survey (or a
 // log damaged on the disk) is played into it all the same, and then the
@@ -671,20 +694,9 @@ QString open_database(const QString& chosen) {
             // The backup: the survey as it was (recovered, so a file that
             // no log amends), then the compacted file takes the survey's
             // place in one rename. The survey file itself is never written
-            // from here on (it is replaced whole), so the backup can share
-            // its data through a second name; where the file system has no
-            // such names, it is copied.
-            backup_temp = reserve_temp_beside(backup, kCopyTag);
-            if (backup_temp.isEmpty())
-                throw DbError("cannot write the backup beside the survey", 0);
-            QFile::remove(backup_temp);
-            std::error_code link_error;
-            std::filesystem::create_hard_link(fs_path(path), fs_path(backup_temp), link_error);
-            if (link_error) {
-                if (!QFile::copy(path, backup_temp))
-                    throw DbError("cannot copy the survey to " + backup.toStdString(), 0);
-                sync_path(backup_temp, false);
-            }
+            // from here on (it is replaced whole), so the backup may share
+            // its data.
+            fill_backup_temp(path, backup, true, backup_temp);
             replace_backup(backup_temp, backup);
             backup_temp.clear();
             replace_file(compact, path);
@@ -692,14 +704,8 @@ QString open_database(const QString& chosen) {
         } else {
             check_tables_readable(src);
             // The survey stays and is written while it is open, so the
-            // backup is a copy of its own, whole on the disk before it
-            // replaces the older backup.
-            backup_temp = reserve_temp_beside(backup, kCopyTag);
-            if (backup_temp.isEmpty())
-                throw DbError("cannot write the backup beside the survey", 0);
-            copy_whole_file(path, backup_temp);
-            copy_file_identity(path, backup_temp);
-            sync_path(backup_temp, false);
+            // backup is a copy of its own.
+            fill_backup_temp(path, backup, false, backup_temp);
             src.exec("COMMIT");
             src.close();
             replace_backup(backup_temp, backup);
