@@ -543,6 +543,36 @@ QString real_survey_path(const QString& path) {
     return real.isEmpty() ? path : real;
 }
 
+// Why the survey chosen as `chosen` is refused before anything is done
+// to it: a missing file, or one the user may not write back (or whose
+// folder is read-only). Empty when neither holds; `path` is then the real
+// survey file.
+QString entry_refusal(const QString& chosen, QString& path) {
+    if (!QFileInfo(chosen).isFile())
+        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
+    path = real_survey_path(chosen);
+    // Nothing is done to a survey that cannot be written back.
+    if (const QString refusal = write_refusal(path); !refusal.isEmpty())
+        return kOpenFailed + refusal;
+    return {};
+}
+
+// A survey has at least six of the seven survey tables.
+bool has_survey_tables(const std::set<std::string>& names) {
+    int matched = 0;
+    for (const auto& required : required_table_names())
+        if (names.count(required)) ++matched;
+    return matched >= 6;
+}
+
+// The message for a survey that lacks tables or columns the program reads
+// and writes (schema_shortfall); empty when it lacks none.
+QString shortfall_refusal(Database& db, const std::set<std::string>& names) {
+    const QString lacks = schema_shortfall(db, names);
+    if (lacks.isEmpty()) return {};
+    return kOpenFailed + lacks + QStringLiteral(". The file was left as it is.");
+}
+
 // Fails (DbError) when a table the program reads cannot be read.
 void check_tables_readable(Database& db) {
     for (const auto& table : survey_tables())
@@ -602,12 +632,8 @@ QString create_database(const QString& path, int& status) {
 QString open_database(const QString& chosen) {
     close_survey_connection();
     database_open = false;
-    if (!QFileInfo(chosen).isFile())
-        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
-    const QString path = real_survey_path(chosen);
-    // Nothing is done to a survey that cannot be written back.
-    if (const QString refusal = write_refusal(path); !refusal.isEmpty())
-        return kOpenFailed + refusal;
+    QString path;
+    if (const QString refusal = entry_refusal(chosen, path); !refusal.isEmpty()) return refusal;
     remove_leftovers(path);
 
     const QString backup = backup_path_for(path);
@@ -643,16 +669,14 @@ QString open_database(const QString& chosen) {
                 return damaged_message(e.description(), recovered) + before_recovery.note();
             throw;
         }
-        int matched = 0;
-        for (const auto& required : required_table_names())
-            if (names.count(required)) ++matched;
-        if (matched < 6) return kNotSurvey + (recovered ? '.' + before_recovery.note() : QString());
+        if (!has_survey_tables(names))
+            return kNotSurvey + (recovered ? '.' + before_recovery.note() : QString());
         if (const QString fault = damage_found(src); !fault.isEmpty())
             return damaged_message(fault, recovered) + before_recovery.note();
         // The settled survey is sound: the copy before recovery goes.
         before_recovery.drop();
-        if (const QString lacks = schema_shortfall(src, names); !lacks.isEmpty())
-            return kOpenFailed + lacks + QStringLiteral(". The file was left as it is.");
+        if (const QString refusal = shortfall_refusal(src, names); !refusal.isEmpty())
+            return refusal;
 
         // 3. A survey with enough free pages, or one an older version
         //    wrote, is compacted into a new file that replaces it; any other
@@ -736,11 +760,8 @@ QString open_database(const QString& chosen) {
 }
 
 QString survey_file_refusal(const QString& chosen) {
-    if (!QFileInfo(chosen).isFile())
-        return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
-    const QString path = real_survey_path(chosen);
-    if (const QString refusal = write_refusal(path); !refusal.isEmpty())
-        return kOpenFailed + refusal;
+    QString path;
+    if (const QString refusal = entry_refusal(chosen, path); !refusal.isEmpty()) return refusal;
     // A journal or log beside the file is settled by the open itself; a
     // connection that may not write could not read the file before that.
     for (const char* tail : {"-journal", "-wal"})
@@ -749,12 +770,8 @@ QString survey_file_refusal(const QString& chosen) {
         Database db;
         db.open(path, Database::Mode::ReadOnly);
         const std::set<std::string> names = table_names(db);
-        int matched = 0;
-        for (const auto& required : required_table_names())
-            if (names.count(required)) ++matched;
-        if (matched < 6) return kNotSurvey;
-        if (const QString lacks = schema_shortfall(db, names); !lacks.isEmpty())
-            return kOpenFailed + lacks + QStringLiteral(". The file was left as it is.");
+        if (!has_survey_tables(names)) return kNotSurvey;
+        return shortfall_refusal(db, names);
     } catch (const DbError& e) {
         // Only what shows the file is no survey: the open tells the rest.
         const int code = e.code() & 0xff;
