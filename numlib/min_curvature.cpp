@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "thread_count.h"
+
 namespace numlib {
 namespace {
 
@@ -33,8 +35,7 @@ class Workers {
 
     int threads() const {
         const int want = requested_threads.load();
-        const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        return std::clamp(want > 0 ? want : std::min(hw, 8), 1, 64);
+        return std::clamp(want > 0 ? want : library_threads(8), 1, 64);
     }
 
     template <class F>

@@ -32,8 +32,9 @@ std::vector<double> minimum_curvature(int nx, int ny, double ratio,
                                       const std::vector<CurvaturePoint>& points,
                                       CurvatureSolver solver = CurvatureSolver::automatic);
 
-// How many threads the large solves share; 0 (the default) takes the
-// machine's cores, up to 8. The surface does not depend on it.
+// How many threads the large solves share, set by tests; 0 (the default)
+// takes QND_THREADS when set, else the machine's cores, up to 8. The
+// surface does not depend on it.
 void set_minimum_curvature_threads(int threads);
 
 }  // namespace numlib

@@ -16,6 +16,7 @@
 #include "occam/formats/occam_text.h"
 #include "occam/formats/response_file.h"
 #include "qnd_numlib.h"
+#include "thread_count.h"
 
 namespace numlib::mt2d {
 namespace {
@@ -29,14 +30,9 @@ namespace of = occam::formats;
 constexpr std::size_t workspace_budget = std::size_t{48} << 20;
 
 int thread_count(std::size_t jobs, std::size_t workspace_bytes) {
-    unsigned n = std::thread::hardware_concurrency();
-    if (const char* env = std::getenv("QND_THREADS")) {
-        const int v = std::atoi(env);
-        if (v > 0) n = static_cast<unsigned>(v);
-    }
     const std::size_t fit = workspace_budget / std::max<std::size_t>(workspace_bytes, 1);
     const std::size_t threads =
-        std::min({std::size_t{std::max(1u, n)}, std::max<std::size_t>(jobs, 1),
+        std::min({static_cast<std::size_t>(library_threads()), std::max<std::size_t>(jobs, 1),
                   std::max<std::size_t>(fit, 1)});
     return static_cast<int>(threads);
 }
