@@ -115,15 +115,21 @@ class Workers {
 // on the calling thread (waking the workers costs more).
 constexpr int kChunk = 16384, kSerialBelow = 2 * kChunk;
 
+// Runs the tasks 0..count-1 of a loop over `rows` rows: on the calling
+// thread below kSerialBelow rows, else shared among the workers.
+template <class F>
+void run_tasks(int rows, int count, F&& task) {
+    if (rows < kSerialBelow) {
+        for (int t = 0; t < count; ++t) task(t);
+    } else {
+        Workers::shared().run(count, task);
+    }
+}
+
 template <class F>
 void for_chunks(int n, F&& f) {
     const int tasks = (n + kChunk - 1) / kChunk;
-    auto one = [&](int t) { f(t * kChunk, std::min(n, (t + 1) * kChunk)); };
-    if (n < kSerialBelow) {
-        for (int t = 0; t < tasks; ++t) one(t);
-    } else {
-        Workers::shared().run(tasks, one);
-    }
+    run_tasks(n, tasks, [&](int t) { f(t * kChunk, std::min(n, (t + 1) * kChunk)); });
 }
 
 using SpMat = Eigen::SparseMatrix<double>;
@@ -737,11 +743,7 @@ Csr galerkin(const Op& K, const Csr& P, const Csr& Pt) {
             part.length.push_back(static_cast<int>(cols.size()));
         }
     };
-    if (nc < kSerialBelow) {
-        for (int t = 0; t < static_cast<int>(parts.size()); ++t) block(t);
-    } else {
-        Workers::shared().run(static_cast<int>(parts.size()), block);
-    }
+    run_tasks(nc, static_cast<int>(parts.size()), block);
     Csr C;
     C.cols = nc;
     std::size_t total = 0;
@@ -837,11 +839,7 @@ void sweep(const Op& A, const Bands& bd, const Vec& inv_diag, const Vec& b, Vec&
             else
                 for (int i = i1 - 1; i >= i0; --i) relax(i);
         };
-        if (n < kSerialBelow) {
-            for (int t = 0; t < tasks; ++t) band(t);
-        } else {
-            Workers::shared().run(tasks, band);
-        }
+        run_tasks(n, tasks, band);
     }
 }
 
