@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -885,8 +886,8 @@ class MultigridSolver {
             fine.nx = nx;
             fine.P = prolongation(nx, ny, ax, ay, levels_.size() == 1 ? &B : nullptr);
             fine.R = transposed(fine.P);
-            Csr coarse = levels_.size() == 1 ? galerkin(fine_, fine.P, fine.R)
-                                             : galerkin(fine.K, fine.P, fine.R);
+            Csr coarse = on_level(levels_.size() - 1,
+                                  [&](const auto& K) { return galerkin(K, fine.P, fine.R); });
             nx = ax.coarse, ny = ay.coarse;
             levels_.emplace_back();
             levels_.back().K = std::move(coarse);
@@ -894,11 +895,11 @@ class MultigridSolver {
         levels_.back().nx = nx;
         for (std::size_t l = 0; l < levels_.size(); ++l) {
             Level& L = levels_[l];
-            const int n = l == 0 ? fine_.rows() : L.K.rows;
-            L.inv_diag = l == 0 ? inverse_diagonal(fine_) : inverse_diagonal(CsrRows{L.K});
+            const int n = on_level(l, [](const auto& K) { return K.rows(); });
+            L.inv_diag = on_level(l, [](const auto& K) { return inverse_diagonal(K); });
             if (!L.inv_diag.allFinite()) return false;
-            L.bands = l == 0 ? bands(n, L.nx, line_reach(fine_, L.nx))
-                             : bands(n, L.nx, line_reach(CsrRows{L.K}, L.nx));
+            L.bands =
+                on_level(l, [&](const auto& K) { return bands(n, L.nx, line_reach(K, L.nx)); });
             L.x.resize(n);
             L.b.resize(n);
             L.r.resize(n);
@@ -954,13 +955,21 @@ class MultigridSolver {
     };
 
     struct Level {
-        Csr K;  // unused on the finest level, which is fine_
+        Csr K;  // unused on the finest level, which is fine_ (see on_level)
         Csr P;  // from the next coarser level
         Csr R;  // P', the restriction of residuals
         int nx = 0;
         Bands bands;
         Vec inv_diag, x, b, r;
     };
+
+    // f(K) with the operator of level l: fine_ on the finest level, the
+    // level's own Galerkin matrix below it.
+    template <class F>
+    std::invoke_result_t<F&, const GridOperator&> on_level(std::size_t l, F&& f) const {
+        if (l == 0) return f(fine_);
+        return f(CsrRows{levels_[l].K});
+    }
 
     void precondition(const Vec& r, Vec& z) {
         levels_.front().b = r;
@@ -985,10 +994,8 @@ class MultigridSolver {
         Level& L = levels_[l];
         if (l + 1 == levels_.size()) {
             L.x = coarsest_.solve(L.b);
-        } else if (l == 0) {
-            smooth_and_correct(l, fine_);
         } else {
-            smooth_and_correct(l, CsrRows{L.K});
+            on_level(l, [&](const auto& K) { smooth_and_correct(l, K); });
         }
     }
 
