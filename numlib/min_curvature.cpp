@@ -358,34 +358,35 @@ std::vector<double> honour_points(const Constraints& c, int n, const Solve& solv
     return std::vector<double>(u.data(), u.data() + n);
 }
 
+// The energy's three second differences, each a row of the operator D for
+// every place it fits on the grid: u_xx, u_yy (scaled to x units by the
+// spacing ratio dx/dy) and sqrt(2) u_xy. A difference at (i, j) takes the
+// nodes (i + di[q], j + dj[q]) with the coefficients c[q]; it spans
+// `width` x `height` nodes.
+struct Difference {
+    int count, width, height;
+    int di[4], dj[4];
+    double c[4];
+};
+
+std::array<Difference, 3> differences(double ratio) {
+    const double r2 = ratio * ratio, rxy = std::sqrt(2.0) * ratio;
+    return {{{3, 3, 1, {0, 1, 2}, {0, 0, 0}, {1.0, -2.0, 1.0}},
+             {3, 1, 3, {0, 0, 0}, {0, 1, 2}, {r2, -2.0 * r2, r2}},
+             {4, 2, 2, {0, 1, 0, 1}, {0, 0, 1, 1}, {rxy, -rxy, -rxy, rxy}}}};
+}
+
 std::vector<double> direct_surface(int nx, int ny, double ratio, const Constraints& c) {
     const int n = nx * ny;
-    auto id = [nx](int i, int j) { return i + nx * j; };
 
-    // Rows of the energy operator: u_xx, u_yy (scaled to x units by the
-    // spacing ratio dx/dy) and sqrt(2) u_xy.
+    // The rows of the energy operator, each difference in turn.
     std::vector<Triplet> d;
     int row = 0;
-    const double r2 = ratio * ratio, rxy = std::sqrt(2.0) * ratio;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 1; i + 1 < nx; ++i, ++row) {
-            d.emplace_back(row, id(i - 1, j), 1.0);
-            d.emplace_back(row, id(i, j), -2.0);
-            d.emplace_back(row, id(i + 1, j), 1.0);
-        }
-    for (int j = 1; j + 1 < ny; ++j)
-        for (int i = 0; i < nx; ++i, ++row) {
-            d.emplace_back(row, id(i, j - 1), r2);
-            d.emplace_back(row, id(i, j), -2.0 * r2);
-            d.emplace_back(row, id(i, j + 1), r2);
-        }
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i, ++row) {
-            d.emplace_back(row, id(i, j), rxy);
-            d.emplace_back(row, id(i + 1, j), -rxy);
-            d.emplace_back(row, id(i, j + 1), -rxy);
-            d.emplace_back(row, id(i + 1, j + 1), rxy);
-        }
+    for (const Difference& f : differences(ratio))
+        for (int j = 0; j + f.height <= ny; ++j)
+            for (int i = 0; i + f.width <= nx; ++i, ++row)
+                for (int q = 0; q < f.count; ++q)
+                    d.emplace_back(row, i + f.di[q] + nx * (j + f.dj[q]), f.c[q]);
     SpMat D(std::max(row, 1), n);
     D.setFromTriplets(d.begin(), d.end());
 
@@ -447,33 +448,19 @@ struct Csr {
 // The energy's coefficients in the row of node (i, j), on a 5 x 5 window
 // centred on it (acc[dj + 2][di + 2]), with the pull on the diagonal.
 void operator_row(int nx, int ny, double ratio, int i, int j, double (&acc)[5][5]) {
-    const double r2 = ratio * ratio, rxy = std::sqrt(2.0) * ratio;
     for (auto& r : acc)
         for (double& v : r) v = 0;
-    // One energy row through node (i, j): its coefficient there times every
-    // coefficient of the row.
-    auto add = [&](int count, const int* is, const int* js, const double* cs) {
-        double own = 0;
-        for (int q = 0; q < count; ++q)
-            if (is[q] == i && js[q] == j) own += cs[q];
-        for (int q = 0; q < count; ++q) acc[js[q] - j + 2][is[q] - i + 2] += own * cs[q];
-    };
-    for (int ci = std::max(1, i - 1); ci <= std::min(nx - 2, i + 1); ++ci) {
-        const int is[] = {ci - 1, ci, ci + 1}, js[] = {j, j, j};
-        const double cs[] = {1.0, -2.0, 1.0};
-        add(3, is, js, cs);
-    }
-    for (int cj = std::max(1, j - 1); cj <= std::min(ny - 2, j + 1); ++cj) {
-        const int is[] = {i, i, i}, js[] = {cj - 1, cj, cj + 1};
-        const double cs[] = {r2, -2.0 * r2, r2};
-        add(3, is, js, cs);
-    }
-    for (int cj = std::max(0, j - 1); cj <= std::min(ny - 2, j); ++cj)
-        for (int ci = std::max(0, i - 1); ci <= std::min(nx - 2, i); ++ci) {
-            const int is[] = {ci, ci + 1, ci, ci + 1}, js[] = {cj, cj, cj + 1, cj + 1};
-            const double cs[] = {rxy, -rxy, -rxy, rxy};
-            add(4, is, js, cs);
-        }
+    // Each energy row through node (i, j), a difference placed at (ci, cj):
+    // its coefficient there times every coefficient of the row.
+    for (const Difference& f : differences(ratio))
+        for (int cj = std::max(0, j - f.height + 1); cj <= std::min(ny - f.height, j); ++cj)
+            for (int ci = std::max(0, i - f.width + 1); ci <= std::min(nx - f.width, i); ++ci) {
+                double own = 0;
+                for (int q = 0; q < f.count; ++q)
+                    if (ci + f.di[q] == i && cj + f.dj[q] == j) own += f.c[q];
+                for (int q = 0; q < f.count; ++q)
+                    acc[cj + f.dj[q] - j + 2][ci + f.di[q] - i + 2] += own * f.c[q];
+            }
     acc[2][2] += kPull;
 }
 
