@@ -245,25 +245,25 @@ void install_crash_handlers() {
 
 // ---- event-loop friendly waits ------------------------------------------------
 
-void pause_with_events(int ms) {
+namespace {
+
+// Waits `ms` milliseconds in an event loop of its own that processes
+// `flags`; a plain sleep where there is no application.
+void pause_for(int ms, QEventLoop::ProcessEventsFlags flags) {
     if (!QCoreApplication::instance()) {
         ::usleep(static_cast<useconds_t>(ms) * 1000);
         return;
     }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(flags);
 }
 
-void pause_with_input(int ms) {
-    if (!QCoreApplication::instance()) {
-        ::usleep(static_cast<useconds_t>(ms) * 1000);
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::AllEvents);
-}
+}  // namespace
+
+void pause_with_events(int ms) { pause_for(ms, QEventLoop::ExcludeUserInputEvents); }
+
+void pause_with_input(int ms) { pause_for(ms, QEventLoop::AllEvents); }
 
 void process_events() {
     if (QCoreApplication::instance())
