@@ -31,9 +31,10 @@ namespace {
 // Whether `candidate` is an existing file; false with `failure` set when it
 // could not be looked at.
 bool candidate_exists(const QString& candidate, QString* failure) {
-    if (outside::file_exists(candidate)) return true;
-    if (failure) *failure = outside::lookup_failure(candidate);
-    return false;
+    QString why;
+    const bool found = outside::look_for_file(candidate, why);
+    if (failure) *failure = why;
+    return found;
 }
 
 bool failed(const QString* failure) { return failure && !failure->isEmpty(); }
@@ -47,15 +48,18 @@ int search_path_for_file(const QString& file_name, QString& full_path, QString* 
     if (failure) failure->clear();
     if (search_directories_count() == 0) split_path_variable();
     if (search_directories_count() == 0) return 0;
+    QString first_failure;
     for (const QString& dir : search_directories) {
         const QString candidate = dir + file_name;
-        if (candidate_exists(candidate, failure)) {
+        QString why;
+        if (outside::look_for_file(candidate, why)) {
             full_path = candidate;
-            break;
+            return static_cast<int>(full_path.size());
         }
-        if (failed(failure)) break;
+        if (first_failure.isEmpty()) first_failure = why;
     }
-    return static_cast<int>(full_path.size());
+    if (failure) *failure = first_failure;
+    return 0;
 }
 
 QString c_library_folder() {
@@ -87,18 +91,20 @@ QString locate_app_file(const QString& file_name, QString* failure) {
     return QString();
 }
 
-int find_file_in_path(QString& file_name, QString& path_buffer) {
+int find_file_in_path(QString& file_name, QString& path_buffer, QString* failure) {
+    if (failure) failure->clear();
     QByteArray buffer = path_buffer.toLocal8Bit();
     if (buffer.size() < 256) buffer.append(QByteArray(256 - buffer.size(), ' '));
     int found = 0;
+    QString full;
     if (outside::call_FINDFILEINPATH(file_name, buffer, found)) {
         path_buffer =
             found > 0 ? outside::trim_at_nul(QString::fromLocal8Bit(buffer)).trimmed() : QString();
+        if (found <= 0 && failure) search_path_for_file(file_name, full, failure);
         return found;
     }
     // The library could not be had: search the PATH ourselves.
-    QString full;
-    const int n = search_path_for_file(file_name, full);
+    const int n = search_path_for_file(file_name, full, failure);
     path_buffer = full;
     return n;
 }

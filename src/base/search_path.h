@@ -22,18 +22,24 @@ QString split_path_value(const QString& path_value);
 
 // The first PATH directory that holds the file: returns the length of the
 // full path written to `full_path`, 0 when not found. A place that cannot be
-// looked at (the name too long, a loop of links) ends the search as not
-// found, with the system's description in `failure` when one is given.
+// looked at (the name too long, a loop of links) is passed over, as the
+// numerical library's search passes over it; when the file is found
+// nowhere, `failure` (when given) holds the system's description of the
+// first such place, else it is empty.
 int search_path_for_file(const QString& file_name, QString& full_path, QString* failure = nullptr);
 
-// Program folder, system folder, library folder, current folder, then PATH;
-// a failed look ends the search as above.
+// Program folder, system folder, library folder, current folder, then PATH.
+// A place that cannot be looked at ends the search as not found, with the
+// system's description in `failure` when one is given.
 QString locate_app_file(const QString& file_name, QString* failure = nullptr);
 
 // Asks the numerical library's FINDFILEINPATH, falling back to
 // search_path_for_file when that call fails. Returns > 0 when found; the
-// buffer then starts with the full path.
-int find_file_in_path(QString& file_name, QString& path_buffer);
+// buffer then starts with the full path. When it is not found, `failure`
+// (when given) holds why a place along the PATH could not be looked at, as
+// search_path_for_file tells it (the library tells no reason: after its
+// search, one of our own finds it).
+int find_file_in_path(QString& file_name, QString& path_buffer, QString* failure = nullptr);
 
 // The folders the system keeps its libraries in: where the C library is
 // loaded from, and /usr/lib. (Not the start-up globals system_folder and

@@ -362,12 +362,14 @@ void free_library(void* handle) {
     if (handle) ::dlclose(handle);
 }
 
-QString lookup_failure(const QString& path) {
+bool look_for_file(const QString& path, QString& failure) {
+    failure.clear();
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) return QString();
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) return S_ISREG(st.st_mode);
     const int e = errno;
-    if (e == ENOENT || e == ENOTDIR || e == EACCES) return QString();
-    return QString::fromLocal8Bit(std::strerror(e));
+    if (e != ENOENT && e != ENOTDIR && e != EACCES)
+        failure = QString::fromLocal8Bit(std::strerror(e));
+    return false;
 }
 
 }  // namespace outside

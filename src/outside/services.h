@@ -75,9 +75,10 @@ int get_os_platform();
 void* test_load_library(const QString& path, QString& error);
 void free_library(void* handle);
 
-// Why `path` could not be looked at: the system's description of a failure
-// (a name too long, a loop of links, ...); empty when the file is there or
-// simply is not, or lies where this user may not look.
-QString lookup_failure(const QString& path);
+// Whether `path` is an existing file (links followed), from one look at
+// it. `failure` becomes the system's description when the path could not
+// be looked at (a name too long, a loop of links, ...); it is empty when
+// the file is there or simply is not, or lies where this user may not look.
+bool look_for_file(const QString& path, QString& failure);
 
 }  // namespace outside

@@ -108,11 +108,9 @@ void Form_find_file::Command_find_file_in_path_Click(int index) {
             const QString undefined = base::split_path_variable();
             if (!undefined.isEmpty()) outside::message_box(undefined, outside::vbOKOnly);
         }
-        QString buffer(256, QLatin1Char(' '));
-        if (base::find_file_in_path(name, buffer) <= 0) {
+        QString buffer(256, QLatin1Char(' ')), failure;
+        if (base::find_file_in_path(name, buffer, &failure) <= 0) {
             // Not found; say so when the name could not be looked for at all.
-            QString full, failure;
-            base::search_path_for_file(name, full, &failure);
             if (!failure.isEmpty())
                 outside::message_box(
                     QStringLiteral("An error occurred while locating the file: ") + failure,
