@@ -166,18 +166,6 @@ OccamRun run_of(const Fixture& fx, const QString& folder) {
     return run;
 }
 
-QString copy_real_run(const QString& name) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QDir source(testenv::data_path("occam2d_run"));
-    for (const QString& file : source.entryList(QDir::Files)) {
-        QFile::copy(source.filePath(file), dir + "/" + file);
-        QFile::setPermissions(dir + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return dir;
-}
-
 }  // namespace
 
 TEST(ResultGrids, GeometryOfTheCellsAndExtent) {
@@ -595,7 +583,7 @@ TEST(ResultGrids, FilesTakeTheUmask) {
 }
 
 TEST(ResultGrids, RealRunLastIterationGriddedAndReadBack) {
-    const QString dir = copy_real_run("real_grids");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "real_grids");
     const RunOpening opening = open_occam_run(dir + "/Startup");
     ASSERT_TRUE(opening.ok)
         << QStringList(opening.messages.begin(), opening.messages.end()).join("\n").toStdString();

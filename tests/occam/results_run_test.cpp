@@ -20,20 +20,6 @@ namespace {
 using testenv::file_bytes;
 using testenv::write_file;
 
-// The real Occam2D 3.0 run copied into a fresh folder, less the files named.
-QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QDir source(testenv::data_path("occam2d_run"));
-    for (const QString& file : source.entryList(QDir::Files)) {
-        if (leave_out.contains(file)) continue;
-        QFile::copy(source.filePath(file), dir + "/" + file);
-        QFile::setPermissions(dir + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return dir;
-}
-
 // ITER17.iter of the real run with another iteration number and misfit.
 QByteArray iteration_text(int number, const char* misfit) {
     QByteArray text = file_bytes(testenv::data_path("occam2d_run/ITER17.iter"));
@@ -58,7 +44,7 @@ TEST(OccamResults, ResponseFileNamesFollowTheIterationFileNames) {
 }
 
 TEST(OccamResults, RealRunOpensWithItsSitesMeshAndHistory) {
-    const QString dir = copy_real_run("real");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "real");
     const RunOpening opening = open_occam_run(dir + "/Startup");
     ASSERT_TRUE(opening.ok) << opening.messages.front().toStdString();
     EXPECT_TRUE(opening.messages.empty());
@@ -101,7 +87,7 @@ TEST(OccamResults, RealRunOpensWithItsSitesMeshAndHistory) {
 }
 
 TEST(OccamResults, GapAndUnreadableIterationLeaveTheOthersLoaded) {
-    const QString dir = copy_real_run("gap");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "gap");
     write_file(dir + "/ITER01.iter", iteration_text(1, "4.5"));
     write_file(dir + "/ITER03.iter", iteration_text(3, "2.25"));
     // Cut off in its header: no iteration line, no values.
@@ -132,7 +118,7 @@ TEST(OccamResults, GapAndUnreadableIterationLeaveTheOthersLoaded) {
 }
 
 TEST(OccamResults, IterationNumbersOutsideTheHistoryAreSkippedByName) {
-    const QString dir = copy_real_run("range");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "range");
     write_file(dir + "/ITER600.iter", iteration_text(600, "1.5"));
     write_file(dir + "/ITER_neg.iter", iteration_text(-1, "1.5"));
     OccamIterationHistory history;
@@ -147,7 +133,7 @@ TEST(OccamResults, IterationNumbersOutsideTheHistoryAreSkippedByName) {
 
 TEST(OccamResults, RunsThatCannotBeShownSayWhy) {
     {  // no iteration files
-        const QString dir = copy_real_run("no_iter", {"ITER17.iter"});
+        const QString dir = testenv::copy_fixture_folder("occam2d_run", "no_iter", {"ITER17.iter"});
         const RunOpening opening = open_occam_run(dir + "/Startup");
         EXPECT_FALSE(opening.ok);
         ASSERT_EQ(opening.messages.size(), 1u);
@@ -155,7 +141,7 @@ TEST(OccamResults, RunsThatCannotBeShownSayWhy) {
         EXPECT_FALSE(QFileInfo(dir + "/Pelorin").exists());
     }
     {  // a model file named outside the run folder
-        const QString dir = copy_real_run("outside_name");
+        const QString dir = testenv::copy_fixture_folder("occam2d_run", "outside_name");
         QByteArray startup = file_bytes(dir + "/Startup");
         startup.replace("Model File:         Occam2DModel",
                         "Model File:         ../real/Occam2DModel");
@@ -168,7 +154,7 @@ TEST(OccamResults, RunsThatCannotBeShownSayWhy) {
 }
 
 TEST(OccamResults, MissingResponseIsComputedIntoTheProductFolderOnce) {
-    const QString dir = copy_real_run("compute", {"RESP17.resp"});
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "compute", {"RESP17.resp"});
     const RunOpening opening = open_occam_run(dir + "/Startup");
     ASSERT_TRUE(opening.ok);
     const OccamRun& run = opening.run;
@@ -184,7 +170,8 @@ TEST(OccamResults, MissingResponseIsComputedIntoTheProductFolderOnce) {
     // It is the response of this run's data: every datum Occam2D's own
     // response holds is there with the same observed value (the agreement of
     // the modelled values is the library's own test).
-    RunOpening with_own = open_occam_run(copy_real_run("compute_ref") + "/Startup");
+    RunOpening with_own =
+        open_occam_run(testenv::copy_fixture_folder("occam2d_run", "compute_ref") + "/Startup");
     ASSERT_TRUE(with_own.ok);
     const ResponseLoad own = load_iteration_response(with_own.run, 17, nullptr);
     ASSERT_TRUE(own.ok);
@@ -217,7 +204,7 @@ TEST(OccamResults, MissingResponseIsComputedIntoTheProductFolderOnce) {
 }
 
 TEST(OccamResults, FailedComputationSaysWhatTheStatusMeans) {
-    const QString dir = copy_real_run("bad_model", {"RESP17.resp"});
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "bad_model", {"RESP17.resp"});
     // The iteration names a model file the run does not hold.
     QByteArray text = file_bytes(dir + "/ITER17.iter");
     text.replace("Model File:         Occam2DModel", "Model File:         NoSuchModel");

@@ -457,10 +457,7 @@ TEST(TopoMask, RealRunMaskedAndStillReadable) {
     // The real run, read while the module state holds sites of an earlier
     // results launch that would share a node on this mesh: the mask reads
     // its own copy and places no sites.
-    const QString dir = fresh_folder("real_mask");
-    const QDir source(testenv::data_path("occam2d_run"));
-    for (const QString& file : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(file), dir + "/" + file);
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "real_mask");
     occam::reset_occam_state();
     occam::occam_sites.site_count = 2;
     occam::occam_sites.site_offsets = {1000.0f, 1000.5f};

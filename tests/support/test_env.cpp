@@ -54,6 +54,20 @@ QString copy_fixture(const QString& relative, const QString& new_name) {
     return dst;
 }
 
+QString copy_fixture_folder(const QString& relative, const QString& name,
+                            const QStringList& leave_out, const QStringList& patterns) {
+    const QString dir = QDir(temp_dir()).filePath(name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const QDir source(data_path(relative));
+    for (const QString& file : source.entryList(patterns, QDir::Files, QDir::Name)) {
+        if (leave_out.contains(file)) continue;
+        QFile::copy(source.filePath(file), dir + '/' + file);
+        QFile::setPermissions(dir + '/' + file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return dir;
+}
+
 QString fresh_folder() {
     const QString f = temp_dir() + '/' + QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(f);

@@ -23,6 +23,12 @@ QString temp_dir();
 QString data_path(const QString& relative);
 // Copies a fixture into temp_dir() and returns the copy's path.
 QString copy_fixture(const QString& relative, const QString& new_name = QString());
+// Copies the files of the fixture folder `relative` (those matching
+// `patterns`, all when none, less those in `leave_out`) into the folder
+// `name` under temp_dir() (or at `name` when it is an absolute path),
+// emptied first, and returns that folder's path.
+QString copy_fixture_folder(const QString& relative, const QString& name,
+                            const QStringList& leave_out = {}, const QStringList& patterns = {});
 
 // A new, empty folder under temp_dir() that no other test uses.
 QString fresh_folder();

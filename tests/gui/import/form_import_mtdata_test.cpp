@@ -42,12 +42,10 @@ class ImportDialog : public survey_test::SurveyTestOn<testenv::ScriptedDialogs> 
 
     // A folder of the real EDI MT files, one of them also in a sub-folder.
     QString edi_folder() {
-        const QString dir = path_in("fieldwork");
+        const QString dir =
+            testenv::copy_fixture_folder("edi_mt", path_in("fieldwork"), {}, {"*.edi"});
         QDir().mkpath(dir + "/day2");
-        const QDir data(testenv::data_path("edi_mt"));
-        for (const QString& name : data.entryList({"*.edi"}, QDir::Files, QDir::Name))
-            QFile::copy(data.filePath(name), dir + "/" + name);
-        QFile::copy(data.filePath("tf_edi_cgg.edi"), dir + "/day2/tf_edi_cgg.edi");
+        QFile::copy(testenv::data_path("edi_mt/tf_edi_cgg.edi"), dir + "/day2/tf_edi_cgg.edi");
         return dir;
     }
 
@@ -292,11 +290,8 @@ TEST_F(ImportDialog, ProcessFilesWithNothingListedOnlyBeeps) {
 // The EDI spectra files go through the dialog as the MT files do: the
 // dialog hands format 1 to the spectra importer.
 TEST_F(ImportDialog, SpectraFilesAreScannedThenImported) {
-    const QString dir = path_in("spectra");
-    QDir().mkpath(dir);
-    const QDir data(testenv::data_path("edi_spectra"));
-    for (const QString& name : data.entryList({"*.edi"}, QDir::Files, QDir::Name))
-        QFile::copy(data.filePath(name), dir + "/" + name);
+    const QString dir =
+        testenv::copy_fixture_folder("edi_spectra", path_in("spectra"), {}, {"*.edi"});
     Form_import_MTData form;
     form.resize(760, 620);
     form.show();

@@ -64,12 +64,8 @@ class UserFlow : public main_window_test::MainWindowWithSurvey {
     }
 
     QString edi_folder() const {
-        const QString dir = folder_ + QStringLiteral("/edi");
-        QDir().mkpath(dir);
-        const QDir data(testenv::data_path("edi_mt"));
-        for (const QString& name : data.entryList({"*.edi"}, QDir::Files, QDir::Name))
-            QFile::copy(data.filePath(name), dir + '/' + name);
-        return dir;
+        return testenv::copy_fixture_folder("edi_mt", folder_ + QStringLiteral("/edi"), {},
+                                            {"*.edi"});
     }
 
     // The import settings of a line walked in 50 m steps: line 100N, event
@@ -258,11 +254,8 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     // that of the line imported first (50), so choosing that line shows
     // its data with the dipole it holds, and the first line back again
     // with its own.
-    const QString spectra = folder_ + QStringLiteral("/spectra");
-    QDir().mkpath(spectra);
-    const QDir data(testenv::data_path("edi_spectra"));
-    for (const QString& name : data.entryList({"*.edi"}, QDir::Files))
-        QFile::copy(data.filePath(name), spectra + '/' + name);
+    const QString spectra = testenv::copy_fixture_folder(
+        "edi_spectra", folder_ + QStringLiteral("/spectra"), {}, {"*.edi"});
     on_next_modal([&](QWidget* m) {
         auto* form = qobject_cast<importer::Form_import_MTData*>(m);
         if (!form) {

@@ -41,18 +41,6 @@ namespace {
 using testenv::file_bytes;
 using testenv::write_file;
 
-QString copy_real_run(const QString& name) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QDir source(testenv::data_path("occam2d_run"));
-    for (const QString& file : source.entryList(QDir::Files)) {
-        QFile::copy(source.filePath(file), dir + "/" + file);
-        QFile::setPermissions(dir + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return dir;
-}
-
 // A hill along the whole mesh of the real run (node lines from -661.2 m to
 // 2977.1 m): its ground 60 m below the top at the ends, at the top in the
 // middle; 41 points, and a "short" record without elevation.
@@ -87,7 +75,7 @@ class OccamGrids : public testenv::ScriptedDialogs {
 }  // namespace
 
 TEST_F(OccamGrids, WriteGeosoftGridOfTheShownIteration) {
-    const QString dir = copy_real_run("grids");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "grids");
     Form_occam_inversion* f = open(dir + "/Startup");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->Command_write_grid->isEnabled());
@@ -150,7 +138,7 @@ TEST_F(OccamGrids, WriteGeosoftGridOfTheShownIteration) {
 }
 
 TEST_F(OccamGrids, TopoMaskFromTheMenuMasksTheRealRun) {
-    const QString dir = copy_real_run("topo");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "topo");
     const QString hill = write_hill(dir);
     // The viewer is open on the run; sites of that launch sit in the module
     // state, two of them made to share a node of the mesh.
@@ -242,7 +230,7 @@ TEST_F(OccamGrids, TopoMaskFromTheMenuMasksTheRealRun) {
 // A picture of the masked top triangles at the line's low end goes into the
 // build folder: screenshots/topo_mask_padded_mesh-<platform>.png.
 TEST_F(OccamGrids, TopoMaskHoldsTheGroundLevelOverThePadding) {
-    const QString dir = copy_real_run("topo_padded");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "topo_padded");
     const std::vector<double> offsets = {
         0.0,    63.3,   103.5,  166.8,  207.0,  247.2,  310.5,  350.7,  414.0,  454.2,
         500.4,  540.6,  603.9,  644.1,  707.4,  747.6,  810.9,  851.1,  914.4,  954.6,
@@ -303,7 +291,7 @@ TEST_F(OccamGrids, TopoMaskHoldsTheGroundLevelOverThePadding) {
 }
 
 TEST_F(OccamGrids, TopoMaskSaysWhatIsMissing) {
-    const QString dir = copy_real_run("topo_messages");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "topo_messages");
     const QString hill = write_hill(dir);
     Form_occam2d_mask_topo d;
     d.show();

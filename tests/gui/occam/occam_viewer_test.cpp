@@ -32,19 +32,6 @@ namespace {
 using testenv::file_bytes;
 using testenv::write_file;
 
-QString copy_real_run(const QString& name, const QStringList& leave_out = {}) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    const QDir source(testenv::data_path("occam2d_run"));
-    for (const QString& file : source.entryList(QDir::Files)) {
-        if (leave_out.contains(file)) continue;
-        QFile::copy(source.filePath(file), dir + "/" + file);
-        QFile::setPermissions(dir + "/" + file, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return dir;
-}
-
 QByteArray iteration_text(int number, const char* misfit) {
     QByteArray text = file_bytes(testenv::data_path("occam2d_run/ITER17.iter"));
     text.replace("Iteration:           17", "Iteration:           " + QByteArray::number(number));
@@ -90,7 +77,7 @@ class OccamViewer : public testenv::ScriptedDialogs {
 }  // namespace
 
 TEST_F(OccamViewer, RealRunShowsItsSectionResponseProfilesAndMisfits) {
-    const QString dir = copy_real_run("real");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "real");
     Form_occam_inversion* f = open(dir + "/Startup");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(script().messages().empty());
@@ -205,7 +192,7 @@ TEST_F(OccamViewer, RealRunShowsItsSectionResponseProfilesAndMisfits) {
 }
 
 TEST_F(OccamViewer, GapAndBadIterationsAreReportedOnceAndNeverDrawnAsZeros) {
-    const QString dir = copy_real_run("gap");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "gap");
     write_file(dir + "/ITER01.iter", iteration_text(1, "4.5"));
     // Iteration 3: a whole header, values cut off after the first lines.
     write_file(dir + "/ITER03.iter", iteration_text(3, "2.25").left(1500));
@@ -244,7 +231,7 @@ TEST_F(OccamViewer, GapAndBadIterationsAreReportedOnceAndNeverDrawnAsZeros) {
 
 TEST_F(OccamViewer, MissingResponseIsComputedIntoPelorinAndReadOnTheNextOpening) {
     const QString before = QDir::currentPath();
-    const QString dir = copy_real_run("compute", {"RESP17.resp"});
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "compute", {"RESP17.resp"});
     Form_occam_inversion* f = open(dir + "/Startup");
     ASSERT_NE(f, nullptr);
     f->Command_display_response->click();
@@ -269,7 +256,7 @@ TEST_F(OccamViewer, MissingResponseIsComputedIntoPelorinAndReadOnTheNextOpening)
 }
 
 TEST_F(OccamViewer, FailedComputationIsShownWithWhatItsStatusMeans) {
-    const QString dir = copy_real_run("bad_model", {"RESP17.resp"});
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "bad_model", {"RESP17.resp"});
     QByteArray text = file_bytes(dir + "/ITER17.iter");
     text.replace("Model File:         Occam2DModel", "Model File:         NoSuchModel");
     write_file(dir + "/ITER17.iter", text);
@@ -292,7 +279,8 @@ TEST_F(OccamViewer, FailedComputationIsShownWithWhatItsStatusMeans) {
 }
 
 TEST_F(OccamViewer, ProfileGraphsEnlargeAndPickSites) {
-    Form_occam_inversion* f = open(copy_real_run("clicks") + "/Startup");
+    Form_occam_inversion* f =
+        open(testenv::copy_fixture_folder("occam2d_run", "clicks") + "/Startup");
     ASSERT_NE(f, nullptr);
     f->Command_display_response->click();
     ASSERT_EQ(f->current_station, 1);
@@ -333,7 +321,7 @@ TEST_F(OccamViewer, MainWindowMenuOpensTheViewerBesideIt) {
     frame::Form_main form;
     main_window::connect_form_main_handlers(form);
     form.show();
-    const QString dir = copy_real_run("menu");
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "menu");
     script().file_answers.push_back(dir + "/Startup");
     form.menu_occam2d->trigger();
     Form_occam_inversion* f = occam::form_occam_inversion.data();
