@@ -18,6 +18,9 @@ using namespace survey_db;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 class OpenTest : public survey_test::SurveyTest {
   protected:
     // A survey file made from chosen tables of the schema.
@@ -44,6 +47,23 @@ class OpenTest : public survey_test::SurveyTest {
         db.open(path);
         for (const QString& f : files)
             db.prepare("INSERT INTO FileTable (SurveyFile) VALUES (?)").bind_all(f).run();
+    }
+    // Adds `n` readings of the first file, each holding the blob the SQL
+    // expression `blob` makes, to the closed survey at `path`.
+    static void add_readings(const QString& path, int n, const char* blob) {
+        Database db;
+        db.open(path);
+        db.prepare(std::string("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                               "WHERE k < ?) INSERT INTO ReadingsDataTable (FileID, DataType, "
+                               "DataBinary) SELECT 1, 'ExHy', ") +
+                   blob + " FROM n")
+            .bind_all(n)
+            .run();
+    }
+    // Closes the survey the open made current.
+    static void close_survey() {
+        close_survey_connection();
+        database_open = false;
     }
     // The file rows of a survey (read-only), sorted; with the result of
     // SQLite's integrity check first.
@@ -292,12 +312,6 @@ TEST_F(OpenTest, OpenCompactsOnlyWhenFreePagesAreWorthTheRewrite) {
         {"a few free pages", 2, false},
         {"a fifth of the file free", 40, true},
     };
-    auto pragma = [](const QString& path, const char* sql) {
-        Database db;
-        db.open(path, Database::Mode::ReadOnly);
-        Statement st = db.prepare(sql);
-        return st.step() ? st.get_int(0) : -1;
-    };
     auto readings = [](const QString& path) {
         Database db;
         db.open(path, Database::Mode::ReadOnly);
@@ -320,40 +334,36 @@ TEST_F(OpenTest, OpenCompactsOnlyWhenFreePagesAreWorthTheRewrite) {
         SCOPED_TRACE(c.name);
         const QString path = path_in(QString::fromLatin1(c.name).replace(' ', '_') + ".mdb");
         survey_holding(path, {"a.edi"});
+        add_readings(path, 200, "randomblob(5000)");
         {
             Database db;
             db.open(path);
-            db.exec(
-                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 200) "
-                "INSERT INTO ReadingsDataTable (FileID, DataType, DataBinary) "
-                "SELECT 1, 'ExHy', randomblob(5000) FROM n");
             db.prepare("DELETE FROM ReadingsDataTable WHERE ID % 5 = 0 AND ID <= ?")
                 .bind_all(5 * c.deleted)
                 .run();
         }
-        const int pages = pragma(path, "PRAGMA page_count");
-        const int free_pages = pragma(path, "PRAGMA freelist_count");
+        const int pages = count(path, "PRAGMA page_count");
+        const int free_pages = count(path, "PRAGMA freelist_count");
         ASSERT_EQ(free_pages == 0, c.deleted == 0) << free_pages;
         ASSERT_TRUE(c.deleted == 0 || free_pages * 20 < pages || c.compacted) << free_pages;
-        const QByteArray before = bytes_of(path);
+        const QByteArray before = file_bytes(path);
         const QString rows_before = readings(path);
         const ino_t inode_before = inode(path);
 
         ASSERT_EQ(survey_db::open_database(path).toStdString(), "");
-        close_survey_connection();
-        database_open = false;
+        close_survey();
 
         EXPECT_EQ(readings(path), rows_before);
         EXPECT_EQ(inode(path) != inode_before, c.compacted);
         EXPECT_EQ(files_and_check(path).value(0).toStdString(), "ok");
         if (c.compacted) {
-            EXPECT_EQ(pragma(path, "PRAGMA freelist_count"), 0);
-            EXPECT_LE(pragma(path, "PRAGMA page_count"), pages - free_pages);
+            EXPECT_EQ(count(path, "PRAGMA freelist_count"), 0);
+            EXPECT_LE(count(path, "PRAGMA page_count"), pages - free_pages);
         } else {
             // The same file: the same pages, and in the header only what
             // SQLite's own open and close count (the change counter and
             // the version that wrote the file last).
-            QByteArray after = bytes_of(path);
+            QByteArray after = file_bytes(path);
             ASSERT_EQ(after.size(), before.size());
             QByteArray expected = before;
             for (const int at : {24, 25, 26, 27, 92, 93, 94, 95, 96, 97, 98, 99})
@@ -361,16 +371,15 @@ TEST_F(OpenTest, OpenCompactsOnlyWhenFreePagesAreWorthTheRewrite) {
             EXPECT_TRUE(after == expected);
         }
         const QString backup = backup_path_for(path);
-        EXPECT_TRUE(bytes_of(backup) == before);
+        EXPECT_TRUE(file_bytes(backup) == before);
         EXPECT_EQ(files_and_check(backup).value(0).toStdString(), "ok");
 
         // Written while open, the survey changes and its backup does not.
-        const QByteArray opened = bytes_of(path);
+        const QByteArray opened = file_bytes(path);
         ASSERT_EQ(survey_db::open_database(path).toStdString(), "");
         survey_database.exec("DELETE FROM ReadingsDataTable WHERE ID > 100");
-        close_survey_connection();
-        database_open = false;
-        EXPECT_TRUE(bytes_of(backup) == opened);
+        close_survey();
+        EXPECT_TRUE(file_bytes(backup) == opened);
         EXPECT_EQ(readings(backup), rows_before);
         EXPECT_NE(readings(path), rows_before);
     }
@@ -474,8 +483,7 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
         const QStringList listing_before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
         const QString answer = survey_db::open_database(survey);
-        close_survey_connection();
-        database_open = false;
+        close_survey();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         const QString backup = folder + "/survey.bak";
@@ -601,15 +609,8 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
 TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
     const QString survey = path_in("survey.mdb");
     survey_holding(survey, {"a.edi", "b.edi"});
-    {
-        Database db;
-        db.open(survey);
-        db.exec(
-            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) "
-            "INSERT INTO ReadingsDataTable (FileID, DataType, DataBinary) "
-            "SELECT 1, 'ExHy', randomblob(5000) FROM n");
-    }
-    const QByteArray whole = bytes_of(survey);
+    add_readings(survey, 100, "randomblob(5000)");
+    const QByteArray whole = file_bytes(survey);
     ASSERT_GT(whole.size(), 100 * 4096);
     // The header as SQLite writes it (the mark, five page records, a
     // nonce, the file's size of 8 pages before the transaction, sectors of
@@ -634,8 +635,7 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
         write_file(survey, whole);
         write_file(survey + "-journal", journal);
         const QString answer = survey_db::open_database(survey);
-        close_survey_connection();
-        database_open = false;
+        close_survey();
         EXPECT_TRUE(
             answer.startsWith("An error occurred while opening the database: the file is "
                               "damaged"))
@@ -663,8 +663,7 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.get_int(0), 100);
     st = Statement();
-    close_survey_connection();
-    database_open = false;
+    close_survey();
     EXPECT_EQ(text(files_and_check(rescued)), "ok, a.edi, b.edi");
 }
 
@@ -703,13 +702,10 @@ TEST_F(OpenTest, SurveyOpenedThroughALinkIsCompactedBesideTheRealFile) {
         QFile::remove(real);
         QFile::remove(backup_path_for(real));
         survey_holding(real, {"a.edi"});
+        add_readings(real, 100, "zeroblob(5000)");
         {
             Database db;
             db.open(real);
-            db.exec(
-                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) "
-                "INSERT INTO ReadingsDataTable (FileID, DataBinary) SELECT 1, zeroblob(5000) "
-                "FROM n");
             db.exec("DELETE FROM ReadingsDataTable WHERE ID % 3 = 0");
             db.exec("PRAGMA journal_mode = WAL");
             db.exec("PRAGMA wal_autocheckpoint = 0");
@@ -727,8 +723,7 @@ TEST_F(OpenTest, SurveyOpenedThroughALinkIsCompactedBesideTheRealFile) {
         survey_database.prepare("INSERT INTO FileTable (SurveyFile) VALUES (?)")
             .bind_all(QStringLiteral("after %1.edi").arg(++added))
             .run();
-        close_survey_connection();
-        database_open = false;
+        close_survey();
 
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(QFile::symLinkTarget(link).toStdString(), link_target);
@@ -782,8 +777,7 @@ TEST_F(OpenTest, SurveyInAnotherProgramsTransactionIsRefusedUntilItEnds) {
     other.exec("COMMIT");
     other.close();
     ASSERT_EQ(survey_db::open_database(survey).toStdString(), "");
-    close_survey_connection();
-    database_open = false;
+    close_survey();
     EXPECT_EQ(text(files_and_check(survey)), "ok, a.edi, b.edi");
 }
 
