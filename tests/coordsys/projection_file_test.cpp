@@ -18,14 +18,8 @@ using coordsys_test::utm;
 namespace {
 
 using testenv::file_bytes;
+using testenv::fresh_folder;
 using testenv::write_file;
-
-QString fresh_path(const QString& name) {
-    static int n = 0;
-    const QString dir = testenv::temp_dir() + QStringLiteral("/csv%1").arg(++n);
-    QDir().mkpath(dir);
-    return dir + '/' + name;
-}
 
 }  // namespace
 
@@ -34,7 +28,7 @@ class ProjectionFile : public coordsys_test::CoordsysTest {};
 TEST_F(ProjectionFile, WrittenFileHasHeaderCrLfAnd13Or14Fields) {
     add_coord_definitions_to_list(utm("MGA55|GDA94 MGA 55"), messages);
     add_coord_definitions_to_list(lambert("Lambert"), messages);
-    const QString path = fresh_path("projection.csv");
+    const QString path = fresh_folder() + "/projection.csv";
     ASSERT_TRUE(write_coord_projection_file(path, messages));
     // Expected lines by hand from the field order and the short number form.
     EXPECT_EQ(
@@ -55,7 +49,7 @@ TEST_F(ProjectionFile, WrittenFileReadsBackToTheSameList) {
     add_coord_definitions_to_list(utm("MGA55 | GDA94, zone 55", 55), messages);
     const QStringList names = list_names();
     std::vector<CoordSystem> before(coord_system_list.begin(), coord_system_list.begin() + 3);
-    const QString path = fresh_path("projection.csv");
+    const QString path = fresh_folder() + "/projection.csv";
     ASSERT_TRUE(write_coord_projection_file(path, messages));
 
     reset_coordsys_state();
@@ -72,7 +66,7 @@ TEST_F(ProjectionFile, ReaderAcceptsEveryLineEndAndPassesOverNonDefinitions) {
     const QByteArray ends[] = {"\r\n", "\n", "\r"};
     for (const QByteArray& e : ends) {
         reset_coordsys_state();
-        const QString path = fresh_path("p.csv");
+        const QString path = fresh_folder() + "/p.csv";
         write_file(path, "header" + e + e + "None of these" + e +
                              "A, 12.5, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54" + e +
                              "B, 13.5, 2, 1,-177, 0, 0, 0, 500000, 0, .9996, 6, 53,  ERM b " + e);
@@ -85,7 +79,7 @@ TEST_F(ProjectionFile, ReaderAcceptsEveryLineEndAndPassesOverNonDefinitions) {
 }
 
 TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
-    const QString path = fresh_path("projection.csv");
+    const QString path = fresh_folder() + "/projection.csv";
     const QByteArray content = "Name,Datum\r\n\r\nNone\r\n";
     write_file(path, content);
     int status = 0;
@@ -98,7 +92,7 @@ TEST_F(ProjectionFile, FileWithoutDefinitionsIsLeftUntouchedAndSaysSo) {
 }
 
 TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
-    const QString path = fresh_path("p.csv");
+    const QString path = fresh_folder() + "/p.csv";
     write_file(path,
                "header\n"
                "A, 12, 2, 2,-177, 0, 0, 0, 500000, 0, .9996, 6, 54\n"
@@ -116,7 +110,7 @@ TEST_F(ProjectionFile, BadLineEndsReadingWithFileAndLine) {
 }
 
 TEST_F(ProjectionFile, NothingWrittenForAnEmptyListAndFailuresKeepTheOldFile) {
-    const QString path = fresh_path("projection.csv");
+    const QString path = fresh_folder() + "/projection.csv";
     write_file(path, "old");
     EXPECT_TRUE(write_coord_projection_file(path, messages));  // empty list
     EXPECT_EQ(file_bytes(path), "old");

@@ -23,6 +23,9 @@ using survey_db::missing_value;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 // A head, definitions and one section of three frequencies around `blocks`.
 QByteArray edi(const QString& blocks, const QString& section_head = "NFREQ=3\n",
                const QString& definitions = QString()) {
@@ -606,7 +609,7 @@ qnd::CoordSystem utm55_south() {
 // convention, so the averaged phase equals both; in two conventions the
 // average would lie near 56 degrees.
 TEST_F(EdiImport, RepeatsWithAndWithoutPhsBlocksAverageInOneConvention) {
-    const QByteArray text = bytes_of(testenv::data_path("edi_mt/tf_edi_cgg.edi"));
+    const QByteArray text = file_bytes(testenv::data_path("edi_mt/tf_edi_cgg.edi"));
     ASSERT_FALSE(text.isEmpty());
     const QByteArray stripped = without_blocks(text, {">RHO", ">PHS"});
     ASSERT_FALSE(stripped.contains(">PHSYX"));

@@ -37,6 +37,11 @@ struct Channel {
 
 cd cross(const Channel& i, const Channel& j) { return i.a * std::conj(j.a) + i.b * std::conj(j.b); }
 
+// The bytes of a real file of tests/data/edi_spectra.
+QByteArray real_file(const char* name) {
+    return testenv::file_bytes(testenv::data_path(QStringLiteral("edi_spectra/") + name));
+}
+
 // The n x n values of one block, row by row, in the EDI layout: the
 // auto-powers on the diagonal, Re <ch_i ch_j*> below it (row i > column j),
 // Im <ch_i ch_j*> above it (row j, column i).
@@ -361,9 +366,8 @@ QByteArray without_remote(const QByteArray& text, const std::vector<RealBlock>& 
 TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
     for (const char* name : {"tf_edi_quantec.edi", "tf_edi_phoenix.edi"}) {
         SCOPED_TRACE(name);
-        QFile file(testenv::data_path(QStringLiteral("edi_spectra/") + name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
+        const QByteArray text = real_file(name);
+        ASSERT_FALSE(text.isEmpty());
         const auto blocks = real_blocks(text);
         ASSERT_GT(blocks.size(), 40u);
         for (bool remote : {true, false}) {
@@ -418,7 +422,7 @@ class SpectraRun : public survey_test::SurveyTest {
         settings.import_directory = folder();
     }
     void list(const QString& name, const QByteArray& bytes) {
-        write_file(path_in(name), bytes);
+        testenv::write_file(path_in(name), bytes);
         listed_files.push_back({folder(), name});
     }
     // The stored raw reading of a station and component.
@@ -434,11 +438,6 @@ class SpectraRun : public survey_test::SurveyTest {
     }
     ImportRunSettings settings;
 };
-
-QByteArray real_file(const char* name) {
-    QFile f(testenv::data_path(QStringLiteral("edi_spectra/") + name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 

@@ -14,6 +14,8 @@ using survey_db::missing_value;
 
 namespace {
 
+using testenv::write_file;
+
 // Two lines, three blocks: one before any LINE line, an indented station
 // line, a longer keyword ("STATION"), comments and blank lines between.
 const char* const kFile =

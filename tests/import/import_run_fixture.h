@@ -56,7 +56,7 @@ class ImportRun : public survey_test::SurveyTest {
     // Lists a file of these bytes (written to the test's folder unless
     // they are null: a file listed and then deleted).
     void list(const QString& name, const QByteArray& bytes) {
-        if (!bytes.isNull()) write_file(path_in(name), bytes);
+        if (!bytes.isNull()) testenv::write_file(path_in(name), bytes);
         importer::listed_files.push_back({folder(), name});
     }
     // Lists the broken files `cases` (each with `name`, `bytes` and what the

@@ -20,6 +20,8 @@ using survey_db::missing_value;
 
 namespace {
 
+using testenv::write_file;
+
 class ZongeImport : public survey_test::SurveyTest {
   protected:
     void SetUp() override {

@@ -16,6 +16,9 @@ using namespace occam;
 
 namespace {
 
+using testenv::fresh_folder;
+using testenv::write_file;
+
 class OccamFiles : public ::testing::Test {
   protected:
     // The messages the routines gave, in order, as the window shows them.
@@ -26,18 +29,6 @@ class OccamFiles : public ::testing::Test {
         said.clear();
     }
     void SetUp() override { reset_occam_state(); }
-    // A fresh folder for one test.
-    QString folder(const QString& name) {
-        const QString dir = testenv::temp_dir() + "/" + name;
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-        return dir;
-    }
-    static void write_text(const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
 };
 
 }  // namespace
@@ -132,7 +123,7 @@ TEST_F(OccamFiles, RealOccam2DRunReadsCompletelyAndConsistently) {
 }
 
 TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
-    const QString run = folder("own_run");
+    const QString run = fresh_folder("own_run");
     // Four columns of 10 m between 1000 m padding, two rows.
     int status = -1;
     read_occam_model_and_mesh(run + "/none", status, said);
@@ -205,7 +196,7 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     EXPECT_EQ(status, 0);
 
     // A header-less response of the numerical library's form.
-    write_text(run + "/RESP_ITER1.out", QByteArray::fromStdString(formats::format_response_records(
+    write_file(run + "/RESP_ITER1.out", QByteArray::fromStdString(formats::format_response_records(
                                             {{1, 1, 1, 2, 2.1, -1}, {2, 2, 6, 45, 44, 1}})));
     read_occam_response_file(run + "/RESP_ITER1.out", status, said);
     tell();
@@ -215,12 +206,12 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
 }
 
 TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
-    const QString run = folder("refused");
-    write_text(run + "/secret.dat", "x");
+    const QString run = fresh_folder("refused");
+    write_file(run + "/secret.dat", "x");
     const char* names[] = {"/etc/passwd", "..\\refused\\secret.dat", "../other/data",
                            "C:\\occam\\data", "sub/../../x"};
     for (const char* name : names) {
-        write_text(run + "/startup", QByteArray("FORMAT:           OCCAMITER_1.0\r\n"
+        write_file(run + "/startup", QByteArray("FORMAT:           OCCAMITER_1.0\r\n"
                                                 "DESCRIPTION:      d\r\n"
                                                 "MODEL FILE:       model\r\n"
                                                 "DATA FILE:        ") +
@@ -235,7 +226,7 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
         EXPECT_TRUE(model.isEmpty());
     }
     // Inside the run folder, "\" separating folders, is accepted.
-    write_text(run + "/startup",
+    write_file(run + "/startup",
                "FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       sub\\model\r\n"
                "DATA FILE:        ./data\r\n");
     QString model, data;
@@ -249,11 +240,11 @@ TEST_F(OccamFiles, NamesThatLeaveTheRunFolderAreRefused) {
 // A name whose text stays inside the run folder may still lead out of it
 // through a symbolic link: the file a link names is where the name leads.
 TEST_F(OccamFiles, NamesThatLeadOutThroughSymbolicLinksAreRefused) {
-    const QString top = folder("links");
+    const QString top = fresh_folder("links");
     QDir().mkpath(top + "/run/real_sub");
     QDir().mkpath(top + "/outside");
-    write_text(top + "/outside/secret.dat", "x");
-    write_text(top + "/run/real.dat", "x");
+    write_file(top + "/outside/secret.dat", "x");
+    write_file(top + "/run/real.dat", "x");
     const QString run = top + "/run";
     const std::pair<const char*, const char*> links[] = {
         {"file_out", "../outside/secret.dat"},
@@ -289,7 +280,7 @@ TEST_F(OccamFiles, NamesThatLeadOutThroughSymbolicLinksAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data_name);
         const QString dir = top + "/" + c.run_folder;
-        write_text(dir + "/startup",
+        write_file(dir + "/startup",
                    QByteArray("FORMAT:           OCCAMITER_1.0\r\nMODEL FILE:       real.dat\r\n"
                               "DATA FILE:        ") +
                        c.data_name + "\r\n");
@@ -306,7 +297,7 @@ TEST_F(OccamFiles, NamesThatLeadOutThroughSymbolicLinksAreRefused) {
 }
 
 TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
-    const QString run = folder("faults");
+    const QString run = fresh_folder("faults");
     QString model, data;
     int status = 0;
     read_occam_startup_file(run + "/startup", model, data, status, said);
@@ -317,7 +308,7 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
 
     // A truncated iteration file: the values arrive unchanged in header mode,
     // and a values read names the file and its last line.
-    write_text(run + "/ITER03.iter",
+    write_file(run + "/ITER03.iter",
                "FORMAT: OCCAMITER_1.0\r\nITERATION: 3\r\nPMU: 1\r\nRLAST: 2\r\n"
                "TLAST: 3\r\nNO. PARMS: 4\r\n1 2\r\n");
     int iteration = 0, count = 0;
@@ -337,7 +328,7 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     EXPECT_TRUE(shown[1].contains(run + "/ITER03.iter, line 7"));
 
     // A model whose mesh is missing.
-    write_text(run + "/model",
+    write_file(run + "/model",
                "FORMAT: OCCAM2MTMOD_1.0\r\nMESH FILE: mesh\r\nMESH TYPE: PW2D\r\n"
                "BINDING OFFSET: 0\r\nNUM LAYERS: 1\r\n1 1\r\n1\r\nNO. EXCEPTIONS: 0\r\n");
     read_occam_model_and_mesh(run + "/model", status, said);

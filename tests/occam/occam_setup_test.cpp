@@ -28,6 +28,7 @@ namespace {
 
 using testenv::file_bytes;
 using testenv::fresh_folder;
+using testenv::write_file;
 
 using occam::OccamRunParameters;
 using occam::OccamRunReport;
@@ -458,11 +459,7 @@ TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
     for (const QString& failing : names) {
         SCOPED_TRACE(failing.toStdString());
-        for (const QString& name : names) {
-            QFile f(QDir(run).filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("earlier\r\n");
-        }
+        for (const QString& name : names) write_file(QDir(run).filePath(name), "earlier\r\n");
         const rlim_t limit = static_cast<rlim_t>(written[failing].size() - 1);
         const QString said = testenv::in_child(
             {.file_size = limit}, std::function<QString()>([&] {
@@ -513,11 +510,7 @@ TEST(OccamSetupRun, ANameOfTheRunThatIsALinkIsRefused) {
         const QString folder = fresh_folder(QStringLiteral("link"));
         const QString elsewhere = fresh_folder(QStringLiteral("victims"));
         const QString victim = QDir(elsewhere).filePath(QStringLiteral("victim"));
-        {
-            QFile f(victim);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("victim");
-        }
+        write_file(victim, "victim");
         const QString run = QDir(folder).filePath(QStringLiteral("run1"));
         QDir().mkpath(run);
         ASSERT_TRUE(QFile::link(victim, QDir(run).filePath(name)));

@@ -29,6 +29,7 @@ namespace f = occam::formats;
 namespace {
 
 using testenv::file_bytes;
+using testenv::write_file;
 
 // ---- a Geosoft grid as its layout describes it ---------------------------------------
 
@@ -152,8 +153,7 @@ std::vector<double> section_values(double a, double b, double c, double g, doubl
 }
 
 QString product_folder_of(const QString& name) {
-    const QString dir = testenv::temp_dir() + "/" + name;
-    QDir(dir).removeRecursively();
+    const QString dir = testenv::fresh_folder(name);
     QDir().mkpath(dir + "/Pelorin");
     return dir;
 }
@@ -466,14 +466,7 @@ TEST(ResultGrids, WhatStopsTheGridsAndWhatFails) {
 TEST(ResultGrids, NothingIsWrittenOutsideTheRunFolder) {
     const Fixture fx = section_fixture();
     const std::vector<double> values = section_values(1, 1.5, 2, 3, 3.5);
-    const QString outside_dir = testenv::temp_dir() + "/elsewhere";
-    QDir(outside_dir).removeRecursively();
-    QDir().mkpath(outside_dir);
-    auto plant = [&](const QString& path) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("keep me");
-    };
+    const QString outside_dir = testenv::fresh_folder("elsewhere");
 
     // Names in the product folder that are links to files elsewhere (a
     // table, a grid of the program and a smooth grid of the library): each
@@ -482,7 +475,7 @@ TEST(ResultGrids, NothingIsWrittenOutsideTheRunFolder) {
     const QStringList linked_names = {"ITER05.xyz", "ITER05_res.grd", "ITER05_res_smth.grd",
                                       "ITER05_data_fit.dat"};
     for (const QString& name : linked_names) {
-        plant(outside_dir + "/" + name);
+        write_file(outside_dir + "/" + name, "keep me");
         ASSERT_TRUE(QFile::link(outside_dir + "/" + name, folder + "/Pelorin/" + name));
     }
     GridWriteReport report = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
@@ -507,9 +500,7 @@ TEST(ResultGrids, NothingIsWrittenOutsideTheRunFolder) {
     EXPECT_EQ(QDir(outside_dir).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
     // A product folder that is a link to a folder elsewhere is refused.
-    const QString linked = testenv::temp_dir() + "/linked_run";
-    QDir(linked).removeRecursively();
-    QDir().mkpath(linked);
+    const QString linked = testenv::fresh_folder("linked_run");
     ASSERT_TRUE(QFile::link(outside_dir, linked + "/Pelorin"));
     report = write_result_grids(run_of(fx, linked), "ITER05.iter", values, "44");
     EXPECT_TRUE(report.stopped);
@@ -529,11 +520,7 @@ TEST(ResultGrids, AFullDiskIsToldAndTheEarlierFilesStay) {
     const QStringList names = {"ITER05.xyz",          "ITER05_LogRes_smth.grd",
                                "ITER05_data_fit.dat", "ITER05_logres.grd",
                                "ITER05_res.grd",      "ITER05_res_smth.grd"};
-    for (const QString& name : names) {
-        QFile file(folder + "/Pelorin/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("earlier");
-    }
+    for (const QString& name : names) write_file(folder + "/Pelorin/" + name, "earlier");
     // 100 bytes: room for the point file (5 centres of 16 bytes), none for
     // a grid, the .xyz table of 5 centres or the data-fit header.
     const QString said = testenv::in_child(

@@ -26,12 +26,7 @@ namespace {
 
 using testenv::file_bytes;
 using testenv::fresh_folder;
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using testenv::write_file;
 
 // A mesh of eight 10 m columns and rows of 10, 15 and 20 m (node depths 0,
 // 10, 25, 45), every triangle free.

@@ -22,6 +22,7 @@ namespace {
 
 using testenv::file_bytes;
 using testenv::fresh_folder;
+using testenv::write_file;
 
 using output::RhoplusDataRow;
 using output::RhoplusSettings;
@@ -261,10 +262,7 @@ TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
     const auto record = record_of({{1, 50, 45, 2, 1, 0, 1}, {10, 60, 40, 2, 1, 0, 1}});
     const auto master = master_of(record);
     const QString folder = fresh_folder() + '/';
-    QFile old(folder + "tmd_3.dat");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("older");
-    old.close();
+    write_file(folder + "tmd_3.dat", "older");
     struct Case {
         bool use_reading, use_resistivity, use_phase;
     } const cases[] = {{false, true, true}, {true, false, false}, {true, true, true}};

@@ -21,6 +21,7 @@ namespace {
 using testenv::file_bytes;
 using testenv::folder_entries;
 using testenv::fresh_folder;
+using testenv::write_file;
 
 output::ZongeRequest request_for(const QString& line) {
     return {line,
@@ -203,11 +204,7 @@ TEST_F(ZongeFiles, NoDataOrAFailedWriteLeavesTheFilesAsTheyWere) {
     // Older files of the name, and a folder where the .stn file should go:
     // the export fails naming that file, and the older .mde and .avg stay.
     const QString folder = fresh_folder() + '/';
-    for (const char* ext : {".mde", ".avg"}) {
-        QFile old(folder + "200N_0" + ext);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("older\r\n");
-    }
+    for (const char* ext : {".mde", ".avg"}) write_file(folder + "200N_0" + ext, "older\r\n");
     ASSERT_TRUE(QDir().mkpath(folder + "200N_0.stn"));
     report = output::write_zonge_files(folder + "200N_0", request_for(QStringLiteral("200N")));
     EXPECT_EQ(report.status, output::ZongeReport::Failed);

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <memory>
 #include <string>
 
@@ -50,8 +49,7 @@ class MainWindowWithSurvey : public testenv::ScriptedDialogs {
         ScriptedDialogs::SetUp();
         ASSERT_FALSE(built().isEmpty());
         reset_everything();
-        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDir().mkpath(folder_);
+        folder_ = testenv::fresh_folder();
         path_ = folder_ + QStringLiteral("/survey.mdb");
         ASSERT_TRUE(QFile::copy(built(), path_));
         form_ = std::make_unique<frame::Form_main>();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QUuid>
 #include <string>
 
 #include "import/state.h"
@@ -24,8 +23,7 @@ class SurveyTestOn : public Base {
         Base::SetUp();
         survey_db::reset_survey_db_state();
         importer::reset_import_state();
-        folder_ = testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDir().mkpath(folder_);
+        folder_ = testenv::fresh_folder();
     }
     void TearDown() override {
         survey_db::reset_survey_db_state();
@@ -88,16 +86,6 @@ class SurveyTestOn : public Base {
     static int scalar(const std::string& sql) {
         survey_db::Statement st = survey_db::survey_database.prepare(sql);
         return st.step() ? st.get_int(0) : -1;
-    }
-    static void write_file(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray bytes_of(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return f.readAll();
     }
     QStringList files_in_folder() const {
         return QDir(folder_).entryList(QDir::Files | QDir::Hidden, QDir::Name);

@@ -82,7 +82,7 @@ class OpenTest : public survey_test::SurveyTest {
         }
     }
     static std::string sha256(const QString& path) {
-        return QCryptographicHash::hash(bytes_of(path), QCryptographicHash::Sha256)
+        return QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256)
             .toHex()
             .toStdString();
     }
@@ -138,14 +138,14 @@ void damage_root_page(const QString& path, const char* table) {
 TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
     const QString path = make_survey(QStringLiteral("Line5.MDB"));
     write_file(path_in("Line5.bak"), "an older backup");
-    const QByteArray before = bytes_of(path);
+    const QByteArray before = file_bytes(path);
 
     int status = 0;
     open_database(status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(database_open);
     EXPECT_TRUE(survey_database.is_open());
-    EXPECT_EQ(bytes_of(path_in("Line5.bak")), before);
+    EXPECT_EQ(file_bytes(path_in("Line5.bak")), before);
 
     // Closed, the survey is one file again: no log, no temporary file.
     close_database(status);
@@ -216,7 +216,7 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
     QByteArray jet(2048, '\0');
     jet.replace(4, 15, "Standard Jet DB");
     const QString good = make_survey(QStringLiteral("good.mdb"));
-    const QByteArray good_bytes = bytes_of(good);
+    const QByteArray good_bytes = file_bytes(good);
 
     struct Case {
         QString name;
@@ -249,7 +249,7 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
     const QStringList files_before = files_in_folder();
     for (const auto& c : cases) {
         const QString p = path_in(c.name);
-        const QByteArray before = bytes_of(p);
+        const QByteArray before = file_bytes(p);
         database_path = p;
         int status = 0;
         open_database(status);
@@ -264,7 +264,7 @@ TEST_F(OpenTest, FilesThatAreNotSurveysAreReportedAndLeftUntouched) {
             EXPECT_GT(message.size(), failed.size());  // the engine's text
         else
             EXPECT_EQ(message, required);
-        EXPECT_EQ(bytes_of(p), before) << c.name.toStdString();
+        EXPECT_EQ(file_bytes(p), before) << c.name.toStdString();
         EXPECT_EQ(files_in_folder(), files_before) << c.name.toStdString();
     }
     EXPECT_EQ(static_cast<size_t>(shown.size()), cases.size());  // one message each
@@ -448,7 +448,7 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
              survey_holding(survey, kept.split(','));
              const QString folder = QFileInfo(survey).path() + '/';
              for (const QString& name : leftovers + strangers)
-                 write_file(folder + name, bytes_of(survey).left(3000));
+                 write_file(folder + name, file_bytes(survey).left(3000));
          },
          nullptr, "a.edi,b.edi", true},
         {"read-only file",
@@ -577,7 +577,7 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
             }
             tr.commit();
         }
-        const QByteArray before = bytes_of(p);
+        const QByteArray before = file_bytes(p);
         const QStringList listing = files_in_folder();
 
         // Found before the open survey is closed for this one, in the
@@ -596,7 +596,7 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
         EXPECT_EQ(answer.toStdString(),
                   std::string("An error occurred while opening the database: ") + c.message +
                       ". The file was left as it is.");
-        EXPECT_TRUE(bytes_of(p) == before);
+        EXPECT_TRUE(file_bytes(p) == before);
         EXPECT_EQ(files_in_folder(), listing);  // no backup, nothing beside
     }
 }
@@ -644,12 +644,12 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
                                                    "as %1, its journal as %1-journal.")
                                         .arg(copy)))
             << answer.toStdString();
-        EXPECT_TRUE(bytes_of(copy) == whole);
-        EXPECT_TRUE(bytes_of(copy + "-journal") == journal);
+        EXPECT_TRUE(file_bytes(copy) == whole);
+        EXPECT_TRUE(file_bytes(copy + "-journal") == journal);
         EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
     }
     // The first copy was not replaced by the second; nothing else beside.
-    EXPECT_TRUE(bytes_of(kept) == whole);
+    EXPECT_TRUE(file_bytes(kept) == whole);
     EXPECT_EQ(files_in_folder(),
               (QStringList{"survey.mdb", "survey.mdb.before-recovery",
                            "survey.mdb.before-recovery-journal", "survey.mdb.before-recovery.2",
@@ -760,7 +760,7 @@ TEST_F(OpenTest, SurveyInAnotherProgramsTransactionIsRefusedUntilItEnds) {
     other.exec("BEGIN IMMEDIATE");
     other.prepare("INSERT INTO FileTable (SurveyFile) VALUES ('b.edi')").run();
     ASSERT_TRUE(QFile::exists(survey + "-journal"));
-    const QByteArray journal = bytes_of(survey + "-journal");
+    const QByteArray journal = file_bytes(survey + "-journal");
     const std::string sha_before = sha256(survey);
 
     const QString answer = survey_db::open_database(survey);
@@ -769,7 +769,7 @@ TEST_F(OpenTest, SurveyInAnotherProgramsTransactionIsRefusedUntilItEnds) {
                           "use by another program"))
         << answer.toStdString();
     EXPECT_FALSE(database_open);
-    EXPECT_TRUE(bytes_of(survey + "-journal") == journal);
+    EXPECT_TRUE(file_bytes(survey + "-journal") == journal);
     EXPECT_EQ(sha256(survey), sha_before);
     EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
     EXPECT_EQ(files_in_folder(), (QStringList{"survey.mdb", "survey.mdb-journal"}));

@@ -12,6 +12,8 @@ using namespace survey_db;
 
 namespace {
 
+using testenv::file_bytes;
+
 // Little-endian int32 flags followed by one zero byte.
 QByteArray blob_of(std::initializer_list<std::int32_t> flags) {
     QByteArray b;
@@ -153,7 +155,7 @@ TEST_F(ReadingEditsTest, AFailureHalfWayLeavesTheFileAsItWas) {
     const QList<QByteArray> rows = table();
     int status = 0;
     close_database(status);
-    const QByteArray file = bytes_of(survey_db::database_path);
+    const QByteArray file = file_bytes(survey_db::database_path);
     survey_database.open(survey_db::database_path);
 
     const EditReport report = write_reading_edits({a, b});
@@ -162,14 +164,14 @@ TEST_F(ReadingEditsTest, AFailureHalfWayLeavesTheFileAsItWas) {
     EXPECT_TRUE(report.before.empty());
     EXPECT_EQ(table(), rows);
     survey_database.close();
-    EXPECT_EQ(bytes_of(survey_db::database_path), file);
+    EXPECT_EQ(file_bytes(survey_db::database_path), file);
 }
 
 TEST_F(ReadingEditsTest, ReadOnlyOrClosedSurveysWriteNothing) {
     ReadingEdit a = edit_of(ids[0]);
     a.res_offset = 3.0f;
     survey_database.close();
-    const QByteArray file = bytes_of(survey_db::database_path);
+    const QByteArray file = file_bytes(survey_db::database_path);
     EditReport report = write_reading_edits({a});
     EXPECT_EQ(report.failure, EditFailure::Database);
     EXPECT_FALSE(report.why.isEmpty());
@@ -178,7 +180,7 @@ TEST_F(ReadingEditsTest, ReadOnlyOrClosedSurveysWriteNothing) {
     report = write_reading_edits({a});
     EXPECT_EQ(report.failure, EditFailure::Database);
     survey_database.close();
-    EXPECT_EQ(bytes_of(survey_db::database_path), file);
+    EXPECT_EQ(file_bytes(survey_db::database_path), file);
 }
 
 TEST_F(ReadingEditsTest, MasksThatDoNotFitAndMissingRows) {

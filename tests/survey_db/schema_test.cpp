@@ -8,6 +8,9 @@ using namespace survey_db;
 
 namespace {
 
+using testenv::file_bytes;
+using testenv::write_file;
+
 class SchemaTest : public survey_test::SurveyTest {};
 
 std::vector<std::pair<std::string, std::string>> columns_of(Database& db,
@@ -134,16 +137,12 @@ TEST_F(SchemaTest, CreationFailuresLeaveNothingBehind) {
 
     // An existing file is never overwritten.
     const QString existing = path_in("old.mdb");
-    {
-        QFile f(existing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-    }
+    write_file(existing, "keep me");
     database_path = existing;
     status = 0;
     create_database(status);
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(bytes_of(existing), QByteArray("keep me"));
+    EXPECT_EQ(file_bytes(existing), QByteArray("keep me"));
     EXPECT_EQ(files_in_folder(), QStringList{"old.mdb"});
 }
 

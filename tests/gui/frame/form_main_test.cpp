@@ -47,11 +47,7 @@ QStringList prf_lines() {
     return text.split(QStringLiteral("\r\n"));
 }
 
-void write_prf(const QByteArray& bytes) {
-    QFile f(prf_path());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+void write_prf(const QByteArray& bytes) { testenv::write_file(prf_path(), bytes); }
 
 void wait_ms(int ms) { outside::pause_with_events(ms); }
 

@@ -24,6 +24,7 @@
 namespace {
 
 using importer::Form_import_MTData;
+using testenv::write_file;
 
 class ImportDialog : public survey_test::SurveyTestOn<testenv::ScriptedDialogs> {
   protected:
@@ -159,9 +160,8 @@ TEST_F(ImportDialog, TenBadFilesAreNamedInOneClosingMessage) {
     const QString dir = path_in("mixed");
     QDir().mkpath(dir);
     QFile::copy(testenv::data_path("edi_mt/tf_edi_metronix.edi"), dir + "/good.edi");
-    QFile good(dir + "/good.edi");
-    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
-    const QByteArray whole = good.readAll();
+    const QByteArray whole = testenv::file_bytes(dir + "/good.edi");
+    ASSERT_FALSE(whole.isEmpty());
     QStringList bad;
     for (int k = 1; k <= 4; ++k) {
         bad << QStringLiteral("cut%1.edi").arg(k);
@@ -212,9 +212,8 @@ TEST_F(ImportDialog, TenBadFilesAreNamedInOneClosingMessage) {
 TEST_F(ImportDialog, SectidGivesTheStationWithoutAStationNumber) {
     const QString dir = path_in("sectid");
     QDir().mkpath(dir);
-    QFile real(testenv::data_path("edi_mt/tf_edi_metronix.edi"));
-    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-    const QByteArray text = real.readAll();
+    const QByteArray text = testenv::file_bytes(testenv::data_path("edi_mt/tf_edi_metronix.edi"));
+    ASSERT_FALSE(text.isEmpty());
     ASSERT_TRUE(text.contains("SECTID=GEO858"));
     for (const char* station : {"858", "859"})
         write_file(dir + "/site" + station + ".edi",

@@ -167,11 +167,7 @@ TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
     // overwrite question the copy is refused naming it; the link and the
     // file it leads to stay as they were.
     QDir().mkpath(path_in("elsewhere"));
-    {
-        QFile victim(path_in("elsewhere/victim.mdb"));
-        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
-        victim.write("victim");
-    }
+    testenv::write_file(path_in("elsewhere/victim.mdb"), "victim");
     ASSERT_TRUE(QFile::link(path_in("elsewhere/victim.mdb"), path_in("Link.mdb")));
     script().file_answers.push_back(path_in("Link.mdb"));
     script().message_answers.push_back(outside::vbYes);
@@ -181,9 +177,7 @@ TEST_F(FileCommandsTest, AFailedSaveAsIsToldAndReopensTheSurvey) {
               "An error occurred while saving the database as: " + path_in("Link.mdb") +
                   ": the name is a symbolic link, which is not written through");
     EXPECT_TRUE(QFileInfo(path_in("Link.mdb")).isSymLink());
-    QFile victim(path_in("elsewhere/victim.mdb"));
-    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
-    EXPECT_EQ(victim.readAll(), "victim");
+    EXPECT_EQ(testenv::file_bytes(path_in("elsewhere/victim.mdb")), "victim");
     EXPECT_TRUE(database_open);
     EXPECT_EQ(database_path, path);
 }

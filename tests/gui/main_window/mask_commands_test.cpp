@@ -85,11 +85,6 @@ class MaskCommandsTest : public main_window_test::MainWindowWithSurvey {
         ASSERT_EQ(display_data::current_selection.sample_rate, 32.0f);
     }
 
-    QByteArray file_bytes() const {
-        QFile f(path_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     const main_window::UndoStack& undo() const { return main_window::undo_stack; }
 };
 
@@ -288,7 +283,7 @@ TEST_F(MaskCommandsTest, AWriteTheSurveyRefusesLeavesItAsItWas) {
 
     // The survey turned read-only under the command.
     survey_db::survey_database.exec("PRAGMA query_only = ON");
-    const QByteArray file = file_bytes();
+    const QByteArray file = testenv::file_bytes(path_);
     f.Text_frequency->setText(QStringLiteral("1000"));
     script().message_answers.push_back(outside::vbOK);
     f.Command_clear_frequencies[0]->click();
@@ -296,7 +291,7 @@ TEST_F(MaskCommandsTest, AWriteTheSurveyRefusesLeavesItAsItWas) {
     ASSERT_EQ(script().messages().size(), 1u);
     EXPECT_TRUE(script().messages()[0].startsWith(
         QStringLiteral("An error occurred while clearing the frequencies: ")));
-    EXPECT_EQ(file_bytes(), file);
+    EXPECT_EQ(testenv::file_bytes(path_), file);
     EXPECT_EQ(undo().entry_count, 0);
     EXPECT_EQ(main_window::busy_flag, 0);
     // The graphs show what the survey holds.
@@ -306,7 +301,7 @@ TEST_F(MaskCommandsTest, AWriteTheSurveyRefusesLeavesItAsItWas) {
     // The survey closed under the clip.
     survey_db::survey_database.exec("PRAGMA query_only = OFF");
     survey_db::survey_database.close();
-    const QByteArray closed = file_bytes();
+    const QByteArray closed = testenv::file_bytes(path_);
     f.Text_outliers->setText(QStringLiteral("1"));
     script().message_answers.push_back(outside::vbOK);
     f.Command_outliers[0]->click();
@@ -314,7 +309,7 @@ TEST_F(MaskCommandsTest, AWriteTheSurveyRefusesLeavesItAsItWas) {
     ASSERT_EQ(script().messages().size(), 2u);
     EXPECT_TRUE(script().messages()[1].startsWith(
         QStringLiteral("An error occurred while clipping the outliers: ")));
-    EXPECT_EQ(file_bytes(), closed);
+    EXPECT_EQ(testenv::file_bytes(path_), closed);
     EXPECT_EQ(undo().entry_count, 0);
     for (int slot = 2; slot <= 4; ++slot)
         for (int p = 1; p <= 7; ++p) EXPECT_EQ(repeat_graph_data.point_mask[1][slot][p], 1);

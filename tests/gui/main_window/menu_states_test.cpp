@@ -139,11 +139,7 @@ TEST_F(MenuStates, EachFileCommandLeavesTheMenusOfItsState) {
     auto answer_ok = [this] { script().message_answers.push_back(outside::vbOK); };
     // A file that is no database, and a database that is no survey.
     const QString text_file = folder_ + "/notes.mdb";
-    {
-        QFile f(text_file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Line 100N, stations 100 to 400\n");
-    }
+    testenv::write_file(text_file, "Line 100N, stations 100 to 400\n");
     const QString other_database = folder_ + "/other.mdb";
     {
         survey_db::Database db;

@@ -64,10 +64,6 @@ class UseFlagsTest : public main_window_test::MainWindowWithSurvey {
             form_->Grid_repeats->item(row, column)->data(Qt::DecorationRole).value<QPixmap>();
         return shown.cacheKey() == form_->PicChecked->pixmap().cacheKey();
     }
-    static QByteArray bytes_of(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     void undo() {
         form_->menu_undo->trigger();
         QApplication::processEvents();
@@ -197,7 +193,7 @@ TEST_F(UseFlagsTest, AWriteRefusedByTheSurveyChangesNothingAndIsToldOnce) {
     const QString res_before = quoted(average, "UseResistivity");
     ASSERT_TRUE(form_->Check_use_average[1]->isChecked());
     survey_db::survey_database.close();
-    const QByteArray file = bytes_of(path_);
+    const QByteArray file = testenv::file_bytes(path_);
     survey_db::survey_database.open(path_, survey_db::Database::Mode::ReadOnly);
 
     script().message_answers.push_back(outside::vbOK);
@@ -212,7 +208,7 @@ TEST_F(UseFlagsTest, AWriteRefusedByTheSurveyChangesNothingAndIsToldOnce) {
     EXPECT_TRUE(form_->Check_use_average[1]->isChecked());
     EXPECT_TRUE(repeat_graph_data.use_resistivity[1]);
     survey_db::survey_database.close();
-    EXPECT_EQ(bytes_of(path_), file);
+    EXPECT_EQ(testenv::file_bytes(path_), file);
 }
 
 TEST_F(UseFlagsTest, WhileBusyTheBoxesAndStaticWaitAndTheGridActs) {

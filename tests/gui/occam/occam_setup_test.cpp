@@ -47,9 +47,8 @@ QString stored(const char* key) {
 
 // Reads an Occam2D data file the set-up wrote with the program's own reader.
 void read_data_file(const QString& path, occam::formats::DataFile& parsed) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = testenv::file_bytes(path);
+    ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();
     occam::formats::Report report;
     ASSERT_TRUE(occam::formats::parse_data_file(std::string_view(bytes.data(), bytes.size()),
                                                 "occamdat", occam::formats::DataReadLevel::Full,
@@ -190,9 +189,8 @@ TEST_F(OccamSetupTest, CreateInversionWalksTheLineAndWritesAFolderTheReadersTake
 
     // Every name a file of the folder gives is a file of exactly that name:
     // Occam2D opens them as written, letter case included.
-    QFile m(run + "/" + model);
-    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
-    const QByteArray model_bytes = m.readAll();
+    const QByteArray model_bytes = testenv::file_bytes(run + "/" + model);
+    ASSERT_FALSE(model_bytes.isEmpty());
     occam::formats::ModelFile model_file;
     ASSERT_TRUE(occam::formats::parse_model_file(
         std::string_view(model_bytes.data(), model_bytes.size()), "inmodel", model_file, report));

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUuid>
 
 #include "gui/frame/form_main.h"
 #include "gui/main_window/form_main_handlers.h"
@@ -59,12 +58,6 @@ class OutputPanel : public testenv::ScriptedDialogs {
         reduction::reset_reduction_state();
         main_window::reset_main_window_state();
         ScriptedDialogs::TearDown();
-    }
-    QString fresh_folder() const {
-        const QString f =
-            testenv::temp_dir() + '/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDir().mkpath(f);
-        return f;
     }
     // Opens the panel for `kind` (0 Rhoplus, 1 Zonge) and makes the choices.
     void choose(int kind, const QString& line, int reference_type, const QString& dipole,
@@ -111,7 +104,7 @@ TEST_F(OutputPanel, ZongeFilesFromTheOutputMenu) {
     // Nothing chosen: the first check speaks, nothing else.
     EXPECT_EQ(output_data(), QStringList{"Please select which line to output"});
 
-    const QString folder = fresh_folder();
+    const QString folder = testenv::fresh_folder();
     choose(1, "200N", 0, "50", folder);
     script().file_answers.push_back(folder + "/200N_0.avg");
     EXPECT_EQ(output_data(), QStringList{kCompleted});
@@ -160,7 +153,7 @@ TEST_F(OutputPanel, ZongeFilesFromTheOutputMenu) {
 }
 
 TEST_F(OutputPanel, RhoplusFilesFromTheOutputMenu) {
-    const QString folder = fresh_folder();
+    const QString folder = testenv::fresh_folder();
     output::rhoplus_settings.root_name = QStringLiteral(" ");
     choose(0, "300", 0, "50", folder);
     EXPECT_TRUE(form_->Frame_rhoplus->isVisible());
@@ -200,7 +193,7 @@ TEST_F(OutputPanel, AReadOnlyFolderFailsNamingTheFileAndKeepsNothing) {
         {0, "300", "tmd_10.dat", "An error occured while writing the rhoplus station data file "},
     };
     for (const Case& c : cases) {
-        const QString folder = fresh_folder();
+        const QString folder = testenv::fresh_folder();
         {
             testenv::ReadOnlyFolder read_only(folder);
             if (!read_only.effective()) GTEST_SKIP() << "this system writes into read-only folders";
