@@ -141,11 +141,9 @@ TEST_F(ImportDialog, AFolderOfRealFilesIsScannedThenImported) {
     EXPECT_EQ(outside::get_setting("Quendra", "Pelorin", "ImportDirectory", "<no value>"), dir);
 
     // The dialog at its design size, for the record.
-    const QString shots = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
-    QDir().mkpath(shots);
     form.Command_process_files_Click();
     choose_settings(form);
-    form.grab().save(shots + "/import_dialog_settings.png");
+    form.grab().save(testenv::screenshot_file("import_dialog_settings.png"));
 
     // The extension is kept for the next time.
     form.Form_Unload();
@@ -319,10 +317,8 @@ TEST_F(ImportDialog, SpectraFilesAreScannedThenImported) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 12);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 2"), 12);
 
-    const QString shots = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
-    QDir().mkpath(shots);
     form.Command_process_files_Click();
     choose_settings(form);
     form.Command_next_sample_Click();
-    form.grab().save(shots + "/import_dialog_spectra.png");
+    form.grab().save(testenv::screenshot_file("import_dialog_spectra.png"));
 }

@@ -97,12 +97,6 @@ class UserFlow : public main_window_test::MainWindowWithSurvey {
             QApplication::processEvents();
         }
     }
-
-    static QString screenshots() {
-        const QString dir = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
-        QDir().mkpath(dir);
-        return dir;
-    }
 };
 
 TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
@@ -181,7 +175,7 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     QApplication::processEvents();
     EXPECT_EQ(undo.entry_count, 2);
     EXPECT_LT(f.wdgraph_station[0]->drawnPointCount(), points);
-    f.grab().save(screenshots() + "/user_flow_main_window_masked.png");
+    f.grab().save(testenv::screenshot_file("user_flow_main_window_masked.png"));
     script().message_answers.push_back(outside::vbOK);
     f.Command_outliers[2]->click();
     QApplication::processEvents();
@@ -220,7 +214,7 @@ TEST_F(UserFlow, NewSurveyImportWalkEditUndoInvertAndCreateOccam) {
     EXPECT_LE(w->wdgraph_station[1]->lineCount(), drawn_phases);
     // Its seven columns fit beside the scroll bar: nothing to scroll sideways.
     EXPECT_EQ(w->Grid_inversion_data->horizontalScrollBar()->maximum(), 0);
-    w->grab().save(screenshots() + "/user_flow_rhoplus.png");
+    w->grab().save(testenv::screenshot_file("user_flow_rhoplus.png"));
 
     // Create Occam from the rho+ window: a run folder for the line.
     const QString runs = folder_ + QStringLiteral("/runs");

@@ -217,10 +217,8 @@ TEST_F(OccamGrids, TopoMaskFromTheMenuMasksTheRealRun) {
     EXPECT_TRUE(viewer->section_note().isEmpty());
 
     ASSERT_FALSE(picture.isNull());
-    const QString folder = QStringLiteral(PELORIN_BIN_DIR "/../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + QStringLiteral("/form_occam2d_mask_topo-") +
-                             QGuiApplication::platformName() + QStringLiteral(".png")));
+    EXPECT_TRUE(picture.save(testenv::screenshot_file("form_occam2d_mask_topo-" +
+                                                      QGuiApplication::platformName() + ".png")));
 }
 
 // The real run's mesh reaches some 660 m beyond its first and last

@@ -341,9 +341,7 @@ TEST_F(OccamSetupTest, TheRhoplusWindowFollowsTheWalkAndEndsOnTheLastStationsFit
     EXPECT_GT(w->Grid_inversion_data->rowCount(), 1);
     EXPECT_EQ(output::rhoplus_batch_mode, 0);
     EXPECT_EQ(main_window::busy_flag, 0);
-    const QString shots = QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(w->grab().save(shots + "/rhoplus_window_after_occam_setup.png"));
+    EXPECT_TRUE(w->grab().save(testenv::screenshot_file("rhoplus_window_after_occam_setup.png")));
 
     // The window's bar works again: it takes the main window back along.
     w->HScroll_repeat->setValue(2);
@@ -569,10 +567,7 @@ TEST_F(OccamSetupTest, ScreenshotOfTheDialog) {
         EXPECT_EQ(d.Text_phase_error_floor->text(), "5");
         EXPECT_TRUE(d.Check_use_rhoplus_error->isChecked());
         EXPECT_TRUE(d.Command_create_inversion->isDefault());
-        const QString folder =
-            QDir(QStringLiteral(PELORIN_BIN_DIR)).absoluteFilePath("../screenshots");
-        QDir().mkpath(folder);
-        const QString file = folder + "/occam_setup_dialog.png";
+        const QString file = testenv::screenshot_file("occam_setup_dialog.png");
         ASSERT_TRUE(d.grab().save(file));
         EXPECT_GT(QFile(file).size(), 5000);
     });

@@ -40,10 +40,8 @@ QByteArray iteration_text(int number, const char* misfit) {
 }
 
 void save_screenshot(QWidget* w, const QString& name) {
-    const QString dir = QStringLiteral(PELORIN_BIN_DIR) + "/../screenshots";
-    QDir().mkpath(dir);
     outside::pause_with_events(120);  // the re-layout timers have run
-    EXPECT_TRUE(w->grab().save(dir + "/" + name + ".png"));
+    EXPECT_TRUE(w->grab().save(testenv::screenshot_file(name + ".png")));
 }
 
 // Pixels of the picture that are neither white nor the frame's greys: the

@@ -264,10 +264,8 @@ TEST_F(FormRhoplus, TheEditMenuOpensItModally) {
     form.menu_rhoplus_options->trigger();
     EXPECT_EQ(title, "Rhoplus 1D Inversion options");
     ASSERT_FALSE(picture.isNull());
-    const QString folder = QStringLiteral(PELORIN_BIN_DIR "/../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + QStringLiteral("/form_rhoplus-") +
-                             QGuiApplication::platformName() + QStringLiteral(".png")));
+    EXPECT_TRUE(picture.save(
+        testenv::screenshot_file("form_rhoplus-" + QGuiApplication::platformName() + ".png")));
 }
 
 }  // namespace

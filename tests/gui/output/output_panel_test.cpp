@@ -220,10 +220,8 @@ TEST_F(OutputPanel, NoSurveyNoPanelAndAClosedSurveyTakesItAway) {
     // folder: screenshots/output_panel-<platform>.png.
     choose(0, "300", 0, "50", testenv::temp_dir());
     form_->Text_rhoplus_output_directory->setText("L300");
-    const QString shots = QStringLiteral(PELORIN_BIN_DIR "/../screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(
-        form_->grab().save(shots + "/output_panel-" + QGuiApplication::platformName() + ".png"));
+    EXPECT_TRUE(form_->grab().save(
+        testenv::screenshot_file("output_panel-" + QGuiApplication::platformName() + ".png")));
 
     main_window::reset_survey_state();
     EXPECT_FALSE(form_->Frame_store->isVisible());
