@@ -67,8 +67,8 @@ TEST(ReplacingFile, AWriteThatFailsKeepsTheEarlierFilesAndSaysWhy) {
         const QString folder = fresh_folder();
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             write_file(folder + '/' + name, "earlier\n");
-        const std::string said = testenv::in_child(
-            {.file_size = 1024}, std::function<std::string()>([&] { return c.write(folder); }));
+        const std::string said =
+            testenv::in_child({.file_size = 1024}, [&] { return c.write(folder); });
         EXPECT_EQ(said.substr(0, said.find(" | failed")), too_large + " | errno " + too_large)
             << c.what;
         if (said.find(" | failed") != std::string::npos) {
@@ -104,13 +104,12 @@ TEST(ReplacingFile, NewFilesTakeTheUmask) {
         // An earlier file of mode 0600 takes the umask's mode too.
         write_file(folder + "/earlier.txt", "earlier");
         QFile::setPermissions(folder + "/earlier.txt", QFile::ReadOwner | QFile::WriteOwner);
-        const std::string said = testenv::in_child(
-            {.umask = c.umask}, std::function<std::string()>([&] {
-                return outcome(base::replace_file(native(folder + "/new.txt"), "new")) +
-                       outcome(base::replace_file(native(folder + "/earlier.txt"), "new")) +
-                       outcome(base::replace_file(native(folder + "/run.sh"), "#!/bin/sh\n",
-                                                  {.runnable = true}));
-            }));
+        const std::string said = testenv::in_child({.umask = c.umask}, [&] {
+            return outcome(base::replace_file(native(folder + "/new.txt"), "new")) +
+                   outcome(base::replace_file(native(folder + "/earlier.txt"), "new")) +
+                   outcome(base::replace_file(native(folder + "/run.sh"), "#!/bin/sh\n",
+                                              {.runnable = true}));
+        });
         EXPECT_EQ(said, "writtenwrittenwritten");
         EXPECT_EQ(testenv::file_mode(folder + "/new.txt"), c.plain) << std::oct << c.umask;
         EXPECT_EQ(testenv::file_mode(folder + "/earlier.txt"), c.plain) << std::oct << c.umask;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 
 #include "base/run_file.h"
@@ -461,11 +460,10 @@ TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
         SCOPED_TRACE(failing.toStdString());
         for (const QString& name : names) write_file(QDir(run).filePath(name), "earlier\r\n");
         const rlim_t limit = static_cast<rlim_t>(written[failing].size() - 1);
-        const QString said = testenv::in_child(
-            {.file_size = limit}, std::function<QString()>([&] {
-                const OccamRunReport r = occam::write_occam_run(line.params, line.stations, date);
-                return r.ok() ? QStringLiteral("written") : r.message;
-            }));
+        const QString said = testenv::in_child({.file_size = limit}, [&] {
+            const OccamRunReport r = occam::write_occam_run(line.params, line.stations, date);
+            return r.ok() ? QStringLiteral("written") : r.message;
+        });
         EXPECT_TRUE(said.startsWith(QStringLiteral("An error occurred while creating the Occam ")))
             << said.toStdString();
         EXPECT_TRUE(said.contains(too_large)) << said.toStdString();
@@ -483,10 +481,9 @@ TEST(OccamSetupRun, FilesOfTheRunTakeTheUmask) {
     for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
         const QString folder = fresh_folder(QStringLiteral("umask"));
         const FixtureLine line = fixture_line(folder);
-        const QString said =
-            testenv::in_child({.umask = umask}, std::function<QString()>([&] {
-                                  return occam::write_occam_run(line.params, line.stations).message;
-                              }));
+        const QString said = testenv::in_child({.umask = umask}, [&] {
+            return occam::write_occam_run(line.params, line.stations).message;
+        });
         ASSERT_TRUE(said.startsWith(QStringLiteral("Output complete"))) << said.toStdString();
         const QString run = QDir(folder).filePath(QStringLiteral("run1"));
         ASSERT_EQ(files_in(run).size(), 5);

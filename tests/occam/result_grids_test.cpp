@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "child_process.h"
 #include "occam/formats/mesh_file.h"
@@ -523,14 +522,12 @@ TEST(ResultGrids, AFullDiskIsToldAndTheEarlierFilesStay) {
     for (const QString& name : names) write_file(folder + "/Pelorin/" + name, "earlier");
     // 100 bytes: room for the point file (5 centres of 16 bytes), none for
     // a grid, the .xyz table of 5 centres or the data-fit header.
-    const QString said = testenv::in_child(
-        {.file_size = 100}, std::function<QString()>([&] {
-            const f::ResponseFile no_sites;
-            GridWriteReport r = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
-            r.messages
-                << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
-            return r.messages.join('\n');
-        }));
+    const QString said = testenv::in_child({.file_size = 100}, [&] {
+        const f::ResponseFile no_sites;
+        GridWriteReport r = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
+        r.messages << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
+        return r.messages.join('\n');
+    });
     const QStringList messages = said.split('\n');
     ASSERT_EQ(messages.size(), 6) << said.toStdString();
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
@@ -551,15 +548,13 @@ TEST(ResultGrids, FilesTakeTheUmask) {
     const std::vector<double> values = section_values(1, 1.5, 2, 3, 3.5);
     for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
         const QString folder = product_folder_of("umask");
-        const QString said = testenv::in_child(
-            {.umask = umask}, std::function<QString()>([&] {
-                const f::ResponseFile no_sites;
-                GridWriteReport r =
-                    write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
-                r.messages
-                    << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
-                return r.messages.join('\n');
-            }));
+        const QString said = testenv::in_child({.umask = umask}, [&] {
+            const f::ResponseFile no_sites;
+            GridWriteReport r = write_result_grids(run_of(fx, folder), "ITER05.iter", values, "44");
+            r.messages
+                << write_data_fit_table(run_of(fx, folder), "ITER05.iter", &no_sites).messages;
+            return r.messages.join('\n');
+        });
         EXPECT_EQ(said, "");
         const QStringList files = QDir(folder + "/Pelorin").entryList(QDir::Files | QDir::Hidden);
         ASSERT_EQ(files.size(), 6);

@@ -74,8 +74,7 @@ TEST_F(OutputWrites, AFullDiskIsToldAndTheEarlierFilesStay) {
     for (const Export& e : kExports) {
         const QString folder = fresh_folder();
         for (const QString& name : e.files) write_file(folder + '/' + name, "earlier\r\n");
-        const QString said = testenv::in_child(
-            {.file_size = 64}, std::function<QString()>([&] { return e.run(folder); }));
+        const QString said = testenv::in_child({.file_size = 64}, [&] { return e.run(folder); });
         EXPECT_TRUE(said.contains(too_large)) << e.what << ": " << said.toStdString();
         EXPECT_TRUE(said.contains(folder + '/')) << e.what << ": " << said.toStdString();
         for (const QString& name : e.files)
@@ -89,8 +88,7 @@ TEST_F(OutputWrites, NewFilesTakeTheUmask) {
     for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
         for (const Export& e : kExports) {
             const QString folder = fresh_folder();
-            const QString said = testenv::in_child(
-                {.umask = umask}, std::function<QString()>([&] { return e.run(folder); }));
+            const QString said = testenv::in_child({.umask = umask}, [&] { return e.run(folder); });
             ASSERT_EQ(said, "written") << e.what;
             for (const QString& name : e.files) {
                 const mode_t expected = (name.endsWith(".sh") ? 0777 : 0666) & ~umask;

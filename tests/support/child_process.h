@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace testenv {
 
@@ -21,9 +22,12 @@ struct ChildLimits {
     mode_t umask = 022;
 };
 
-// The text `work` returned in the child; a text starting with "child: "
-// when the child did not get that far.
-inline std::string in_child(const ChildLimits& limits, const std::function<std::string()>& work) {
+namespace detail {
+
+// Runs `work` in a child under `limits`; the text it returned, or one
+// starting with "child: " when the child did not get that far.
+inline std::string text_from_child(const ChildLimits& limits,
+                                   const std::function<std::string()>& work) {
     int channel[2];
     if (::pipe(channel) != 0) return "child: no pipe";
     const pid_t pid = ::fork();
@@ -60,10 +64,19 @@ inline std::string in_child(const ChildLimits& limits, const std::function<std::
     return text;
 }
 
-// The same for work that answers in the program's text.
-inline QString in_child(const ChildLimits& limits, const std::function<QString()>& work) {
-    return QString::fromStdString(
-        in_child(limits, std::function<std::string()>([&] { return work().toStdString(); })));
+}  // namespace detail
+
+// The text `work` returned in the child, as a QString when `work` answers
+// in the program's text and as a std::string otherwise; a text starting
+// with "child: " when the child did not get that far.
+template <class Work>
+auto in_child(const ChildLimits& limits, Work&& work) {
+    if constexpr (std::is_same_v<std::decay_t<std::invoke_result_t<Work&>>, QString>) {
+        return QString::fromStdString(
+            detail::text_from_child(limits, [&] { return work().toStdString(); }));
+    } else {
+        return detail::text_from_child(limits, [&] { return std::string(work()); });
+    }
 }
 
 // The permission bits of a file (without following a link).
