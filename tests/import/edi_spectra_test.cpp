@@ -406,24 +406,14 @@ TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
 
 namespace {
 
-class SpectraRun : public survey_test::SurveyTest {
+// The plain run's set-up with the data type "Remote Referenced", line 7E
+// and sample rate 32.
+class SpectraRun : public import_test::ImportRun {
   protected:
     void SetUp() override {
-        survey_test::SurveyTest::SetUp();
-        make_and_open();
-        auto& h = current_file_header;
-        h.ReferenceType = 1;
-        h.ReductionType = 0;
-        const char* values[5] = {"", "7E", "0", "0", "32"};
-        for (int row = 1; row <= 4; ++row)
-            file_name_decode_rules[size_t(row)] = {false, 0, 0, QLatin1String(values[row])};
-        settings.start_station = "100";
-        settings.station_step = "50";
-        settings.import_directory = folder();
-    }
-    void list(const QString& name, const QByteArray& bytes) {
-        testenv::write_file(path_in(name), bytes);
-        listed_files.push_back({folder(), name});
+        ImportRun::SetUp();
+        current_file_header.ReferenceType = 1;
+        specify("7E", "0", "32");
     }
     // The stored raw reading of a station and component.
     survey_db::ReadingValues stored(double station, const char* type) {
@@ -436,7 +426,6 @@ class SpectraRun : public survey_test::SurveyTest {
         if (st.step()) survey_db::reading_row_from(st, row);
         return row.values;
     }
-    ImportRunSettings settings;
 };
 
 }  // namespace
