@@ -43,10 +43,7 @@ using namespace bench_survey;
 
 void open_survey() { bench_fixture::open_survey(g_path); }
 
-void close_survey() {
-    bench_fixture::close_survey();
-    survey_db::database_open = false;
-}
+using bench_fixture::close_survey;
 
 // File > Open to the first station drawn: the store's open (check,
 // compaction, backup), the lists, the first station's profiles, station and

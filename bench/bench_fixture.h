@@ -89,9 +89,12 @@ inline void open_survey(const QString& path) {
     main_window::open_database(status);
 }
 
+// Closes the open survey as the File menu's routines do; the survey counts
+// as closed once the close succeeded.
 inline void close_survey() {
     int status = 0;
     main_window::close_database(status);
+    if (status >= 0) survey_db::database_open = false;
 }
 
 // Values for the frequencies `f`: every field 1, resistivity and phase used;
