@@ -20,16 +20,16 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString&
     return false;
 }
 
-bool write_files_replacing(const std::vector<std::pair<QString, QByteArray>>& files,
-                           QString& failed_path, QString& error) {
+bool write_files_replacing(const std::vector<OutputBytes>& files, std::size_t& failed,
+                           QString& error) {
     std::vector<FileBytes> planned;
     planned.reserve(files.size());
-    for (const auto& [path, bytes] : files)
-        planned.push_back({native_path(path), std::string_view(bytes.constData(), bytes.size())});
-    std::size_t failed = 0;
+    for (const OutputBytes& file : files)
+        planned.push_back({native_path(file.path),
+                           std::string_view(file.bytes.constData(), file.bytes.size()),
+                           file.options});
     const WriteResult result = replace_files(planned, failed);
     if (result) return true;
-    failed_path = files[failed].first;
     error = write_reason(result);
     return false;
 }

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "base/replacing_file.h"
@@ -25,11 +24,18 @@ QString write_reason(const WriteResult& result);
 bool write_file_replacing(const QString& path, const QByteArray& bytes, QString& error,
                           WriteOptions options = {});
 
-// Files that belong together, each a path and its bytes: all are written
-// before any is renamed into place. False with the path that failed and
-// the reason.
-bool write_files_replacing(const std::vector<std::pair<QString, QByteArray>>& files,
-                           QString& failed_path, QString& error);
+// One file of a group written together.
+struct OutputBytes {
+    QString path;
+    QByteArray bytes;
+    WriteOptions options = {};
+};
+
+// Files that belong together (replace_files): all are written before any
+// is renamed into place, and a failure leaves every earlier file as it was.
+// False with the index of the file that failed and the reason.
+bool write_files_replacing(const std::vector<OutputBytes>& files, std::size_t& failed,
+                           QString& error);
 
 // Copies the file `from` to `to` in pieces, replacing a file at `to` only
 // once the copy is complete. False with `error` set to the reason.

@@ -33,14 +33,16 @@ fs::path link_target(const fs::path& path, int& error) {
     return {};
 }
 
-// A name for the temporary file that no other file of the folder has yet.
-std::string temporary_name() {
+// A name for a temporary file that no other file of the folder has yet:
+// ".part" for a file being written, ".kept" for an earlier file kept under
+// a second name while a group of files is renamed.
+std::string temporary_name(const char* suffix = ".part") {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
     std::uniform_int_distribution<int> pick(0, sizeof digits - 2);
     std::string name = ".pelorin_";
     for (int i = 0; i < 8; ++i) name += digits[pick(random)];
-    return name + ".part";
+    return name + suffix;
 }
 
 // After a rename, the folder's entry reaches the disk too (best effort:
@@ -220,20 +222,96 @@ WriteResult replace_file(const fs::path& path, std::string_view bytes, WriteOpti
     return file.result();
 }
 
-WriteResult replace_files(std::span<const FileBytes> files, std::size_t& failed,
-                          WriteOptions options) {
+namespace {
+
+// A group's failure; errno says it too, for the numerical library's callers.
+WriteResult failure(int error, bool link = false) {
+    WriteResult result;
+    result.error = error;
+    result.link = link;
+    errno = error;
+    return result;
+}
+
+// Gives an earlier file at `path` a second name beside it, `kept`. `earlier`
+// tells whether there is an earlier file; `kept` stays empty when there is
+// none, or when the file system has no hard links (a FAT stick): that file
+// then cannot be put back. Returns 0, or the system's error number when the
+// second name could not be made for another reason (a full folder).
+int keep_earlier(const fs::path& path, bool& earlier, fs::path& kept) {
+    kept.clear();
+    struct stat st {};
+    earlier = ::lstat(path.c_str(), &st) == 0;
+    if (!earlier) return errno == ENOENT ? 0 : errno;
+    const fs::path folder = folder_of(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = folder / temporary_name(".kept");
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            kept = candidate;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV) return 0;
+        return errno;
+    }
+    return EEXIST;
+}
+
+}  // namespace
+
+WriteResult replace_files(std::span<const FileBytes> files, std::size_t& failed) {
     failed = 0;
+    // A refused name stops the group before anything is written.
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!files[k].options.follow_link && is_symbolic_link(files[k].path)) {
+            failed = k;
+            return failure(ELOOP, true);
+        }
+    }
     std::vector<std::unique_ptr<ReplacingFile>> pending;
     pending.reserve(files.size());
     for (const FileBytes& f : files) {
         failed = pending.size();
-        auto& file = pending.emplace_back(std::make_unique<ReplacingFile>(f.path, options));
+        auto& file = pending.emplace_back(std::make_unique<ReplacingFile>(f.path, f.options));
         if (!file->open() || !file->write(f.bytes) || !file->finish()) return file->result();
+    }
+
+    std::vector<fs::path> kept(pending.size());
+    std::vector<char> earlier(pending.size(), 0);
+    const auto drop_kept = [&kept](std::size_t from) {
+        for (std::size_t k = from; k < kept.size(); ++k)
+            if (!kept[k].empty()) ::unlink(kept[k].c_str());
+    };
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        failed = k;
+        bool had = false;
+        const int error = keep_earlier(pending[k]->path(), had, kept[k]);
+        earlier[k] = had;
+        if (error != 0) {
+            drop_kept(0);
+            return failure(error);
+        }
     }
     for (std::size_t k = 0; k < pending.size(); ++k) {
         failed = k;
-        if (!pending[k]->commit()) return pending[k]->result();
+        if (pending[k]->commit()) continue;
+        // Back to the earlier files: each takes its name again, and a new
+        // file without an earlier one goes. An earlier file that could not
+        // be put back keeps its second name rather than being lost; a new
+        // file stays where the earlier one had no second name.
+        for (std::size_t j = 0; j < k; ++j) {
+            const fs::path& path = pending[j]->path();
+            if (!earlier[j]) {
+                ::unlink(path.c_str());
+            } else if (!kept[j].empty() && ::rename(kept[j].c_str(), path.c_str()) == 0) {
+                kept[j].clear();
+            }
+            sync_folder(folder_of(path));
+        }
+        drop_kept(k);
+        return failure(pending[k]->result().error);
     }
+    drop_kept(0);
     failed = 0;
     return {};
 }

@@ -102,14 +102,21 @@ int copy_contents(int in, int out, std::uint64_t* copied = nullptr);
 WriteResult replace_file(const std::filesystem::path& path, std::string_view bytes,
                          WriteOptions options = {});
 
-// Files that belong together: every one is written and flushed first, and
-// they are renamed into place only when all are complete. `failed` is the
+// Files that belong together (a run folder, the files of one line): every
+// name is checked first, then every file is written and flushed to a
+// temporary file, and they are renamed into place only when all are
+// complete. While they are renamed, each earlier file stays reachable under
+// a second name (a hard link beside it, where the file system has them), so
+// that a rename that fails puts every earlier file back and removes the new
+// ones: on any failure the folder holds what it held before. Only a crash
+// between the renames can leave some files new and the others earlier
+// (with the second names and temporary files beside them). `failed` is the
 // index of the file a failure belongs to.
 struct FileBytes {
     std::filesystem::path path;
     std::string_view bytes;
+    WriteOptions options = {};
 };
-WriteResult replace_files(std::span<const FileBytes> files, std::size_t& failed,
-                          WriteOptions options = {});
+WriteResult replace_files(std::span<const FileBytes> files, std::size_t& failed);
 
 }  // namespace base

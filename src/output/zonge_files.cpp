@@ -215,10 +215,11 @@ ZongeReport write_zonge_files(const QString& stem, const ZongeRequest& request,
     }
 
     // Written side by side, then renamed over the old files together.
-    QString failed_path, why;
-    if (!base::write_files_replacing({{paths[0], mde}, {paths[1], avg}, {paths[2], stn}},
-                                     failed_path, why))
-        return fail(kWriteFailure + failed_path + QStringLiteral(": ") + why);
+    std::size_t failed = 0;
+    QString why;
+    if (!base::write_files_replacing({{paths[0], mde}, {paths[1], avg}, {paths[2], stn}}, failed,
+                                     why))
+        return fail(kWriteFailure + paths[failed] + QStringLiteral(": ") + why);
     for (const QString& path : paths) report.paths << path;
     if (!unplaced.isEmpty())
         report.messages << QStringLiteral("The survey holds no position for station ") +

@@ -1,7 +1,8 @@
 // The replacing writer: a write that fails (here past a file-size limit, as
 // on a full disk) leaves the earlier file byte for byte and no temporary
-// file, and says why in the system's words; new files take the umask; a
-// name that is a symbolic link is refused.
+// file, and says why in the system's words; so does a failure that only the
+// flush, the close or the rename reports, also within a group of files;
+// new files take the umask; a name that is a symbolic link is refused.
 #include "base/replacing_file.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "base/output_file.h"
 #include "child_process.h"
 #include "test_env.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -92,6 +94,67 @@ TEST(ReplacingFile, AWriteThatFailsKeepsTheEarlierFilesAndSaysWhy) {
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_EQ(base::replace_file(native(folder + "/d.txt"), "x").error, EISDIR);
     EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "d.txt"}));
+}
+
+// A write error that only the flush or the close reports (a network or
+// quota file system, delayed allocation) fails the write as any other: the
+// earlier file stays byte for byte, and no temporary file is left. In a
+// group, a rename that fails puts the files renamed before it back: the
+// earlier one where there was one, none where there was none.
+TEST(ReplacingFile, AFailedFlushCloseOrRenameKeepsTheEarlierFiles) {
+    using testenv::WriteStep;
+    struct Case {
+        const char* what;
+        WriteStep step;
+        int nth;
+        bool group;
+        std::size_t failed;
+    } const cases[] = {
+        {"one file, its flush", WriteStep::sync, 1, false, 0},
+        {"one file, its close", WriteStep::close, 1, false, 0},
+        {"one file, its rename", WriteStep::rename, 1, false, 0},
+        {"a group, the flush of the third", WriteStep::sync, 3, true, 2},
+        {"a group, the close of the second", WriteStep::close, 2, true, 1},
+        {"a group, the rename of the second", WriteStep::rename, 2, true, 1},
+        {"a group, the rename of the third", WriteStep::rename, 3, true, 2},
+    };
+    const std::string io_error = std::strerror(EIO);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // a.txt and c.txt are earlier files, b.txt is new.
+        const QString folder = fresh_folder();
+        write_file(folder + "/a.txt", "earlier a\n");
+        write_file(folder + "/c.txt", "earlier c\n");
+        const base::FileBytes files[] = {{native(folder + "/a.txt"), "new a\n"},
+                                         {native(folder + "/b.txt"), "new b\n"},
+                                         {native(folder + "/c.txt"), "new c\n"}};
+        std::size_t failed = 9;
+        WriteResult r;
+        {
+            testenv::FailingWriteStep fault(c.step, c.nth);
+            r = c.group ? base::replace_files(files, failed)
+                        : base::replace_file(files[0].path, files[0].bytes);
+            EXPECT_TRUE(fault.met());
+        }
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.reason(), io_error);
+        if (c.group) EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(file_bytes(folder + "/a.txt"), "earlier a\n");
+        EXPECT_EQ(file_bytes(folder + "/c.txt"), "earlier c\n");
+        EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "c.txt"}));
+    }
+
+    // With nothing failing the group goes through whole, leaving nothing
+    // beside its files.
+    const QString folder = fresh_folder();
+    write_file(folder + "/a.txt", "earlier a\n");
+    const base::FileBytes files[] = {{native(folder + "/a.txt"), "new a\n"},
+                                     {native(folder + "/b.txt"), "new b\n"}};
+    std::size_t failed = 9;
+    ASSERT_TRUE(base::replace_files(files, failed));
+    EXPECT_EQ(file_bytes(folder + "/a.txt"), "new a\n");
+    EXPECT_EQ(file_bytes(folder + "/b.txt"), "new b\n");
+    EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "b.txt"}));
 }
 
 TEST(ReplacingFile, NewFilesTakeTheUmask) {
