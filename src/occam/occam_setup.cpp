@@ -1,10 +1,13 @@
 #include "occam/occam_setup.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -155,6 +158,25 @@ QString one_line(const QString& text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     return base::trim_blanks(out);
+}
+
+// The files of a run in the order they are written: each one's name in the
+// run folder and the opening words of the message when it fails.
+struct RunFileName {
+    QString name;
+    QString failure;
+    bool runnable = false;
+};
+constexpr std::size_t kRunFileCount = 5;
+std::array<RunFileName, kRunFileCount> run_file_names(const OccamRunParameters& p) {
+    return {{
+        {run_file_name(), kFailure, true},
+        {QString::fromLatin1(kOccamMeshFileName),
+         QStringLiteral("An error occurred while creating the Occam mesh file: ")},
+        {p.model_file, QStringLiteral("An error occurred while creating the Occam model file: ")},
+        {QString::fromLatin1(kOccamStartupFileName), kFailure},
+        {p.data_file, kFailure},
+    }};
 }
 
 // The scratch file of a run, removed on every way out once it was written.
@@ -504,10 +526,27 @@ QString prepare_occam_run_folder(const OccamRunParameters& p) {
             return kFailure + QStringLiteral("the folder ") + folder +
                    QStringLiteral(" leads outside ") + p.folder;
     }
-    const QString run_file = QDir(folder).filePath(run_file_name());
-    QString error;
-    if (!base::write_run_file(run_file, occam_run_file_lines(), error))
-        return kFailure + error + QStringLiteral(": ") + run_file;
+    // Every name of the run is checked before anything is written: a link
+    // would lead a file elsewhere, a folder would stop the run halfway.
+    for (const RunFileName& file : run_file_names(p)) {
+        const QString path = QDir(folder).filePath(file.name);
+        base::WriteResult refused;
+        if (base::is_symbolic_link(base::native_path(path))) {
+            refused.error = ELOOP;
+            refused.link = true;
+        } else if (QFileInfo(path).isDir()) {
+            refused.error = EISDIR;
+        } else {
+            continue;
+        }
+        return file.failure + base::write_reason(refused) + QStringLiteral(": ") + path;
+    }
+    // Files can be made in the folder.
+    if (::access(base::native_path(folder).c_str(), W_OK | X_OK) != 0) {
+        base::WriteResult refused;
+        refused.error = errno;
+        return kFailure + base::write_reason(refused) + QStringLiteral(": ") + folder;
+    }
     return QString();
 }
 
@@ -634,22 +673,24 @@ OccamRunReport write_occam_run(const OccamRunParameters& p,
         }
     }
 
-    const struct {
-        QString path;
-        std::string text;
-        QString failure;  // the message's lead
-    } files[] = {
-        {folder.filePath(QString::fromLatin1(kOccamMeshFileName)), std::move(mesh_text),
-         QStringLiteral("An error occurred while creating the Occam mesh file: ")},
-        {folder.filePath(p.model_file), std::move(model_text),
-         QStringLiteral("An error occurred while creating the Occam model file: ")},
-        {folder.filePath(QString::fromLatin1(kOccamStartupFileName)),
-         f::format_startup_file(startup), kFailure},
-        {folder.filePath(p.data_file), f::format_data_file(data), kFailure},
+    // The run's files as one group: all are written and flushed beside
+    // their names, and take them only when every one is complete.
+    const auto run_files = run_file_names(p);
+    const std::array<QByteArray, kRunFileCount> texts = {
+        base::run_file_text(occam_run_file_lines()),
+        QByteArray::fromStdString(mesh_text),
+        QByteArray::fromStdString(model_text),
+        QByteArray::fromStdString(f::format_startup_file(startup)),
+        QByteArray::fromStdString(f::format_data_file(data)),
     };
-    for (const auto& file : files)
-        if (!base::write_file_replacing(file.path, QByteArray::fromStdString(file.text), error))
-            return stop(Outcome::Failed, file.failure + error + QStringLiteral(": ") + file.path);
+    std::vector<base::OutputBytes> group;
+    for (std::size_t k = 0; k < kRunFileCount; ++k)
+        group.push_back(
+            {folder.filePath(run_files[k].name), texts[k], {.runnable = run_files[k].runnable}});
+    std::size_t failed = 0;
+    if (!base::write_files_replacing(group, failed, error))
+        return stop(Outcome::Failed,
+                    run_files[failed].failure + error + QStringLiteral(": ") + group[failed].path);
 
     return stop(Outcome::Written, QStringLiteral("Output complete. Number of data written: ") +
                                       QString::number(report.data_count));

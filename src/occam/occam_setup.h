@@ -7,7 +7,8 @@
 //   1. check_occam_run_settings() on the entries as typed; a message means
 //      refuse and stop (nothing saved, nothing written).
 //   2. Optionally prepare_occam_run_folder() before the (slow) station walk,
-//      so that a folder that cannot be made is reported at once.
+//      so that a folder that cannot be made or written, or a name of the
+//      run that is refused, is reported at once.
 //   3. For every station of the line, in line order, once its rows have been
 //      prepared (rhoplus_exchange after the rho+ preparation or fit):
 //      occam_station_data(), collected into a vector.
@@ -224,10 +225,12 @@ inline const char* const kOccamRunFileStem = "occam_run";
 QString occam_setup_run_folder(const OccamRunParameters& p);
 
 // Makes the run folder (one level below the chosen folder, when named) and
-// writes the batch file into it. Empty on success, else the message
-// ("An error occurred while creating the Occam inversion: " and the cause).
-// write_occam_run() does this itself; calling it first only reports a bad
-// folder before the station walk.
+// checks that the run's files can be written there: no name of the run is
+// a symbolic link or a folder, and the folder may be written. Writes no
+// file. Empty on success, else the
+// message ("An error occurred while creating the Occam inversion: " and the
+// cause). write_occam_run() does this itself; calling it first only reports
+// a bad folder before the station walk.
 QString prepare_occam_run_folder(const OccamRunParameters& p);
 
 // What write_occam_run came to.
@@ -261,14 +264,16 @@ struct OccamRunReport {
 };
 
 // Writes the run folder for the collected stations (line order; stations
-// without data are left out of the run): makes the folder, writes the batch
-// file (it starts the Occam2D that OCCAM2D names, else Occam2D or occam2d
-// from the PATH, in the run folder), keeps the data in the scratch file "occam.tmp" while the
-// run is checked, then (3 or more stations, 2 or more data, a frequency
-// with data, positions that can be meshed) writes "mesh", the model file,
-// "startup" (dated `date`) and the data file. Every file is written whole
-// or left as it was; the scratch file is removed on every way out. A run
-// that stops early leaves only the batch file of this run.
+// without data are left out of the run): makes the folder, keeps the data
+// in the scratch file "occam.tmp" while the run is checked, then (3 or more
+// stations, 2 or more data, a frequency with data, positions that can be
+// meshed) writes the run's files as one group: the batch file (it starts
+// the Occam2D that OCCAM2D names, else Occam2D or occam2d from the PATH, in
+// the run folder), "mesh", the model file, "startup" (dated `date`) and the
+// data file. They take their names only when every one of them is
+// complete; on any failure every earlier file of the folder stays as it
+// was and no file of this run is left. The scratch file is removed on
+// every way out; a run that stops early leaves no file.
 OccamRunReport write_occam_run(const OccamRunParameters& p,
                                const std::vector<OccamStationData>& stations,
                                const QDate& date = QDate::currentDate());

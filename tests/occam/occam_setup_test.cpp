@@ -22,6 +22,7 @@
 #include "reduction/state.h"
 #include "test_env.h"
 #include "text_lines.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct FixtureLine {
     std::vector<OccamStationData> stations;
 };
 
-FixtureLine fixture_line(const QString& folder) {
+FixtureLine fixture_line(const QString& folder, const QString& last_station = "300") {
     OccamRunSettings s;
     s.folder = folder;
     s.output_directory = QStringLiteral("run1");
@@ -72,7 +73,7 @@ FixtureLine fixture_line(const QString& folder) {
     s.layers_per_decade = QStringLiteral("2");
     s.top_layer = QStringLiteral("10");
     s.doubling_threshold = QStringLiteral("0.5");
-    s.last_station = QStringLiteral("300");
+    s.last_station = last_station;
     FixtureLine line;
     EXPECT_EQ(occam::check_occam_run_settings(s, line.params, QLocale::c()), QString());
 
@@ -341,7 +342,7 @@ TEST(OccamSetupRun, RunFileStartsTheOccam2DItFinds) {
 
 // ---- stopping early ---------------------------------------------------------------
 
-TEST(OccamSetupRun, LineThatGivesTooLittleLeavesOnlyTheRunFile) {
+TEST(OccamSetupRun, LineThatGivesTooLittleWritesNoFile) {
     const auto master = master_list();
     const auto station = [&](double x, std::vector<RhoplusDataRow> rows,
                              std::vector<std::int32_t> places) {
@@ -381,7 +382,7 @@ TEST(OccamSetupRun, LineThatGivesTooLittleLeavesOnlyTheRunFile) {
         const OccamRunReport r = occam::write_occam_run(p, c.stations);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.message.toStdString(), c.message);
-        EXPECT_EQ(files_in(folder), QStringList{base::run_file_name(QStringLiteral("occam_run"))});
+        EXPECT_EQ(files_in(folder), QStringList());
     }
 }
 
@@ -401,17 +402,17 @@ TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
             EXPECT_TRUE(files_in(folder).isEmpty());
         }
     }
-    {  // A folder stands where the model file goes: the mesh is written,
-       // the model is not, nothing else follows and the scratch file goes.
+    {  // A folder stands where the model file goes: nothing is written.
         const QString run = QDir(folder).filePath(QStringLiteral("run1"));
         QDir().mkpath(QDir(run).filePath(QStringLiteral("inmodel")));
         const OccamRunReport r = occam::write_occam_run(line.params, line.stations);
         EXPECT_EQ(r.outcome, Outcome::Failed);
-        EXPECT_TRUE(r.message.startsWith(
-            QStringLiteral("An error occurred while creating the Occam model file: ")))
-            << r.message.toStdString();
-        EXPECT_EQ(files_in(run),
-                  (QStringList{QStringLiteral("mesh"), QStringLiteral("occam_run.sh")}));
+        EXPECT_EQ(r.message, QStringLiteral("An error occurred while creating the Occam model "
+                                            "file: ") +
+                                 QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                                 QStringLiteral(": ") +
+                                 QDir(run).filePath(QStringLiteral("inmodel")));
+        EXPECT_EQ(files_in(run), QStringList());
     }
     {  // Names that leave the run folder are refused by the writer too,
        // before anything is written.
@@ -442,24 +443,75 @@ TEST(OccamSetupRun, FailuresReportAndLeaveNoScratchFile) {
     }
 }
 
-// The run folder under a file-size limit (as on a full disk): for a limit
-// just below the size of each file of the run, the run fails with the
-// system's reason and every file holds either its earlier bytes or its new
-// bytes whole; no temporary or scratch file is left.
-TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
-    const QString folder = fresh_folder(QStringLiteral("full_disk"));
-    const FixtureLine line = fixture_line(folder);
+// A failure at any file of a run, at any step (a full disk while it is
+// written, which a file-size limit stands for, its flush, its close or its
+// rename), leaves the run folder as it was: every file of the earlier run
+// byte for byte, no file of the new run, no temporary or scratch file. The
+// scratch file is written first, then the run's files in their order.
+TEST(OccamSetupRun, AFailureAnywhereLeavesTheEarlierRunWhole) {
+    using testenv::WriteStep;
     const QDate date(2026, 3, 5);
-    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, date).ok());
+    const QString folder = fresh_folder(QStringLiteral("full_disk"));
     const QString run = QDir(folder).filePath(QStringLiteral("run1"));
-    const QStringList names = files_in(run);
-    std::map<QString, QByteArray> written;
-    for (const QString& name : names) written[name] = file_bytes(QDir(run).filePath(name));
+    const auto path = [&run](const char* name) { return QDir(run).filePath(name); };
+    const QStringList order = {path("occam.tmp"), path("occam_run.sh"), path("mesh"),
+                               path("inmodel"),   path("startup"),      path("occamdat")};
+    const auto snapshot = [&run] {
+        std::map<QString, QByteArray> bytes;
+        for (const QString& name : files_in(run))
+            bytes[name] = file_bytes(QDir(run).filePath(name));
+        return bytes;
+    };
+
+    // The earlier run has four sites, the new one three: every file but
+    // the run file differs.
+    const FixtureLine earlier_line = fixture_line(folder, QStringLiteral("500"));
+    ASSERT_TRUE(occam::write_occam_run(earlier_line.params, earlier_line.stations, date).ok());
+    const std::map<QString, QByteArray> earlier = snapshot();
+    ASSERT_EQ(earlier.size(), 5u);
+    const FixtureLine line = fixture_line(folder);
+
+    const QString io_error = QString::fromLocal8Bit(std::strerror(EIO));
+    struct Step {
+        WriteStep step;
+        const char* what;
+    } const steps[] = {
+        {WriteStep::sync, "flush"}, {WriteStep::close, "close"}, {WriteStep::rename, "rename"}};
+    for (const bool empty : {false, true}) {
+        for (const Step& step : steps) {
+            for (int nth = 1; nth <= order.size(); ++nth) {
+                SCOPED_TRACE(std::string(empty ? "empty folder, " : "") + step.what + " of " +
+                             order[nth - 1].toStdString());
+                if (empty) QDir(run).removeRecursively();
+                OccamRunReport r;
+                {
+                    testenv::FailingWriteStep fault(step.step, nth);
+                    r = occam::write_occam_run(line.params, line.stations, date);
+                    EXPECT_TRUE(fault.met());
+                }
+                EXPECT_EQ(r.outcome, Outcome::Failed);
+                EXPECT_TRUE(r.message.startsWith(
+                    QStringLiteral("An error occurred while creating the Occam ")));
+                EXPECT_TRUE(r.message.endsWith(io_error + QStringLiteral(": ") + order[nth - 1]))
+                    << r.message.toStdString();
+                if (empty) {
+                    EXPECT_EQ(files_in(run), QStringList());
+                } else {
+                    EXPECT_EQ(snapshot(), earlier);
+                }
+            }
+        }
+    }
+
+    // The new run's files, each one's size just past a file-size limit.
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, date).ok());
+    const std::map<QString, QByteArray> written = snapshot();
+    ASSERT_EQ(written.size(), 5u);
     const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
-    for (const QString& failing : names) {
+    for (const auto& [failing, bytes] : written) {
         SCOPED_TRACE(failing.toStdString());
-        for (const QString& name : names) write_file(QDir(run).filePath(name), "earlier\r\n");
-        const rlim_t limit = static_cast<rlim_t>(written[failing].size() - 1);
+        for (const auto& [name, was] : earlier) write_file(QDir(run).filePath(name), was);
+        const rlim_t limit = static_cast<rlim_t>(bytes.size() - 1);
         const QString said = testenv::in_child({.file_size = limit}, [&] {
             const OccamRunReport r = occam::write_occam_run(line.params, line.stations, date);
             return r.ok() ? QStringLiteral("written") : r.message;
@@ -467,13 +519,13 @@ TEST(OccamSetupRun, AFullDiskIsToldAndNoFileIsLeftHalfWritten) {
         EXPECT_TRUE(said.startsWith(QStringLiteral("An error occurred while creating the Occam ")))
             << said.toStdString();
         EXPECT_TRUE(said.contains(too_large)) << said.toStdString();
-        EXPECT_EQ(file_bytes(QDir(run).filePath(failing)), "earlier\r\n");
-        for (const QString& name : names) {
-            const QByteArray now = file_bytes(QDir(run).filePath(name));
-            EXPECT_TRUE(now == "earlier\r\n" || now == written[name]) << name.toStdString();
-        }
-        EXPECT_EQ(files_in(run), names);
+        EXPECT_EQ(snapshot(), earlier);
     }
+
+    // With room, every file is the new run.
+    ASSERT_TRUE(occam::write_occam_run(line.params, line.stations, date).ok());
+    EXPECT_EQ(snapshot(), written);
+    EXPECT_NE(written.at(QStringLiteral("occamdat")), earlier.at(QStringLiteral("occamdat")));
 }
 
 // Every file of a run takes the user's umask; the run file is runnable.
@@ -495,8 +547,8 @@ TEST(OccamSetupRun, FilesOfTheRunTakeTheUmask) {
     }
 }
 
-// A name of the run that is a symbolic link is refused, naming it; the file
-// it leads to stays as it was.
+// A name of the run that is a symbolic link is refused, naming it, before
+// any file of the run is written; the file it leads to stays as it was.
 TEST(OccamSetupRun, ANameOfTheRunThatIsALinkIsRefused) {
     const QString probe = fresh_folder(QStringLiteral("names"));
     ASSERT_TRUE(
@@ -519,6 +571,7 @@ TEST(OccamSetupRun, ANameOfTheRunThatIsALinkIsRefused) {
         EXPECT_EQ(file_bytes(victim), "victim");
         EXPECT_EQ(files_in(elsewhere), QStringList{QStringLiteral("victim")});
         EXPECT_TRUE(QFileInfo(QDir(run).filePath(name)).isSymLink());
+        EXPECT_EQ(files_in(run), QStringList{name});  // nothing of the run written
     }
 }
 

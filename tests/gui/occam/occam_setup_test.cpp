@@ -431,6 +431,34 @@ TEST_F(OccamSetupTest, AFailedWalkGivesTheRhoplusWindowBack) {
     EXPECT_FALSE(QFile::exists(runs_ + "/failing/occam.tmp"));
 }
 
+// An earlier run folder whose "startup" is a symbolic link: the run is
+// refused, naming the link, before the line is walked; nothing is written
+// and the file the link leads to stays as it was.
+TEST_F(OccamSetupTest, ALinkNamedLikeAFileOfTheRunIsRefusedBeforeTheWalk) {
+    open_survey();
+    const QString run = runs_ + QStringLiteral("/linked");
+    const QString victim = folder_ + QStringLiteral("/victim");
+    QDir().mkpath(run);
+    testenv::write_file(victim, "victim");
+    ASSERT_TRUE(QFile::link(victim, run + QStringLiteral("/startup")));
+    script().message_answers.push_back(outside::vbOK);
+    std::vector<int> pauses;
+    with_dialog([&](Form_occam& d) {
+        fill(d, QStringLiteral("linked"));
+        d.pause = [&pauses](int ms) { pauses.push_back(ms); };
+        d.Command_create_inversion->click();
+    });
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0],
+              "An error occurred while creating the Occam inversion: the name is a symbolic "
+              "link, which is not written through: " +
+                  run + "/startup");
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(main_window::busy_flag, 0);
+    EXPECT_EQ(testenv::file_bytes(victim), "victim");
+    EXPECT_EQ(testenv::folder_entries(run), QStringList{QStringLiteral("startup")});
+}
+
 // Each row: a box, the text typed, and the message (empty: any message).
 // Nothing is stored and nothing written for a refused entry.
 TEST_F(OccamSetupTest, RefusedEntriesAreNamedAndChangeNothing) {
@@ -510,8 +538,7 @@ TEST_F(OccamSetupTest, ApplyStaticIsTakenBackFromTheStoreOnEveryWayOut) {
     EXPECT_EQ(during.front(), 0);  // the dialog's choice during the walk
     EXPECT_EQ(output::rhoplus_settings.apply_static, 1);
     EXPECT_EQ(main_window::busy_flag, 0);
-    EXPECT_EQ(QDir(runs_ + "/two").entryList(QDir::Files),
-              QStringList{base::run_file_name(QStringLiteral("occam_run"))});
+    EXPECT_EQ(QDir(runs_ + "/two").entryList(QDir::Files), QStringList());
 
     // A failure in the walk: the rho+ fit cannot make its folder below the
     // survey's ("NRRef" is a file there).
