@@ -138,7 +138,9 @@ TEST(ReplacingFile, AFailedFlushCloseOrRenameKeepsTheEarlierFiles) {
         }
         EXPECT_FALSE(r);
         EXPECT_EQ(r.reason(), io_error);
-        if (c.group) EXPECT_EQ(failed, c.failed);
+        if (c.group) {
+            EXPECT_EQ(failed, c.failed);
+        }
         EXPECT_EQ(file_bytes(folder + "/a.txt"), "earlier a\n");
         EXPECT_EQ(file_bytes(folder + "/c.txt"), "earlier c\n");
         EXPECT_EQ(folder_entries(folder), (QStringList{"a.txt", "c.txt"}));
