@@ -525,14 +525,15 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
 
 // A survey whose tables lack columns the program reads or writes is refused
 // before anything is done to it, naming the table and the columns; letter
-// case does not count in a column's name.
+// case does not count in a column's name. Every table of the schema is
+// checked: each in turn lacks its last column.
 TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
     struct Case {
-        const char* table;
+        std::string table;
         std::vector<std::string> dropped;  // empty: every column but ID
-        const char* message;               // empty: the survey opens
+        std::string message;               // empty: the survey opens
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {kReadingsDataTable,
          {"DataBinary"},
          "the table ReadingsDataTable has no column DataBinary"},
@@ -541,18 +542,42 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
          "the table StationsTable has no columns SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
          "Elevation"},
         {kFileTable, {"SurveyFile"}, "the table FileTable has no column SurveyFile"},
-        {kFileTable, {}, nullptr},  // the columns of the schema, in capitals
+        {kFileTable, {}, ""},  // the columns of the schema, in capitals
     };
+    // The schema's list is every table a new survey holds.
+    const QString fresh = path_in("fresh.mdb");
+    int status = 0;
+    ASSERT_EQ(survey_db::create_database(fresh, status), QString());
+    std::vector<std::string> in_fresh;
+    {
+        Database db;
+        db.open(fresh, Database::Mode::ReadOnly);
+        Statement st = db.prepare(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+            "ORDER BY name");
+        while (st.step()) in_fresh.push_back(st.get_text(0).toStdString());
+    }
+    std::vector<std::string> listed;
+    for (const auto& t : survey_tables()) {
+        listed.push_back(t.plain_name);
+        const std::string last = t.columns.back().name;
+        cases.push_back(
+            {t.plain_name, {last}, "the table " + listed.back() + " has no column " + last});
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, in_fresh);
+    EXPECT_EQ(listed.size(), 8u);
+
     int made = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.table + ": " + c.message);
         const QString p = path_in(QStringLiteral("incomplete%1.mdb").arg(++made));
         {
             Database db;
             db.open(p, Database::Mode::Create);
             Transaction tr(db);
             for (const auto& t : survey_tables()) {
-                if (t.plain_name != std::string(c.table)) {
+                if (t.plain_name != c.table) {
                     create_table(db, t);
                     continue;
                 }
@@ -561,13 +586,13 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
                 cut.columns.clear();
                 for (const auto& col : t.columns) {
                     const bool drop =
-                        c.message &&
+                        !c.message.empty() &&
                         (c.dropped.empty() ? std::string(col.name) != "ID"
                                            : std::find(c.dropped.begin(), c.dropped.end(),
                                                        col.name) != c.dropped.end());
                     if (!drop) cut.columns.push_back(col);
                 }
-                if (!c.message) {
+                if (c.message.empty()) {
                     for (const auto& col : cut.columns)
                         upper.push_back(QString::fromLatin1(col.name).toUpper().toStdString());
                     for (size_t k = 0; k < upper.size(); ++k)
@@ -588,14 +613,13 @@ TEST_F(OpenTest, SurveyWhoseTablesLackColumnsIsRefusedNamingThem) {
         close_survey_connection();
         const bool opened = database_open;
         database_open = false;
-        if (!c.message) {
+        if (c.message.empty()) {
             EXPECT_EQ(answer.toStdString(), "");
             continue;
         }
         EXPECT_FALSE(opened);
-        EXPECT_EQ(answer.toStdString(),
-                  std::string("An error occurred while opening the database: ") + c.message +
-                      ". The file was left as it is.");
+        EXPECT_EQ(answer.toStdString(), "An error occurred while opening the database: " +
+                                            c.message + ". The file was left as it is.");
         EXPECT_TRUE(file_bytes(p) == before);
         EXPECT_EQ(files_in_folder(), listing);  // no backup, nothing beside
     }
