@@ -402,6 +402,67 @@ TEST(EdiSpectra, RealFilesAgreeWithTheTextbookEstimate) {
     }
 }
 
+// Which pair of remote_e.edi lies far from the site decides against the
+// list's order only beyond ten dipole lengths. The dipoles are 100 m long
+// and the site (the mean place of HX, HY and HZ) lies 7 m from the origin,
+// so a pair centred 900 m east lies 9.01 dipole lengths from it, one
+// centred 1100 m east 11.01. With the first pair far (45 km), a later pair
+// at 11 is far as well and the order makes it the reference, at 9 it lies
+// at the site and the file is refused; with the later pair at the site, a
+// first pair at 9 lies at the site too (the order decides), at 11 it is far
+// and the file is refused.
+TEST(EdiSpectra, PairsTellFarFromNearAtTenDipoleLengths) {
+    const QByteArray remote_e = real_file("remote_e.edi");
+    ASSERT_FALSE(remote_e.isEmpty());
+    // The file with the EX and EY of these ids centred `east` metres east.
+    auto placed = [](const QByteArray& text, const char* ex, const char* ey, double east) {
+        QString t = QString::fromLatin1(text);
+        const QString e = QString::number(east);
+        for (const auto& [id, at] :
+             {std::pair{ex, QStringLiteral("X=-50 Y=%1 X2=50 Y2=%1").arg(e)},
+              std::pair{ey, QStringLiteral("X=0 Y=%1 X2=0 Y2=%2").arg(east - 50).arg(east + 50)}}) {
+            const QRegularExpression line(QStringLiteral("(>EMEAS ID=%1 CHTYPE=E[XY]) X=[^A]*")
+                                              .arg(QRegularExpression::escape(id)));
+            EXPECT_EQ(t.count(line), 1) << id;
+            t.replace(line, QStringLiteral("\\1 ") + at + ' ');
+        }
+        return t.toLatin1();
+    };
+    struct Case {
+        const char* name;
+        double first, later;  // where the pairs lie, metres east
+        bool taken;           // else refused
+    };
+    const Case cases[] = {
+        {"first far, later at 9 dipole lengths", 45000, 900, false},
+        {"first far, later at 11 dipole lengths", 45000, 1100, true},
+        {"later at the site, first at 9 dipole lengths", 900, 0, true},
+        {"later at the site, first at 11 dipole lengths", 1100, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text =
+            placed(placed(remote_e, "05374.0537", "05375.0537", c.first), "256", "257", c.later);
+        EdiSpectraFile f;
+        ImportProblem p;
+        const bool read = read_edi_spectra(text, f, p);
+        EXPECT_EQ(read, c.taken) << p.what.toStdString();
+        if (read != c.taken) continue;
+        if (c.taken) {
+            EXPECT_EQ(spectra_channel_roles(f.head.measurements, f.sections[0]),
+                      "channels taken as the site's own: 05371.0537 (HX), 05372.0537 (HY), "
+                      "05373.0537 (HZ), 05374.0537 (EX), 05375.0537 (EY); as the remote "
+                      "reference: 256 (EX), 257 (EY)");
+            continue;
+        }
+        EXPECT_EQ(p.line, 36);
+        EXPECT_TRUE(p.what.contains(
+            "gives 05374.0537 (EX), 05375.0537 (EY) first and 256 (EX), 257 (EY) later, but the "
+            "later ones lie at the site and the first ones more than ten dipole lengths from it"))
+            << p.what.toStdString();
+    }
+}
+
 // ---- importing into a survey -------------------------------------------------
 
 namespace {
