@@ -227,6 +227,10 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& ms, EdiSpectraSecti
     return true;
 }
 
+bool spectra_reference_unpaired(const EdiSpectraSection& s) {
+    return (s.slot_position[slot_remote_hx] > 0) != (s.slot_position[slot_remote_hy] > 0);
+}
+
 QString spectra_channel_roles(const std::vector<EdiMeasurement>& ms, const EdiSpectraSection& s) {
     std::vector<int> own, reference;
     for (int slot = slot_hx; slot <= slot_remote_hy; ++slot) {
@@ -673,15 +677,23 @@ ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::F
     for (const auto& n : notes) report.add(n.line, n.what, n.action);
     if (report.failed) return report;
     // Which channels were taken as the site's own and which as the remote
-    // reference: once for the file when every section has the same.
+    // reference: once for the file when every section has the same. A
+    // choice the file left, unless a reference channel lacks its partner:
+    // then the file's reference could not be used, which is a problem.
     QStringList roles;
     for (const auto& s : edi.sections) roles << spectra_channel_roles(edi.head.measurements, s);
+    auto tell_roles = [&](const EdiSpectraSection& s, const QString& text) {
+        if (spectra_reference_unpaired(s))
+            report.add(s.list_line, text, {});
+        else
+            report.inform(s.list_line, text);
+    };
     if (roles.count(roles.front()) == roles.size()) {
-        report.add(edi.sections.front().list_line, roles.front(), {});
+        tell_roles(edi.sections.front(), roles.front());
     } else {
         for (size_t k = 0; k < edi.sections.size(); ++k)
-            report.add(edi.sections[k].list_line,
-                       section_title(edi.sections[k]) + QStringLiteral(": ") + roles[int(k)], {});
+            tell_roles(edi.sections[k],
+                       section_title(edi.sections[k]) + QStringLiteral(": ") + roles[int(k)]);
     }
     h.Orientation = edi.sections[first].orientation;
     h.Station = stations[first];
@@ -724,6 +736,7 @@ ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::F
         // The file's transaction is undone; the store says what failed.
         report.blocks_stored = 0;
         report.problems.clear();
+        report.information.clear();
         return refuse({0, survey_db::file_store_failure(), {}});
     }
     for (const auto& g : stored) add_reading_group(g, component_tensor);

@@ -103,6 +103,12 @@ bool assign_channel_slots(const std::vector<EdiMeasurement>& measurements,
 QString spectra_channel_roles(const std::vector<EdiMeasurement>& measurements,
                               const EdiSpectraSection& section);
 
+// True when the section has one reference channel without its partner in
+// the other direction: the file's reference cannot be used and the impedance
+// is the local estimate (the report tells it as a problem, where the roles
+// of a section with both or no reference channels are information).
+bool spectra_reference_unpaired(const EdiSpectraSection& section);
+
 // Orientation (AZM of the HX definition) and map position (Y, X and Z of
 // the EX definition) of every section, from the measurements as they stand.
 void place_spectra_sections(EdiSpectraFile& file);
@@ -132,9 +138,11 @@ bool convert_spectra_section(const EdiSpectraSection& section,
 // length 100, a station step of 0 taken as 100, filter "EMISpect", the
 // orientation and station of its first stored section). Every section with
 // at least one frequency is stored as one event of four readings; the notes
-// of the conversion go into the report. `ierr` 0 when the file was read
-// (and in import mode stored) whole, -1 otherwise; a file with a fault, or
-// without any frequency to store, stores nothing.
+// of the conversion go into the report's problems, the channels taken as
+// the site's own and as the remote reference into its information (among
+// the problems where a reference channel lacks its partner). `ierr` 0 when
+// the file was read (and in import mode stored) whole, -1 otherwise; a file
+// with a fault, or without any frequency to store, stores nothing.
 ImportReport import_edi_spectra_file(int mode, const QString& path, survey_db::FileHeader& h,
                                      int& ierr);
 

@@ -1,5 +1,8 @@
 // What an importer tells its caller about one file: every problem with the
-// file, the line it was met on, what was wrong and what the importer did.
+// file, the line it was met on, what was wrong and what the importer did;
+// and apart from them what it chose from a file written as it should be.
+// "Imported without problems" is `problems` empty; the run's closing
+// summary shows both lists.
 #pragma once
 
 #include <QString>
@@ -13,9 +16,20 @@ struct ImportProblem {
     QString action;  // what the importer did about it
 };
 
+// What the importer chose where a correctly written file left it a choice
+// (which channels it took as the site's own and which as the remote
+// reference): nothing was wrong.
+struct ImportNote {
+    int line = 0;  // line of the file (from 1); 0 when it concerns the whole file
+    QString what;
+};
+
 struct ImportReport {
     QString file;  // the file's name without its folder
+    // What was wrong with the file and what the importer did about it.
     std::vector<ImportProblem> problems;
+    // What the importer chose; never a problem.
+    std::vector<ImportNote> information;
     bool failed = false;         // nothing of the file was stored (or could be read)
     bool partly_stored = false;  // a fault ended the file after some of its blocks were stored
     int blocks_read = 0;         // sections (or blocks) read through
@@ -24,6 +38,7 @@ struct ImportReport {
     void add(int line, const QString& what, const QString& action) {
         problems.push_back({line, what, action});
     }
+    void inform(int line, const QString& what) { information.push_back({line, what}); }
     // The first problem as one sentence naming the file and line.
     QString describe_first() const;
     // The same without the opening words: "file, line n: what. action".

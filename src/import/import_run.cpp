@@ -147,8 +147,9 @@ QString counts_text(int mode, const ImportRunResult& r) {
                 QStringLiteral(")");
     if (r.cancelled > 0)
         text += QStringLiteral(", ") + QString::number(r.cancelled) + QStringLiteral(" cancelled");
-    // What the files that were read gave cause to say (the first problem of
-    // a failed or partly stored file is told in a message of its own).
+    // What the files that were read gave cause to say, file by file: their
+    // problems (the first problem of a partly stored file is told under
+    // "Files that failed:"), then what the importer chose.
     for (const auto& report : r.reports) {
         if (report.failed) continue;
         for (size_t k = report.partly_stored ? 1 : 0; k < report.problems.size(); ++k) {
@@ -156,6 +157,8 @@ QString counts_text(int mode, const ImportRunResult& r) {
             text +=
                 QStringLiteral("\n") + import_problem_text(report.file, p.line, p.what, p.action);
         }
+        for (const auto& n : report.information)
+            text += QStringLiteral("\n") + import_problem_text(report.file, n.line, n.what, {});
     }
     // Every file with a fault, with the fault: told here once, never in a
     // message of its own per file.

@@ -44,7 +44,8 @@ struct ImportRunResult {
     int merged = 0;                     // merged records stored
     QStringList messages;               // failures of the averaging and merging
     // Shown at the end: "Data import complete" (or "Data scan complete"),
-    // the counts and what the files read gave cause to say, then under
+    // the counts and what the files read gave cause to say (each file's
+    // problems, then what its importer chose), then under
     // "Files that failed:" each file with a fault and its first problem,
     // then the failures of the averaging and merging.
     QString closing_message;

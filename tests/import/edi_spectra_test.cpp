@@ -673,6 +673,74 @@ TEST_F(SpectraRun, RemoteElectricPairIsTheReference) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 1);
 }
 
+// Which channels the importer took as the site's own and as the remote
+// reference is information, not a problem: a file with its remote pair and
+// one without remote channels import without problems. A lone repeated
+// channel (the file's reference cannot be used) and a frequency MTCOMP
+// refuses are problems. The closing summary shows both, each file's
+// problems before what was chosen for it.
+TEST_F(SpectraRun, ChannelChoiceIsInformationNotAProblem) {
+    const QByteArray phoenix = real_file("tf_edi_phoenix.edi");
+    const auto all = seven_channels();
+    QByteArray singular = spectra_file(all, {"FREQ=1 AVGT=10", "FREQ=2 AVGT=10"});
+    singular = singular.left(singular.indexOf(">SPECTRA FREQ=2")) +
+               ">SPECTRA FREQ=2 AVGT=10 //49\n" + QByteArray("0 0 0 0 0 0 0\n").repeated(7);
+    list("remote_e.edi", real_file("remote_e.edi"));
+    list("local.edi", without_remote(phoenix, real_blocks(phoenix)));
+    list("lone.edi",
+         spectra_file({all[0], all[1], all[2], all[3], all[4], all[3]}, {"FREQ=1 AVGT=10"}));
+    list("singular.edi", singular);
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.imported, 4);
+    ASSERT_EQ(r.reports.size(), 4u);
+
+    const QString own_05 = QStringLiteral(
+        "channels taken as the site's own: 05371.0537 (HX), 05372.0537 (HY), 05373.0537 (HZ), "
+        "05374.0537 (EX), 05375.0537 (EY)");
+    const QString own_1 =
+        QStringLiteral("channels taken as the site's own: 1 (HX), 2 (HY), 3 (HZ), 4 (EX), 5 (EY)");
+    const QString remote_e = QStringLiteral("remote_e.edi, line 36: ") + own_05 +
+                             QStringLiteral("; as the remote reference: 256 (EX), 257 (EY)");
+    const QString local_estimate = QStringLiteral("the impedance is the local estimate");
+    const QString local = QStringLiteral("local.edi, line 78: ") + own_05 +
+                          QStringLiteral("; no remote reference: ") + local_estimate;
+    const QString lone = QStringLiteral("lone.edi, line 14: ") + own_1 +
+                         QStringLiteral(
+                             "; as the remote reference: 4 (EX), which has no partner in the "
+                             "other direction: ") +
+                         local_estimate;
+    const QString refused = QStringLiteral(
+        "singular.edi, line 24: section 1 (SECTID \"S1\"), FREQ=2: the impedance could not be "
+        "computed (MTCOMP status 2). The frequency was left out.");
+    const QString chosen = QStringLiteral("singular.edi, line 14: ") + own_1 +
+                           QStringLiteral("; as the remote reference: 6 (HX), 7 (HY)");
+    // A report's problems and its information, each as the summary's lines.
+    auto told = [](const ImportReport& report, bool problems) {
+        QStringList lines;
+        if (problems)
+            for (const auto& p : report.problems)
+                lines << import_problem_text(report.file, p.line, p.what, p.action);
+        else
+            for (const auto& n : report.information)
+                lines << import_problem_text(report.file, n.line, n.what, {});
+        return lines.join('\n').toStdString();
+    };
+    const struct {
+        QString problems, information;
+    } expected[] = {{{}, remote_e}, {{}, local}, {lone, {}}, {refused, chosen}};
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(r.reports[k].file.toStdString());
+        EXPECT_EQ(told(r.reports[k], true), expected[k].problems.toStdString());
+        EXPECT_EQ(told(r.reports[k], false), expected[k].information.toStdString());
+    }
+    ASSERT_EQ(r.messages_for_user().size(), 1);
+    EXPECT_EQ(r.messages_for_user()[0].toStdString(),
+              QStringList({"Data import complete\n\n4 files imported, 0 failed, 0 skipped",
+                           remote_e, local, lone, refused, chosen})
+                  .join('\n')
+                  .toStdString());
+}
+
 TEST_F(SpectraRun, ScanReadsAndConvertsButStoresNothing) {
     list("quantec.edi", real_file("tf_edi_quantec.edi"));
     const auto r = run_import(0, settings);
