@@ -55,8 +55,10 @@ void BM_OpenToFirstStationDrawn(benchmark::State& state) {
         state.ResumeTiming();
         open_survey();
         if (display_data::current_selection.station_row != 1 ||
-            display_data::station_graph_data.slot_count != 2)
+            display_data::station_graph_data.slot_count != 2) {
             state.SkipWithError("the first station was not shown");
+            break;
+        }
     }
 }
 BENCHMARK(BM_OpenToFirstStationDrawn)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -69,7 +71,10 @@ void BM_StoreOpenOnly(benchmark::State& state) {
         close_survey();
         state.ResumeTiming();
         const QString failure = survey_db::open_database(g_path);
-        if (!failure.isEmpty()) state.SkipWithError("the survey did not open");
+        if (!failure.isEmpty()) {
+            state.SkipWithError("the survey did not open");
+            break;
+        }
     }
     close_survey();
     open_survey();
@@ -83,8 +88,10 @@ void BM_FirstStationDrawnOfAnOpenSurvey(benchmark::State& state) {
     for (auto _ : state) {
         display_data::station_cache.station_count = 0;
         displays::display_site_map();
-        if (display_data::current_selection.station_row != 1)
+        if (display_data::current_selection.station_row != 1) {
             state.SkipWithError("the first station was not shown");
+            break;
+        }
     }
 }
 BENCHMARK(BM_FirstStationDrawnOfAnOpenSurvey)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -98,8 +105,10 @@ void BM_ChangeStation(benchmark::State& state) {
         const int row = 2 + (step++ % 50);
         displays::select_current_reading(row);
         displays::display_site_map();
-        if (display_data::current_selection.station_row != row)
+        if (display_data::current_selection.station_row != row) {
             state.SkipWithError("no station change");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ChangeStation)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -125,8 +134,10 @@ void BM_LineProfiles(benchmark::State& state) {
         display_data::generate_profile_data(sel.line_text, sel.reference_type, sel.data_type,
                                             sel.dipole_length);
         displays::display_profile();
-        if (display_data::profile_data.station_count != kStationsPerLine)
+        if (display_data::profile_data.station_count != kStationsPerLine) {
             state.SkipWithError("the profile is not the line's");
+            break;
+        }
     }
 }
 BENCHMARK(BM_LineProfiles)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -173,7 +184,10 @@ void BM_RepeatPointClick(benchmark::State& state) {
     for (auto _ : state) {
         const std::int32_t before = r.point_mask[1][2][30];
         emit g_form->wdgraph_raw_data[0]->PointClicked(0, 2, 1, 30);
-        if (r.point_mask[1][2][30] == before) state.SkipWithError("the point was not toggled");
+        if (r.point_mask[1][2][30] == before) {
+            state.SkipWithError("the point was not toggled");
+            break;
+        }
     }
     main_window::clear_undo_stack();
 }
@@ -192,8 +206,10 @@ void BM_ProfilePointToggle(benchmark::State& state) {
     for (auto _ : state) {
         const std::int32_t before = p.mask[1][series][static_cast<size_t>(column)];
         emit g_form->wdgraph_Profile[0]->PointClicked(0, 1, series, column);
-        if (p.mask[1][series][static_cast<size_t>(column)] == before)
+        if (p.mask[1][series][static_cast<size_t>(column)] == before) {
             state.SkipWithError("the point was not toggled");
+            break;
+        }
     }
     main_window::clear_undo_stack();
 }

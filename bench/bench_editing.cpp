@@ -33,7 +33,10 @@ void BM_RepeatUseFlagEdit(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         main_window::Grid_repeats_Click(1 + step++ % 3, 3);
-        if (!quiet()) state.SkipWithError("the edit failed");
+        if (!quiet()) {
+            state.SkipWithError("the edit failed");
+            break;
+        }
     }
     main_window::clear_undo_stack();
 }
@@ -44,7 +47,10 @@ void BM_MergedUseFlagEdit(benchmark::State& state) {
     QCheckBox* box = g_form->Check_use_merged[2];
     for (auto _ : state) {
         box->click();
-        if (!quiet()) state.SkipWithError("the edit failed");
+        if (!quiet()) {
+            state.SkipWithError("the edit failed");
+            break;
+        }
     }
     main_window::clear_undo_stack();
 }
@@ -59,8 +65,10 @@ void BM_UndoRepeatUseFlag(benchmark::State& state) {
         main_window::Grid_repeats_Click(2, 3);
         state.ResumeTiming();
         main_window::undo_last_edit();
-        if (!quiet() || main_window::undo_stack.entry_count != 0)
+        if (!quiet() || main_window::undo_stack.entry_count != 0) {
             state.SkipWithError("the undo failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_UndoRepeatUseFlag)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -74,7 +82,10 @@ void BM_PartWriteOneRow(benchmark::State& state) {
         survey_db::ReadingEdit e;
         e.reading_id = id;
         e.use_phase = on = !on;
-        if (!survey_db::write_reading_edits({e}).committed()) state.SkipWithError("failed");
+        if (!survey_db::write_reading_edits({e}).committed()) {
+            state.SkipWithError("failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_PartWriteOneRow)->Unit(benchmark::kMillisecond)->Iterations(30);

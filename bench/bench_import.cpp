@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 
 #include "edi_fixture.h"
 #include "import/edi_mt.h"
@@ -181,10 +182,19 @@ void import_run(benchmark::State& state,
         const auto result = importer::run_import(1, settings);
 
         state.PauseTiming();
-        if (result.imported != files || result.failed != 0)
-            state.SkipWithError("not every file was imported");
+        // Every file imported without problems; what the importer chose
+        // (the channels of a spectra file) is no problem. After a skip the
+        // loop ends with the timer left paused.
+        std::string fault;
+        if (result.imported != files || result.failed != 0) fault = "not every file was imported";
         for (const auto& report : result.reports)
-            if (!report.problems.empty()) state.SkipWithError("a file was imported with notes");
+            if (fault.empty() && !report.problems.empty())
+                fault =
+                    "a file was imported with problems: " + report.first_problem().toStdString();
+        if (!fault.empty()) {
+            state.SkipWithError(fault.c_str());
+            break;
+        }
         state.counters["averaged"] = result.averaged;
         state.counters["merged"] = result.merged;
         state.ResumeTiming();

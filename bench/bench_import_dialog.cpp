@@ -74,11 +74,14 @@ void BM_import_through_the_dialog(benchmark::State& state) {
 
         state.PauseTiming();
         const auto shown = outside::dialog_script().messages();
-        if (shown.empty() || !shown.back().startsWith("Data import complete"))
-            state.SkipWithError("the import did not complete");
         state.counters["listed"] = form.ListView_binary->topLevelItemCount();
         state.counters["progress_steps"] = steps;
         outside::end_dialog_script();
+        // After a skip the loop ends with the timer left paused.
+        if (shown.empty() || !shown.back().startsWith("Data import complete")) {
+            state.SkipWithError("the import did not complete");
+            break;
+        }
         state.ResumeTiming();
     }
     survey_db::reset_survey_db_state();

@@ -27,11 +27,13 @@ void time_response(benchmark::State& state, const std::string& iter, const std::
         int o[5] = {0, 0, 0, 0, 0}, status = 0;
         MT2DRESPONSE(iter.data(), static_cast<int>(iter.size()), resp.data(),
                      static_cast<int>(resp.size()), &o[0], &o[1], &o[2], &o[3], &o[4], &status);
-        if (status < 0)
-            state.SkipWithError(("MT2DRESPONSE failed, status " + std::to_string(status)).c_str());
         state.counters["data"] = o[0];
         state.counters["frequencies"] = o[1];
         state.counters["nodes"] = o[3];
+        if (status < 0) {
+            state.SkipWithError(("MT2DRESPONSE failed, status " + std::to_string(status)).c_str());
+            break;
+        }
     }
     unsetenv("QND_THREADS");
 }

@@ -33,8 +33,10 @@ void BM_MeshModelAndSites(benchmark::State& state) {
         parse_data_file(data_bytes, "data", DataReadLevel::Sites, data, report);
         parse_mesh_file(mesh_bytes, "mesh", mesh, report);
         parse_model_file(model_bytes, "model", model, report);
-        if (!build_model_geometry(model, mesh, data.offsets, "model", geometry, report))
+        if (!build_model_geometry(model, mesh, data.offsets, "model", geometry, report)) {
             state.SkipWithError(report.text().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(geometry.blocks.data());
     }
 }

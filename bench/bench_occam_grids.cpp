@@ -50,7 +50,10 @@ void BM_GridRealRunLastIteration(benchmark::State& state) {
     for (auto _ : state) {
         const occam::ResultGrid grid =
             occam::sample_result_grid(r.run.mesh, r.run.model, r.values, 2000);
-        if (grid.geometry.nx != 1160 || grid.geometry.nz != 1000) state.SkipWithError("wrong grid");
+        if (grid.geometry.nx != 1160 || grid.geometry.nz != 1000) {
+            state.SkipWithError("wrong grid");
+            break;
+        }
         benchmark::DoNotOptimize(grid.values.data());
     }
     state.counters["nodes"] = 1160.0 * 1000.0;
@@ -64,7 +67,10 @@ void BM_WriteRealRunGrids(benchmark::State& state) {
     for (auto _ : state) {
         const occam::GridWriteReport report =
             occam::write_result_grids(r.run, QStringLiteral("ITER17.iter"), r.values, depth);
-        if (!report.all_written()) state.SkipWithError("not every file was written");
+        if (!report.all_written()) {
+            state.SkipWithError("not every file was written");
+            break;
+        }
     }
 }
 BENCHMARK(BM_WriteRealRunGrids)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -68,7 +68,10 @@ void BM_SetupRunOfALine(benchmark::State& state) {
                                                          line.places[s], line.master,
                                                          QStringLiteral("EyHx"), p));
         report = occam::write_occam_run(p, stations);
-        if (!report.ok()) state.SkipWithError(report.message.toStdString().c_str());
+        if (!report.ok()) {
+            state.SkipWithError(report.message.toStdString().c_str());
+            break;
+        }
     }
     state.counters["nodes"] = report.node_count;
     state.counters["columns"] = report.column_count;

@@ -42,7 +42,11 @@ void BM_OpenRealRunToSection(benchmark::State& state) {
     for (auto _ : state) {
         occam::Form_occam_inversion* f = open_viewer(startup);
         QApplication::processEvents();  // painted on the screen
-        if (!f || !f->section_note().isEmpty()) state.SkipWithError("no section drawn");
+        if (!f || !f->section_note().isEmpty()) {
+            state.SkipWithError("no section drawn");
+            occam::reset_occam_gui_state();
+            break;
+        }
         benchmark::DoNotOptimize(f->model_section().blocks.size());
         state.PauseTiming();
         occam::reset_occam_gui_state();

@@ -86,7 +86,10 @@ void BM_ZongeFilesOfALine(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         const auto report = output::write_zonge_files(g_folder + "/1000N_0", request);
-        if (report.status != output::ZongeReport::Written) state.SkipWithError("export failed");
+        if (report.status != output::ZongeReport::Written) {
+            state.SkipWithError("export failed");
+            break;
+        }
         rows = report.rows;
     }
     state.counters["rows"] = rows;

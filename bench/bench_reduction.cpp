@@ -90,8 +90,10 @@ void BM_RecalculateFresh(benchmark::State& state) {
         drop_reduced();
         state.ResumeTiming();
         const auto report = reduction::recalculate_all();
-        if (report.failed || report.merged != kStations * 4)
+        if (report.failed || report.merged != kStations * 4) {
             state.SkipWithError("recalculation failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_RecalculateFresh)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -101,7 +103,10 @@ void BM_RecalculateAgain(benchmark::State& state) {
     reduction::recalculate_all();
     for (auto _ : state) {
         const auto report = reduction::recalculate_all();
-        if (report.failed) state.SkipWithError("recalculation failed");
+        if (report.failed) {
+            state.SkipWithError("recalculation failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_RecalculateAgain)->Unit(benchmark::kMillisecond)->Iterations(2);

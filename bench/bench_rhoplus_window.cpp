@@ -95,7 +95,10 @@ void BM_RhoplusLineInversions(benchmark::State& state) {
             benchmark::DoNotOptimize(view.grid.data());
             if (run.outcome == output::RhoplusOutcome::inverted) ++inverted;
         }
-        if (inverted != kStations) state.SkipWithError("a station was not inverted");
+        if (inverted != kStations) {
+            state.SkipWithError("a station was not inverted");
+            break;
+        }
     }
     state.counters["stations"] = inverted;
 }
@@ -108,8 +111,10 @@ void BM_RunAllInTheWindow(benchmark::State& state) {
     w->pause_ms = 0;
     for (auto _ : state) {
         w->Command_run_all->click();
-        if (display_data::current_selection.profile_column != kStations)
+        if (display_data::current_selection.profile_column != kStations) {
             state.SkipWithError("Run All did not reach the last station");
+            break;
+        }
     }
     w->close();
 }

@@ -123,8 +123,11 @@ void BM_import_zonge_raw(benchmark::State& state) {
             importer::import_zonge_raw_file(1, dir.filePath(QStringLiteral("L100.raw")), h, ierr);
 
         state.PauseTiming();
-        if (ierr != 0 || report.blocks_stored != blocks)
+        // After a skip the loop ends with the timer left paused.
+        if (ierr != 0 || report.blocks_stored != blocks) {
             state.SkipWithError("the file was not imported whole");
+            break;
+        }
         state.ResumeTiming();
     }
     survey_db::reset_survey_db_state();
@@ -163,7 +166,10 @@ void BM_import_run_zonge_raw(benchmark::State& state) {
         const auto result = importer::run_import(1, settings);
 
         state.PauseTiming();
-        if (result.imported != 1) state.SkipWithError("the file was not imported");
+        if (result.imported != 1) {
+            state.SkipWithError("the file was not imported");
+            break;
+        }
         state.counters["averaged"] = result.averaged;
         state.counters["merged"] = result.merged;
         state.ResumeTiming();

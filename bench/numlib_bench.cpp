@@ -60,7 +60,10 @@ void BM_MINC_2000_points_200x100(benchmark::State& state) {
         MINC(grid.data(), static_cast<int>(grid.size()), &x0, &y0, &dx, &dy, &nx, &ny, &radius,
              points.data(), static_cast<int>(points.size()), &column, &dummy, &per, &transform,
              &r[0], &r[1], &r[2], &r[3], &status);
-        if (status != 0) state.SkipWithError("MINC failed");
+        if (status != 0) {
+            state.SkipWithError("MINC failed");
+            break;
+        }
     }
     fs::remove_all(dir);
 }
