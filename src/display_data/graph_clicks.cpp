@@ -194,13 +194,18 @@ ReadingSource reading_source(int record_id) {
     int file_id = 0;
     {
         auto st = db.prepare(
-            "SELECT FileID, EventNumber, NumFrequencies FROM ReadingsDataTable WHERE ID = ?");
+            "SELECT FileID, EventNumber, NumFrequencies, length(FreqBinary), length(DataBinary), "
+            "length(MaskBinary) FROM ReadingsDataTable WHERE ID = ?");
         st.bind_all(record_id);
         if (!st.step()) return out;
         out.found = true;
         file_id = st.is_null(0) ? 0 : st.get_int(0);
         if (!st.is_null(1)) out.event = base::format_number(st.get_int(1), QStringLiteral("0"));
-        out.frequency_count = st.is_null(2) ? 0 : st.get_int(2);
+        // A damaged reading has no point to click.
+        const int count = st.is_null(2) ? 0 : st.get_int(2);
+        if (survey_db::reading_damage(count, st.get_int64(3), st.get_int64(4), st.get_int64(5))
+                .isEmpty())
+            out.frequency_count = count;
     }
     if (file_id > 0) {
         auto st = db.prepare("SELECT SurveyFile FROM FileTable WHERE ID = ?");

@@ -149,7 +149,8 @@ void copy_point_flags(const std::array<std::vector<std::vector<std::int32_t>>, 3
 // The file and event of a ReadingsDataTable row as the main window shows
 // them: the trimmed SurveyFile of its FileTable row when its FileID is above
 // 0 (else empty), and its EventNumber as a whole number (empty when null).
-// `found` is false when the row is not there. Throws survey_db::DbError.
+// `found` is false when the row is not there; `frequency_count` is 0 for a
+// damaged row. Throws survey_db::DbError.
 struct ReadingSource {
     bool found = false;
     int frequency_count = 0;

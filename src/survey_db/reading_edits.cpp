@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "survey_db/reading_rows.h"
 #include "survey_db/reading_values.h"
 #include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
@@ -37,7 +38,13 @@ ReadingBefore before_from(const Statement& st) {
 
 constexpr const char* kSelectBefore =
     "SELECT ID, ReductionType, NumFrequencies, UseReading, UseResistivity, UsePhase, "
-    "MaskBinary, ResOffset, LineNumber, Station, SampleRate FROM ReadingsDataTable WHERE ID = ?";
+    "MaskBinary, ResOffset, LineNumber, Station, SampleRate, length(FreqBinary), "
+    "length(DataBinary) FROM ReadingsDataTable WHERE ID = ?";
+
+// What is wrong with the selected row's count and blobs; empty when nothing.
+QString damage_of(const Statement& st) {
+    return reading_damage(st.get_int(2), st.get_int64(11), st.get_int64(12), st.get_blob(6).size());
+}
 
 // Only the columns an edit gives change; the others keep their stored bytes.
 constexpr const char* kUpdateEdited =
@@ -103,10 +110,9 @@ std::optional<ReadingBefore> read_reading_before(int reading_id) {
     st.bind_all(reading_id);
     if (!st.step()) return std::nullopt;
     ReadingBefore b = before_from(st);
-    QString why;
-    const auto bytes = mask_bytes_of(st.get_blob(6), b.num_frequencies, &why);
-    if (!bytes) throw DbError((reading_text(reading_id) + ": " + why).toStdString(), 0);
-    b.mask_bytes = *bytes;
+    if (const QString damage = damage_of(st); !damage.isEmpty())
+        throw DamagedReading(reading_id, damage);
+    b.mask_bytes = mask_bytes_of(st.get_blob(6), b.num_frequencies).value();
     return b;
 }
 
@@ -131,16 +137,17 @@ EditReport write_reading_edits(const std::vector<ReadingEdit>& edits, MissingRow
                 continue;
             }
             ReadingBefore b = before_from(select);
-            // The stored mask is read only when it fits the row's count.
-            QString why;
-            if (auto bytes = mask_bytes_of(select.get_blob(6), b.num_frequencies, &why))
-                b.mask_bytes = *bytes;
+            // The stored mask is read only when the row is whole; a damaged
+            // row takes no mask, but its flags and factor may still change.
+            if (const QString damage = damage_of(select); damage.isEmpty())
+                b.mask_bytes = mask_bytes_of(select.get_blob(6), b.num_frequencies).value();
             else if (e.mask)
-                throw ReadingChanged{reading_text(e.reading_id) + ": " + why};
+                throw ReadingChanged{DamagedReading(e.reading_id, damage).description()};
             select.reset();
 
             std::optional<QByteArray> blob;
             if (e.mask) {
+                QString why;
                 blob = pack_mask_blob(*e.mask, b.num_frequencies, &why);
                 if (blob->isEmpty()) throw ReadingChanged{reading_text(e.reading_id) + ": " + why};
             }

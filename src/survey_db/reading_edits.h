@@ -87,13 +87,14 @@ struct EditReport {
 
 // Writes the edits in order into the open survey in one transaction. On any
 // failure the transaction is rolled back and the report carries no old
-// values. A row's blob is checked against its NumFrequencies before it is
-// read and before the new mask is written. Never throws.
+// values. A row's blobs are checked against its NumFrequencies before its
+// mask is read, and a damaged row takes no new mask. Never throws.
 EditReport write_reading_edits(const std::vector<ReadingEdit>& edits,
                                MissingRow missing = MissingRow::Skip);
 
 // The row's values without writing anything (nothing when it is not
-// there). Throws DbError on an engine failure or a short mask blob.
+// there). Throws DbError on an engine failure and DamagedReading on a
+// damaged row.
 std::optional<ReadingBefore> read_reading_before(int reading_id);
 
 }  // namespace survey_db

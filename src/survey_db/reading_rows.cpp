@@ -1,9 +1,55 @@
 #include "survey_db/reading_rows.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
 namespace survey_db {
+
+DamagedReading::DamagedReading(int id, const QString& why)
+    : DbError((why + QStringLiteral(" (reading %1)").arg(id)).toStdString(), 0),
+      id_(id),
+      why_(why) {}
+
+void DamagedReadings::add(const QString& doing, const DamagedReading& reading) {
+    const QString text = doing + reading.why();
+    auto f = std::find_if(failures_.begin(), failures_.end(),
+                          [&](const Failure& x) { return x.text == text; });
+    if (f == failures_.end()) f = failures_.insert(f, Failure{text, {}});
+    const auto at = std::lower_bound(f->ids.begin(), f->ids.end(), reading.id());
+    if (at == f->ids.end() || *at != reading.id()) f->ids.insert(at, reading.id());
+}
+
+void DamagedReadings::add(const DamagedReadings& other) {
+    for (const Failure& f : other.failures_) {
+        auto mine = std::find_if(failures_.begin(), failures_.end(),
+                                 [&](const Failure& x) { return x.text == f.text; });
+        if (mine == failures_.end()) {
+            failures_.push_back(f);
+            continue;
+        }
+        std::vector<int> ids;
+        std::set_union(mine->ids.begin(), mine->ids.end(), f.ids.begin(), f.ids.end(),
+                       std::back_inserter(ids));
+        mine->ids.swap(ids);
+    }
+}
+
+QStringList DamagedReadings::texts() const {
+    QStringList out;
+    for (const Failure& f : failures_) {
+        QStringList ids;
+        for (int id : f.ids) ids << QString::number(id);
+        out << f.text + (ids.size() == 1
+                             ? QStringLiteral(", left out (reading %1)").arg(ids.front())
+                             : QStringLiteral(", left out (%1 readings: %2)")
+                                   .arg(ids.size())
+                                   .arg(ids.join(QStringLiteral(", "))));
+    }
+    return out;
+}
 
 const char* const kReadingRowColumns =
     "ID, FileID, StationID, LocationID, LineNumber, Station, EventNumber, ReferenceType, "
@@ -32,7 +78,7 @@ void reading_row_from(const Statement& st, ReadingRow& row) {
     QString why;
     if (!unpack_reading(st.get_int(18), st.get_blob(19), st.get_blob(20), st.get_blob(21),
                         row.values, &why))
-        throw DbError("reading " + std::to_string(row.ID) + ": " + why.toStdString(), 0);
+        throw DamagedReading(row.ID, why);
 }
 
 bool read_reading_row(int id, ReadingRow& row) {

@@ -6,10 +6,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
+#include "survey_db/sqlite_db.h"
 
 namespace survey_db {
 
@@ -40,12 +43,45 @@ struct ReadingRow {
 // own query over ReadingsDataTable ("SELECT " + kReadingRowColumns + " FROM ...").
 extern const char* const kReadingRowColumns;
 
+// A stored reading whose NumFrequencies disagrees with its blobs (see
+// reading_damage). Its text names the reading: "<why> (reading 12)".
+class DamagedReading : public DbError {
+  public:
+    DamagedReading(int id, const QString& why);
+    int id() const { return id_; }
+    const QString& why() const { return why_; }
+
+  private:
+    int id_;
+    QString why_;
+};
+
+// The damaged readings that readers left out, told each distinct failure
+// once with the number of readings and their IDs:
+//   "<doing><why>, left out (reading 12)",
+//   "<doing><why>, left out (3 readings: 12, 15, 40)".
+class DamagedReadings {
+  public:
+    // `doing` opens the text ("An error occurred while ...: "). A reading
+    // met again under the same failure is counted once.
+    void add(const QString& doing, const DamagedReading& reading);
+    void add(const DamagedReadings& other);
+    bool empty() const { return failures_.empty(); }
+    QStringList texts() const;
+
+  private:
+    struct Failure {
+        QString text;
+        std::vector<int> ids;  // ascending
+    };
+    std::vector<Failure> failures_;
+};
+
 // Reads the row `id`. Returns false when there is none; throws DbError on a
-// failure of the engine and on blobs shorter than NumFrequencies needs.
+// failure of the engine and DamagedReading on a damaged row.
 bool read_reading_row(int id, ReadingRow& row);
 // Fills `row` from the current row of a statement that selected
-// kReadingRowColumns. Throws DbError on short blobs.
-class Statement;
+// kReadingRowColumns. Throws DamagedReading on a damaged row.
 void reading_row_from(const Statement& st, ReadingRow& row);
 // Adds the row (its ID is set from the new row) or overwrites row `row.ID`,
 // blobs packed from `values`. Throw DbError.

@@ -88,23 +88,27 @@ bool unpack_int32s(const QByteArray& blob, int n, std::vector<std::int32_t>& out
     return true;
 }
 
+QString reading_damage(qint64 n, qint64 freq_bytes, qint64 data_bytes, qint64 mask_bytes) {
+    // Whole 4-byte values: the closing zero byte is no value.
+    const qint64 held[3] = {freq_bytes / 4, data_bytes / 4, mask_bytes / 4};
+    const qint64 per_frequency[3] = {1, fields_per_frequency, flags_per_frequency};
+    bool more = n < 0;
+    for (int b = 0; b < 3; ++b) {
+        if (n >= 0 && held[b] < per_frequency[b] * n)
+            return QStringLiteral("the frequency count is larger than the blobs hold");
+        if (held[b] != per_frequency[b] * n) more = true;
+    }
+    if (more) return QStringLiteral("the frequency count is smaller than the blobs hold");
+    return {};
+}
+
 bool unpack_reading(int n, const QByteArray& freq_binary, const QByteArray& data_binary,
                     const QByteArray& mask_binary, ReadingValues& out, QString* why) {
-    if (n < 1) {
-        out.resize(0);
-        return true;
-    }
-    // Checked in 64 bits first, so that no count can overflow the sizes.
-    const qint64 n64 = n;
-    if (freq_binary.size() < 4 * n64 || data_binary.size() < 80 * n64 ||
-        mask_binary.size() < 8 * n64) {
-        if (why)
-            *why =
-                QStringLiteral("the blobs (%1, %2 and %3 bytes) are too short for %4 frequencies")
-                    .arg(freq_binary.size())
-                    .arg(data_binary.size())
-                    .arg(mask_binary.size())
-                    .arg(n);
+    // The sizes are checked in 64 bits first, so that no count can overflow them.
+    const QString damage =
+        reading_damage(n, freq_binary.size(), data_binary.size(), mask_binary.size());
+    if (!damage.isEmpty()) {
+        if (why) *why = damage;
         out.resize(0);
         return false;
     }

@@ -7,8 +7,9 @@
 //   DataBinary  (ReadingsDataTable)    80n + 1  20 floats per frequency
 //   MaskBinary  (ReadingsDataTable)     8n + 1  flag 1, flag 2 per frequency (int32)
 //   MaskBinary  (ReadingsFrequencyTable) 4n + 1 one int32 flag per frequency
-// Readers go by NumFrequencies, never by the blob length, and check that
-// each blob holds at least what the count needs before they copy anything.
+// Readers go by NumFrequencies and copy no more than the count needs; a row
+// whose blobs hold more or fewer values than its count (a count of 0 or
+// below beside blobs that hold values, say) is damaged and is not read.
 #pragma once
 
 #include <QByteArray>
@@ -94,9 +95,16 @@ bool unpack_floats(const QByteArray& blob, int n, std::vector<float>& out, QStri
 bool unpack_int32s(const QByteArray& blob, int n, std::vector<std::int32_t>& out,
                    QString* why = nullptr);
 
-// A ReadingsDataTable row's three blobs into `out` (count n). On a short
-// blob `out` is left as an empty reading and false is returned. A count
-// below 1 gives an empty reading and true.
+// What is wrong with a ReadingsDataTable row whose count n and blob
+// lengths (in bytes) disagree, or an empty text when they agree: each blob
+// must hold exactly the whole 4-byte values n needs (n, 20n and 2n of
+// them); the closing zero byte is no value and may be missing. A count of 0
+// beside empty or absent blobs is an empty reading, not a damaged one.
+QString reading_damage(qint64 n, qint64 freq_bytes, qint64 data_bytes, qint64 mask_bytes);
+
+// A ReadingsDataTable row's three blobs into `out` (count n). A damaged row
+// (see reading_damage) leaves `out` an empty reading and returns false, with
+// `why` set; a count of 0 with empty blobs gives an empty reading and true.
 bool unpack_reading(int n, const QByteArray& freq_binary, const QByteArray& data_binary,
                     const QByteArray& mask_binary, ReadingValues& out, QString* why = nullptr);
 

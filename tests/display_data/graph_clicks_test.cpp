@@ -346,6 +346,12 @@ TEST_F(ReadingSourceTest, FileAndEventOfAStoredReading) {
     EXPECT_TRUE(s.file.isEmpty());
     EXPECT_TRUE(s.event.isEmpty());
     EXPECT_FALSE(reading_source(id + 100).found);
+
+    // A damaged reading is there, but has no point to click.
+    db.exec("UPDATE ReadingsDataTable SET NumFrequencies = 2 WHERE ID = " + std::to_string(id));
+    s = reading_source(id);
+    EXPECT_TRUE(s.found);
+    EXPECT_EQ(s.frequency_count, 0);
 }
 
 }  // namespace

@@ -220,4 +220,27 @@ TEST_F(ReadingEditsTest, MasksThatDoNotFitAndMissingRows) {
     EXPECT_EQ(st.get_int(0), 0);  // still the committed edit's value
 }
 
+// A row whose count disagrees with its blobs takes no mask, not even one
+// that fits the count; its use flags may still change.
+TEST_F(ReadingEditsTest, ADamagedRowTakesNoMask) {
+    survey_database.exec("UPDATE ReadingsDataTable SET NumFrequencies = 0 WHERE ID = " +
+                         std::to_string(ids[1]));
+    const QList<QByteArray> rows = table();
+    ReadingEdit mask = edit_of(ids[1]);
+    mask.mask = std::vector<std::int32_t>{};
+    const EditReport refused = write_reading_edits({mask});
+    EXPECT_EQ(refused.failure, EditFailure::ReadingChanged);
+    EXPECT_EQ(refused.why,
+              QStringLiteral("the frequency count is smaller than the blobs hold (reading %1)")
+                  .arg(ids[1]));
+    EXPECT_EQ(table(), rows);
+    EXPECT_THROW(read_reading_before(ids[1]), DamagedReading);
+
+    ReadingEdit flags = edit_of(ids[1]);
+    flags.use_reading = false;
+    const EditReport written = write_reading_edits({flags});
+    ASSERT_TRUE(written.committed()) << written.why.toStdString();
+    EXPECT_TRUE(written.before[0].mask_bytes.isEmpty());
+}
+
 }  // namespace

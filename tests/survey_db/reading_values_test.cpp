@@ -1,10 +1,13 @@
 // Blob layouts of a reading: lengths, offsets, byte order, the trailing
-// zero byte, and short blobs that must not be read past.
+// zero byte; counts that disagree with their blobs, and how such damaged
+// readings are told.
 #include "survey_db/reading_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "survey_db/reading_rows.h"
 
 using namespace survey_db;
 
@@ -63,45 +66,81 @@ TEST(ReadingValues, ValuesSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(back.value(39, 20), 2.5f);
 }
 
-TEST(ReadingValues, UnpackGoesByTheCountAndRefusesShortBlobs) {
+// A count that disagrees with its blobs, in either direction, is a damaged
+// reading: nothing is read and the reading comes back empty. Only whole
+// values count, so the closing zero byte may be there or not.
+TEST(ReadingValues, UnpackRefusesACountThatDisagreesWithTheBlobs) {
     ReadingValues r;
     r.resize(3);
     r.frequency(0) = 1;
     r.frequency(1) = 10;
     r.frequency(2) = 100;
-    QByteArray f = pack_frequencies(r), d = pack_data(r), m = pack_mask(r);
+    const QByteArray f = pack_frequencies(r), d = pack_data(r), m = pack_mask(r);
+    const QByteArray one_byte(1, '\0');
+    const QString larger = QStringLiteral("the frequency count is larger than the blobs hold");
+    const QString smaller = QStringLiteral("the frequency count is smaller than the blobs hold");
 
-    // Extra bytes behind the values are ignored.
-    ReadingValues two;
-    ASSERT_TRUE(unpack_reading(2, f + "xyz", d, m, two));
-    EXPECT_EQ(two.count, 2);
-    EXPECT_EQ(two.frequency(1), 10.0f);
-
-    // Each blob one byte short of what the count needs (the trailing zero
-    // missing is fine, a value byte missing is not).
     struct Case {
-        int cut_f, cut_d, cut_m;
-        bool ok;
+        const char* what;
+        int n;
+        QByteArray f, d, m;
+        QString damage;  // empty: read
     };
-    for (const Case c :
-         {Case{1, 1, 1, true}, Case{2, 1, 1, false}, Case{1, 2, 1, false}, Case{1, 1, 2, false}}) {
+    const Case cases[] = {
+        {"as packed", 3, f, d, m, {}},
+        {"closing zero bytes missing", 3, f.chopped(1), d.chopped(1), m.chopped(1), {}},
+        {"part of a value behind the zero byte", 3, f + "xy", d, m, {}},
+        {"empty reading as packed", 0, one_byte, one_byte, one_byte, {}},
+        {"empty reading with no blobs", 0, {}, {}, {}, {}},
+        {"a frequency byte missing", 3, f.chopped(2), d, m, larger},
+        {"a data byte missing", 3, f, d.chopped(2), m, larger},
+        {"a mask byte missing", 3, f, d, m.chopped(2), larger},
+        {"a huge count", 0x7FFFFFFF, f, d, m, larger},
+        {"count 2 for 3 frequencies", 2, f, d, m, smaller},
+        {"count 0 for 3 frequencies", 0, f, d, m, smaller},
+        {"count -1 for 3 frequencies", -1, f, d, m, smaller},
+        {"count -1 with no blobs", -1, {}, {}, {}, smaller},
+        {"one more frequency than the count", 3, f + "wxyz", d, m, smaller},
+        {"frequencies for 3, data for 2", 3, f, d.left(161), m, larger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reading_damage(c.n, c.f.size(), c.d.size(), c.m.size()), c.damage);
         ReadingValues out;
         out.resize(5);
         QString why;
-        const bool ok = unpack_reading(3, f.left(f.size() - c.cut_f), d.left(d.size() - c.cut_d),
-                                       m.left(m.size() - c.cut_m), out, &why);
-        EXPECT_EQ(ok, c.ok) << c.cut_f << c.cut_d << c.cut_m;
-        if (!ok) {
+        EXPECT_EQ(unpack_reading(c.n, c.f, c.d, c.m, out, &why), c.damage.isEmpty());
+        EXPECT_EQ(why, c.damage);
+        if (!c.damage.isEmpty()) {
             EXPECT_EQ(out.count, 0);
-            EXPECT_FALSE(why.isEmpty());
+            EXPECT_TRUE(out.frequencies.empty());
+        } else if (c.n == 3) {
+            EXPECT_EQ(out.frequencies, r.frequencies);
+            EXPECT_EQ(out.data, r.data);
+            EXPECT_EQ(out.mask, r.mask);
+        } else {
+            EXPECT_EQ(out.count, 0);
         }
     }
-    // A huge count against small blobs is refused, not overflowed.
-    ReadingValues out;
-    EXPECT_FALSE(unpack_reading(0x7FFFFFFF, f, d, m, out));
-    // A count below 1 is an empty reading.
-    EXPECT_TRUE(unpack_reading(0, QByteArray(), QByteArray(), QByteArray(), out));
-    EXPECT_EQ(out.count, 0);
+}
+
+// Each distinct failure once, with the number of its readings and their
+// IDs in ascending order, a reading met twice counted once.
+TEST(ReadingValues, DamagedReadingsAreToldOncePerFailure) {
+    EXPECT_EQ(DamagedReading(7, "bad").description(), "bad (reading 7)");
+    DamagedReadings told;
+    told.add("A: ", DamagedReading(40, "bad"));
+    told.add("A: ", DamagedReading(12, "bad"));
+    told.add("B: ", DamagedReading(7, "bad"));
+    DamagedReadings more;
+    more.add("A: ", DamagedReading(12, "bad"));
+    more.add("A: ", DamagedReading(15, "bad"));
+    more.add("A: ", DamagedReading(3, "worse"));
+    told.add(more);
+    EXPECT_EQ(told.texts(),
+              (QStringList{"A: bad, left out (3 readings: 12, 15, 40)",
+                           "B: bad, left out (reading 7)", "A: worse, left out (reading 3)"}));
+    EXPECT_TRUE(DamagedReadings().texts().isEmpty());
 }
 
 }  // namespace
