@@ -67,6 +67,8 @@ void reduce_groups(ImportRunResult& result) {
     int last = -1;
     const int groups = static_cast<int>(imported_reading_groups.size());
     survey_db::StationLocation loc;
+    // Damaged readings left out, told once at the end.
+    survey_db::DamagedReadings left_out;
     for (int j = 0; j < groups; ++j) {
         const auto& g = imported_reading_groups[static_cast<size_t>(j)];
         QString error;
@@ -83,6 +85,7 @@ void reduce_groups(ImportRunResult& result) {
                 const reduction::ReducedRecord rec = reduction::calculate_average_data(
                     {g.LineNumber, g.Station, g.ReferenceType, g.SampleRate, type, g.DipoleLength});
                 if (!rec.failure.isEmpty()) result.messages << rec.failure;
+                left_out.add(rec.left_out);
                 if (rec.record_id > 0) ++result.averaged;
             }
         }
@@ -108,6 +111,7 @@ void reduce_groups(ImportRunResult& result) {
     } catch (const survey_db::DbError& e) {
         result.messages << QStringLiteral("An error occurred while calculating the merged data: ") +
                                e.description();
+        result.messages << left_out.texts();
         return;
     }
     last = -1;
@@ -125,10 +129,12 @@ void reduce_groups(ImportRunResult& result) {
             const reduction::ReducedRecord rec = reduction::calculate_merged_data(
                 {row.line, row.station, row.reference_type, 0.0f, row.data_type, row.dipole});
             if (!rec.failure.isEmpty()) result.messages << rec.failure;
+            left_out.add(rec.left_out);
             if (rec.record_id > 0) ++result.merged;
         }
         show_percent(k + 1, count, last);
     }
+    result.messages << left_out.texts();
 }
 
 QString counts_text(int mode, const ImportRunResult& r) {

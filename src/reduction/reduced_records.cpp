@@ -244,7 +244,12 @@ int average_group(const QString& line, double station, int reference_type, float
     std::vector<ReadingRow> rows;
     while (q->step()) {
         rows.emplace_back();
-        survey_db::reading_row_from(*q, rows.back());
+        try {
+            survey_db::reading_row_from(*q, rows.back());
+        } catch (const survey_db::DamagedReading& d) {
+            rows.pop_back();
+            out.rec.left_out.add(kAverageFailure, d);
+        }
     }
     if (rows.empty()) return 0;
     std::vector<RepeatInput> inputs;
@@ -289,6 +294,7 @@ int merge_station(const QString& line, double station, int reference_type, const
             1, 1, ReductionKey{line, station, reference_type, rates[i], data_type, dipole_length});
         // A failed average is told and leaves its sample rate out.
         if (!avg.failure.isEmpty() && out.rec.failure.isEmpty()) out.rec.failure = avg.failure;
+        out.rec.left_out.add(avg.left_out);
         if (avg.record_id < 1) continue;
         RateInput in;
         in.use_reading = avg.use_reading;
@@ -385,6 +391,7 @@ ReducedRecord get_reduced_data(int reduction_type, int fallback, const Reduction
         if (!rec) {
             const ReducedRecord computed =
                 reduction_type == 1 ? calculate_average_data(key) : calculate_merged_data(key);
+            out.left_out = computed.left_out;
             if (!computed.failure.isEmpty()) {
                 out.failure = computed.failure;
                 return out;
@@ -408,8 +415,10 @@ ReducedRecord get_reduced_data(int reduction_type, int fallback, const Reduction
         out.record_id = rec->ID;
         out.file_id = rec->FileID;
     } catch (const DbError& e) {
+        survey_db::DamagedReadings left_out = std::move(out.left_out);
         out = ReducedRecord{};
         out.failure = failure + e.description();
+        out.left_out = std::move(left_out);
     }
     return out;
 }
@@ -451,6 +460,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         for (const Group& g : groups) {
             const ReducedRecord rec = calculate_average_data(g);
             if (!rec.failure.isEmpty()) report.messages << rec.failure;
+            report.left_out.add(rec.left_out);
             if (rec.record_id >= 1) ++report.averaged;
             if (progress) progress(++done, total);
         }
@@ -467,6 +477,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         for (const Group& g : stations) {
             const ReducedRecord rec = calculate_merged_data(g);
             if (!rec.failure.isEmpty()) report.messages << rec.failure;
+            report.left_out.add(rec.left_out);
             if (rec.record_id >= 1) ++report.merged;
             if (progress) progress(++done, total);
         }

@@ -15,13 +15,17 @@
 //
 // A failure is returned to the caller as the documented sentence followed by
 // the engine's description; the record identifier then stays below 1 and
-// nothing stored is changed.
+// nothing stored is changed. A damaged input reading (its NumFrequencies
+// disagrees with its blobs) is left out of the calculation and returned
+// with the record, so that the caller tells it; a damaged record itself is
+// a failure.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "survey_db/reading_rows.h"
 #include "survey_db/reading_values.h"
 
 namespace reduction {
@@ -50,6 +54,8 @@ struct ReducedRecord {
     // The documented sentence and the engine's description when a step
     // failed, for the window to show; empty otherwise.
     QString failure;
+    // Damaged readings left out of the calculation, for the window to show.
+    survey_db::DamagedReadings left_out;
 };
 
 // Reloads `master_frequencies` from the frequency table row of the reference
@@ -76,13 +82,14 @@ ReducedRecord get_reduced_data(int reduction_type, int fallback, const Reduction
 
 // Counts of one recalculation run.
 struct RecalculationReport {
-    int groups = 0;        // groups of raw readings listed
-    int averaged = 0;      // averaged records stored
-    int stations = 0;      // station rows listed for merging
-    int merged = 0;        // merged records stored
-    bool failed = false;   // the run was stopped and rolled back
-    QString failure;       // what stopped it
-    QStringList messages;  // failures of single records, the run went on
+    int groups = 0;                       // groups of raw readings listed
+    int averaged = 0;                     // averaged records stored
+    int stations = 0;                     // station rows listed for merging
+    int merged = 0;                       // merged records stored
+    bool failed = false;                  // the run was stopped and rolled back
+    QString failure;                      // what stopped it
+    QStringList messages;                 // failures of single records, the run went on
+    survey_db::DamagedReadings left_out;  // damaged readings the run left out
 };
 
 // Recalculates every averaged record from its raw readings, then every

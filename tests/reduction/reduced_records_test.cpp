@@ -109,29 +109,24 @@ class ReducedRecords : public ::testing::Test {
     return ::testing::AssertionFailure() << got << " vs " << want;
 }
 
-}  // namespace
-
-TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
-    // Readings, user edits and expected records from
-    // tests/data/reduction/make_expected.py (an independent calculation in
-    // Python's statistics module, see the script's notes).
+// The fixture survey in tests/data/reduction: readings, user edits and
+// expected records from make_expected.py (an independent calculation in
+// Python's statistics module, see the script's notes).
+void store_fixture_readings() {
     for (const RawReading& r : reduction_test::fixture_readings()) reduction_test::store_raw(r);
+}
 
-    const RecalculationReport first = recalculate_all();
-    EXPECT_FALSE(first.failed) << first.failure.toStdString();
-    EXPECT_EQ(first.groups, 6);
-    EXPECT_EQ(first.averaged, 6);
-    EXPECT_EQ(first.stations, 3);
-    EXPECT_EQ(first.merged, 3);
-
-    // The user's edits on averaged records.
+// The user's edits on the averaged records.
+void apply_fixture_edits() {
     QFile edits(testenv::data_path("reduction/fixture_edits.csv"));
     ASSERT_TRUE(edits.open(QIODevice::ReadOnly));
     edits.readLine();
     while (!edits.atEnd()) {
         const QList<QByteArray> c = edits.readLine().trimmed().split(',');
         if (c.size() < 5) continue;
-        ReadingRow r = row(reduction_test::row_id(-1, 1, c[0].toDouble(), c[1].toFloat()));
+        ReadingRow r;
+        ASSERT_TRUE(survey_db::read_reading_row(
+            reduction_test::row_id(-1, 1, c[0].toDouble(), c[1].toFloat()), r));
         if (c[3] == "ResOffset") r.ResOffset = c[4].toFloat();
         if (c[3] == "PhaseOffset") r.PhaseOffset = c[4].toFloat();
         if (c[3] == "ResMask")
@@ -139,8 +134,10 @@ TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
                 if (r.values.frequency(i) == c[2].toFloat()) r.values.flag(i, 1) = c[4].toInt();
         survey_db::update_reading_row(r);
     }
-    EXPECT_FALSE(recalculate_all().failed);
+}
 
+// Every stored reduced record against the expected records.
+void expect_fixture_records() {
     QFile expected(testenv::data_path("reduction/fixture_expected.csv"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     expected.readLine();
@@ -150,7 +147,8 @@ TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
         if (c.size() < 31) continue;
         const int id = reduction_test::row_id(-1, c[0].toInt(), c[1].toDouble(), c[2].toFloat());
         ASSERT_GT(id, 0) << c.join(',').toStdString();
-        const ReadingRow r = row(id);
+        ReadingRow r;
+        ASSERT_TRUE(survey_db::read_reading_row(id, r));
         const int i = seen[id]++;
         const std::string where = c.mid(0, 3).join(',').toStdString() + " f=" + c[8].toStdString();
         ASSERT_LT(i, r.values.count) << where;
@@ -170,12 +168,85 @@ TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
         EXPECT_EQ(r.MergeFrequency, c[0] == "1" ? -1.0f : 0.0f);
     }
     EXPECT_EQ(seen.size(), 9u);
-    for (auto [id, n] : seen) EXPECT_EQ(row(id).values.count, n) << "record " << id;
+    for (auto [id, n] : seen) {
+        ReadingRow r;
+        ASSERT_TRUE(survey_db::read_reading_row(id, r));
+        EXPECT_EQ(r.values.count, n) << "record " << id;
+    }
+}
+
+}  // namespace
+
+TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
+    store_fixture_readings();
+    const RecalculationReport first = recalculate_all();
+    EXPECT_FALSE(first.failed) << first.failure.toStdString();
+    EXPECT_EQ(first.groups, 6);
+    EXPECT_EQ(first.averaged, 6);
+    EXPECT_EQ(first.stations, 3);
+    EXPECT_EQ(first.merged, 3);
+
+    apply_fixture_edits();
+    EXPECT_FALSE(recalculate_all().failed);
+    expect_fixture_records();
 
     // Recalculating again changes nothing, byte for byte.
     const auto before = reduction_test::table_snapshot();
     EXPECT_FALSE(recalculate_all().failed);
     EXPECT_EQ(reduction_test::table_snapshot(), before);
+}
+
+// A repeat whose NumFrequencies disagrees with its blobs, in either
+// direction, is left out of the average and named with the others of its
+// failure; the records are those of the fixture without it.
+TEST_F(ReducedRecords, DamagedRepeatsAreLeftOutAndNamed) {
+    const QString smaller = QStringLiteral(
+        "An error occurred while calculating the average data: the frequency count is smaller "
+        "than the blobs hold, left out");
+    const QString larger = QStringLiteral(
+        "An error occurred while calculating the average data: the frequency count is larger "
+        "than the blobs hold, left out");
+    const struct {
+        int count;  // stored for a reading of 4 frequencies
+        QString failure;
+    } cases[] = {{0, smaller}, {-1, smaller}, {2, smaller}, {5, larger}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        reset_reduction_state();
+        reduction_test::open_new_survey(QStringLiteral("damaged.mdb"));
+        store_fixture_readings();
+        // A further repeat of two groups, far from the others; then damaged.
+        std::vector<int> damaged;
+        for (const auto& [station, rate] : {std::pair{300.0, 32.0f}, std::pair{100.0, 1024.0f}}) {
+            RawReading r;
+            for (const RawReading& f : reduction_test::fixture_readings())
+                if (f.station == station && f.sample_rate == rate) r = f;
+            ASSERT_GE(r.values.count, 4);
+            r.event = 9;
+            r.values.resize(4);
+            for (int i = 0; i < 4; ++i)
+                for (int k = 1; k <= 20; ++k) r.values.value(i, k) = 5000.0f;
+            damaged.push_back(reduction_test::store_raw(r));
+        }
+        for (int id : damaged) {
+            auto u = survey_db::survey_database.prepare(
+                "UPDATE ReadingsDataTable SET NumFrequencies = ? WHERE ID = ?");
+            u.bind_all(c.count, id);
+            u.run();
+        }
+
+        const RecalculationReport report = recalculate_all();
+        EXPECT_FALSE(report.failed) << report.failure.toStdString();
+        EXPECT_TRUE(report.messages.isEmpty()) << report.messages.join('\n').toStdString();
+        EXPECT_EQ(report.averaged, 6);
+        EXPECT_EQ(
+            report.left_out.texts(),
+            QStringList{c.failure +
+                        QStringLiteral(" (2 readings: %1, %2)").arg(damaged[0]).arg(damaged[1])});
+        apply_fixture_edits();
+        recalculate_all();
+        expect_fixture_records();
+    }
 }
 
 TEST_F(ReducedRecords, SwitchingEveryRepeatOffBlanksTheRecordUntilOneIsBack) {
@@ -371,14 +442,15 @@ TEST_F(ReducedRecords, DamagedReadingIsReportedAndTheStoredAverageKept) {
         "UPDATE ReadingsDataTable SET DataBinary = ? WHERE ID = ?");
     u.bind_all(QByteArray(100, '\0'), a);
     u.run();
-    int id = 1;
-    ReadingValues v;
-    bool ur, ures, uph;
-    float ro, po;
-    take(calculate_average_data({"1000N", 100, 0, 32, "ExHy", 50}), id, v, ur, ures, uph, ro, po);
-    EXPECT_EQ(id, 0);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].startsWith("An error occurred while calculating the average data: "));
+    // Its only repeat left out, the group has nothing to average.
+    const ReducedRecord rec = calculate_average_data({"1000N", 100, 0, 32, "ExHy", 50});
+    EXPECT_EQ(rec.record_id, 0);
+    EXPECT_TRUE(rec.failure.isEmpty());
+    EXPECT_EQ(rec.left_out.texts(),
+              QStringList{QStringLiteral("An error occurred while calculating the average data: "
+                                         "the frequency count is larger than the blobs hold, "
+                                         "left out (reading %1)")
+                              .arg(a)});
     EXPECT_EQ(row(avg).values.count, 2);
     EXPECT_EQ(reduction_test::table_snapshot()[avg - 1], before[avg - 1]);
 }

@@ -57,8 +57,9 @@ void menu_Recalculate_merged_Click(QWidget* parent) {
             report.failure);
         return;
     }
-    // A record that could not be calculated is told; the run went on.
-    outside::show_messages(told_once(report.messages));
+    // A record that could not be calculated is told, and so is a damaged
+    // reading that was left out; the run went on.
+    outside::show_messages(told_once(report.messages) + report.left_out.texts());
     // The lists and graphs show the recalculated records, from the first
     // station on.
     displays::load_survey_lists();

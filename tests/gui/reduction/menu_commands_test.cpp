@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "gui/reduction/form_frequency.h"
@@ -11,6 +13,7 @@
 #include "reduction/reduced_records.h"
 #include "reduction/state.h"
 #include "reduction_fixture.h"
+#include "survey_db/reading_rows.h"
 #include "survey_db/state.h"
 
 using namespace reduction;
@@ -88,4 +91,60 @@ TEST_F(MenuCommands, RecalculateTellsEachFailureOnce) {
     EXPECT_EQ(script().messages(),
               (std::vector<QString>{"An error occurred while calculating the average data: the "
                                     "disk refused the write (2 records)"}));
+}
+
+// A repeat whose NumFrequencies disagrees with its blobs is left out of its
+// average and named; the damaged readings of every group in one message,
+// as the user sees it (a screenshot of the box in build/screenshots).
+TEST_F(MenuCommands, RecalculateNamesTheDamagedReadingsItLeftOut) {
+    std::vector<int> damaged;
+    for (double station : {100.0, 150.0})
+        for (int event : {1, 2, 3}) {
+            reduction_test::RawReading r;
+            r.station = station;
+            r.event = event;
+            r.values.resize(2);
+            r.values.frequency(0) = 1;
+            r.values.frequency(1) = 2;
+            r.values.value(0, 1) = r.values.value(1, 1) = event == 3 ? 900.0f : 10.0f * event;
+            const int id = reduction_test::store_raw(r);
+            if (event == 3) damaged.push_back(id);
+        }
+    for (int id : damaged)
+        survey_db::survey_database.exec(
+            "UPDATE ReadingsDataTable SET NumFrequencies = 0 WHERE ID = " + std::to_string(id));
+    const QString told =
+        QStringLiteral(
+            "An error occurred while calculating the average data: the frequency count is smaller "
+            "than the blobs hold, left out (2 readings: %1, %2)")
+            .arg(damaged[0])
+            .arg(damaged[1]);
+
+    script().message_answers = {outside::vbOK};
+    menu_Recalculate_merged_Click(nullptr);
+    EXPECT_EQ(script().messages(), std::vector<QString>{told});
+    for (double station : {100.0, 150.0}) {
+        survey_db::ReadingRow average;
+        ASSERT_TRUE(
+            survey_db::read_reading_row(reduction_test::row_id(-1, 1, station, 32), average));
+        EXPECT_FLOAT_EQ(average.values.value(1, 1), 15.0f);
+    }
+
+    // The box itself, unscripted.
+    outside::end_dialog_script();
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        shown = box->text();
+        EXPECT_TRUE(box->grab().save(
+            testenv::screenshot_file(QStringLiteral("recalculate_damaged_readings.png"))));
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    menu_Recalculate_merged_Click(nullptr);
+    outside::begin_dialog_script();
+    EXPECT_EQ(shown, told);
 }
