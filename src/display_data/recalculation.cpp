@@ -31,10 +31,13 @@ RecalculationResult recalculate_current_average() {
     const auto key = current_key(current_selection.sample_rate);
     reduction::ReducedRecord rec = reduction::calculate_average_data(key);
     add_message(out.messages, rec.failure);
+    survey_db::DamagedReadings left_out = rec.left_out;
     if (rec.record_id <= 0) {
         rec = reduction::get_reduced_data(1, 1, key);
         add_message(out.messages, rec.failure);
+        left_out.add(rec.left_out);
     }
+    for (const QString& m : left_out.texts()) add_message(out.messages, m);
     if (rec.record_id > 0) {
         const auto& master = reduction::master_frequencies;
         RepeatGraphData& r = repeat_graph_data;
@@ -61,11 +64,14 @@ RecalculationResult recalculate_current_merged() {
     const auto key = current_key(0.0f);
     reduction::ReducedRecord rec = reduction::calculate_merged_data(key);
     add_message(out.messages, rec.failure);
+    survey_db::DamagedReadings left_out = rec.left_out;
     if (rec.record_id <= 0) {
         rec = reduction::get_reduced_data(2, 1, key);
         add_message(out.messages, rec.failure);
-        if (rec.record_id <= 0) return out;
+        left_out.add(rec.left_out);
     }
+    for (const QString& m : left_out.texts()) add_message(out.messages, m);
+    if (rec.record_id <= 0) return out;
     // A factor of 0 or less stands for 1, as everywhere the factor is read.
     const float shift = rec.res_offset > 0.0f ? rec.res_offset : 1.0f;
     const auto& master = reduction::master_frequencies;

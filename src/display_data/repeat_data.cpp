@@ -108,6 +108,7 @@ QStringList retrieve_repeat_data(const QString& line, double station, int refere
     if (sample_rate == 0.0f) return messages;
     const reduction::ReductionKey key{line,        station,   reference_type,
                                       sample_rate, data_type, dipole_length};
+    survey_db::DamagedReadings left_out;
     try {
         std::vector<survey_db::ReadingRow> repeats;
         {
@@ -117,16 +118,24 @@ QStringList retrieve_repeat_data(const QString& line, double station, int refere
                 "AND ReductionType = 0 AND ReferenceType = ? AND SampleRate = ? AND "
                 "DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
             st.bind_all(line, station, reference_type, sample_rate, data_type, dipole_length);
+            // A damaged repeat gets no slot; it is told below.
             while (st.step()) {
                 repeats.emplace_back();
-                survey_db::reading_row_from(st, repeats.back());
+                try {
+                    survey_db::reading_row_from(st, repeats.back());
+                } catch (const survey_db::DamagedReading& d) {
+                    repeats.pop_back();
+                    left_out.add(kFailure, d);
+                }
             }
         }
         // Without repeats an imported average serves; with them only the
-        // average the program computes from them.
+        // average the program computes from them. The repeats it leaves out
+        // as damaged are the ones told above.
         reduction::ReducedRecord average =
             reduction::get_reduced_data(1, repeats.empty() ? 1 : 0, key);
         add_message(messages, average.failure);
+        for (const QString& m : left_out.texts()) add_message(messages, m);
         if (repeats.empty() && average.record_id < 1) return messages;
 
         int points = average.record_id > 0 ? average.values.count : 0;

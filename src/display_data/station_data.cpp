@@ -189,10 +189,13 @@ StationDataResult generate_station_data(const QString& line, double station, int
     const double row_station = row >= 1 && row <= cache.station_count
                                    ? cache.station_values[static_cast<size_t>(row)]
                                    : station;
+    // Damaged readings get no slot; they are told after the other failures.
+    survey_db::DamagedReadings left_out;
     auto reduced = [&](double at) {
         reduction::ReducedRecord rec = reduction::get_reduced_data(
             2, 1, {line, at, reference_type, 0.0f, data_type, dipole_length});
         add_message(out.messages, rec.failure);
+        left_out.add(rec.left_out);
         return rec;
     };
 
@@ -208,7 +211,12 @@ StationDataResult generate_station_data(const QString& line, double station, int
             st.bind_all(line, station, reference_type, data_type, dipole_length);
             while (st.step()) {
                 averages.emplace_back();
-                survey_db::reading_row_from(st, averages.back());
+                try {
+                    survey_db::reading_row_from(st, averages.back());
+                } catch (const survey_db::DamagedReading& d) {
+                    averages.pop_back();
+                    left_out.add(kFailure, d);
+                }
             }
         }
         int computed = 0, imported = 0;
@@ -286,7 +294,13 @@ StationDataResult generate_station_data(const QString& line, double station, int
                         ++slot, computed > 0 ? marker_imported_average : marker_by_mask, a, 0.0f));
             for (int k = 1; k <= g.further_merged_count; ++k) {
                 survey_db::ReadingRow r;
-                if (!survey_db::read_reading_row(further[static_cast<size_t>(k - 1)], r)) {
+                bool read = false;
+                try {
+                    read = survey_db::read_reading_row(further[static_cast<size_t>(k - 1)], r);
+                } catch (const survey_db::DamagedReading& d) {
+                    left_out.add(kFailure, d);
+                }
+                if (!read) {
                     ++slot;
                     continue;
                 }
@@ -301,15 +315,15 @@ StationDataResult generate_station_data(const QString& line, double station, int
             const MultiStationSettings kept = g.built_with;
             g = StationGraphData{};
             g.built_with = kept;
-            return out;
+        } else {
+            create(g, slot_total, points);
+            if (own.record_id < 1) g.static_shift[1] = 1.0f;
+            const auto& master = reduction::master_frequencies;
+            for (const Placement& p : placed)
+                set_station_graph_slot(g, p.slot, p.marker, p.record_id, p.sample_rate,
+                                       p.use_reading, p.use_resistivity, p.use_phase,
+                                       p.static_shift, p.values, master);
         }
-        create(g, slot_total, points);
-        if (own.record_id < 1) g.static_shift[1] = 1.0f;
-        const auto& master = reduction::master_frequencies;
-        for (const Placement& p : placed)
-            set_station_graph_slot(g, p.slot, p.marker, p.record_id, p.sample_rate, p.use_reading,
-                                   p.use_resistivity, p.use_phase, p.static_shift, p.values,
-                                   master);
     } catch (const survey_db::DbError& e) {
         const MultiStationSettings kept = g.built_with;
         g = StationGraphData{};
@@ -317,6 +331,7 @@ StationDataResult generate_station_data(const QString& line, double station, int
         out.sample_rates.clear();
         add_message(out.messages, kFailure + e.description());
     }
+    for (const QString& m : left_out.texts()) add_message(out.messages, m);
     return out;
 }
 

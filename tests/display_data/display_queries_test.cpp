@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "display_data/profile_data.h"
+#include "display_data/recalculation.h"
 #include "display_data/repeat_data.h"
 #include "display_data/state.h"
 #include "display_data/station_data.h"
@@ -164,6 +165,72 @@ TEST_F(DisplayQueries, ANeighboursLongerMergedRecordKeepsAllItsPoints) {
     EXPECT_EQ(g.point_count[2], 5);
     EXPECT_FLOAT_EQ(g.resistivity_grid[3][5], 25.0f);
     EXPECT_EQ(g.resistivity_symbols[2][5], -2);
+}
+
+// A reading whose count disagrees with its blobs gets no slot and is told
+// once by its ID; the others are shown as before.
+TEST_F(DisplayQueries, DamagedReadingsGetNoSlotAndAreTold) {
+    int id_of_event[4] = {};
+    for (int event : {1, 2, 3})
+        id_of_event[event] = reduction_test::store_raw(
+            raw("1000N", 100, 32, event, {1, 10, 100}, float(event * event)));
+    reduction_test::store_raw(raw("1000N", 100, 1024, 1, {100, 1000}, 50));
+    reduce_all();
+    load_master();
+    const int average_1024 = reduction_test::row_id(-1, 1, 100, 1024);
+    survey_db::survey_database.exec(
+        "UPDATE ReadingsDataTable SET NumFrequencies = 0 WHERE ID = " +
+        std::to_string(id_of_event[2]) +
+        "; UPDATE ReadingsDataTable SET NumFrequencies = 7 WHERE ID = " +
+        std::to_string(average_1024));
+
+    EXPECT_EQ(retrieve_repeat_data("1000N", 100, 0, 32.0f, "ExHy", 50.0f),
+              QStringList{QStringLiteral("An error occurred while retrieving the repeat data: the "
+                                         "frequency count is smaller than the blobs hold, left "
+                                         "out (reading %1)")
+                              .arg(id_of_event[2])});
+    const RepeatGraphData& r = repeat_graph_data;
+    ASSERT_EQ(r.repeat_count, 2);
+    EXPECT_EQ(r.record_id[2], id_of_event[1]);
+    EXPECT_EQ(r.record_id[3], id_of_event[3]);
+    EXPECT_FLOAT_EQ(r.resistivity_grid[5][1], 9.0f);
+
+    station_cache.station_count = 1;
+    station_cache.station_values = {0, 100};
+    station_cache.line_texts = {QString(), "1000N"};
+    current_selection.station_row = 1;
+    const StationDataResult s = generate_station_data("1000N", 100, 0, "ExHy", 50.0f, {});
+    EXPECT_EQ(s.messages,
+              QStringList{QStringLiteral("An error occurred while generating the station data: "
+                                         "the frequency count is larger than the blobs hold, left "
+                                         "out (reading %1)")
+                              .arg(average_1024)});
+    const StationGraphData& g = station_graph_data;
+    EXPECT_EQ(g.computed_average_count, 1);
+    ASSERT_EQ(g.slot_count, 2);
+    EXPECT_EQ(g.record_id[2], reduction_test::row_id(-1, 1, 100, 32));
+    EXPECT_EQ(s.sample_rates, std::vector<float>{32.0f});
+
+    // The recalculation after an edit of the 32 Hz repeats: the average of
+    // events 1 and 3 (it was that of all three), the damaged repeat and the
+    // damaged average told.
+    EXPECT_FLOAT_EQ(r.resistivity_grid[1][1], 14.0f / 3.0f);
+    current_selection.line_text = "1000N";
+    current_selection.station = 100;
+    current_selection.data_type = "ExHy";
+    current_selection.dipole_length = 50.0f;
+    current_selection.sample_rate = 32.0f;
+    const RecalculationResult recalculated = recalculate_current_average();
+    EXPECT_EQ(recalculated.messages,
+              (QStringList{QStringLiteral("An error occurred while calculating the average data: "
+                                          "the frequency count is smaller than the blobs hold, "
+                                          "left out (reading %1)")
+                               .arg(id_of_event[2]),
+                           QStringLiteral("An error occurred while calculating the average data: "
+                                          "the frequency count is larger than the blobs hold "
+                                          "(reading %1)")
+                               .arg(average_1024)}));
+    EXPECT_FLOAT_EQ(r.resistivity_grid[1][1], 5.0f);
 }
 
 TEST_F(DisplayQueries, AFailingSurveyIsToldOnceAndLeavesEveryRecordEmpty) {

@@ -222,6 +222,30 @@ TEST_F(DisplaysTest, AFailingSurveyIsToldOnceAndLeavesTheGraphsEmpty) {
     EXPECT_TRUE(magenta_at(map_pixel(7) + QPoint(3, 0)));
 }
 
+TEST_F(DisplaysTest, ADamagedRepeatIsToldOnceAndGetsNoRow) {
+    open_survey();
+    frame::Form_main& f = *form_;
+    auto st = survey_db::survey_database.prepare(
+        "SELECT ID FROM ReadingsDataTable WHERE LineNumber = '100N' AND Station = 200 AND "
+        "SampleRate = 32 AND ReductionType = 0 AND DataType = 'ExHy' AND EventNumber = 2");
+    ASSERT_TRUE(st.step());
+    const int damaged = st.get_int(0);
+    st = survey_db::Statement();
+    survey_db::survey_database.exec("UPDATE ReadingsDataTable SET NumFrequencies = 0 WHERE ID = " +
+                                    std::to_string(damaged));
+    script().message_answers.push_back(outside::vbOK);
+    press(f.Picture_site_map, map_pixel(2));  // the station with three repeats
+    EXPECT_EQ(script().messages(),
+              std::vector<QString>{QStringLiteral("An error occurred while retrieving the repeat "
+                                                  "data: the frequency count is smaller than the "
+                                                  "blobs hold, left out (reading %1)")
+                                       .arg(damaged)});
+    expect_current(2);
+    // The average and the two other repeats.
+    EXPECT_EQ(f.wdgraph_raw_data[0]->groupCount(), 3);
+    EXPECT_EQ(f.Grid_repeats->rowCount(), 3);
+}
+
 TEST_F(DisplaysTest, RecalculateShowsTheFirstStationAgain) {
     open_survey();
     press(form_->Picture_site_map, map_pixel(8));
