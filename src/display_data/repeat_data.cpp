@@ -119,15 +119,7 @@ QStringList retrieve_repeat_data(const QString& line, double station, int refere
                 "DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
             st.bind_all(line, station, reference_type, sample_rate, data_type, dipole_length);
             // A damaged repeat gets no slot; it is told below.
-            while (st.step()) {
-                repeats.emplace_back();
-                try {
-                    survey_db::reading_row_from(st, repeats.back());
-                } catch (const survey_db::DamagedReading& d) {
-                    repeats.pop_back();
-                    left_out.add(kFailure, d);
-                }
-            }
+            survey_db::read_reading_rows(st, repeats, left_out, kFailure);
         }
         // Without repeats an imported average serves; with them only the
         // average the program computes from them. The repeats it leaves out

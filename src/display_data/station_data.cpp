@@ -209,15 +209,7 @@ StationDataResult generate_station_data(const QString& line, double station, int
                                  "AND ReductionType = 1 AND ReferenceType = ? AND DataType = ? "
                                  "AND DipoleLength = ? ORDER BY SampleRate, ID");
             st.bind_all(line, station, reference_type, data_type, dipole_length);
-            while (st.step()) {
-                averages.emplace_back();
-                try {
-                    survey_db::reading_row_from(st, averages.back());
-                } catch (const survey_db::DamagedReading& d) {
-                    averages.pop_back();
-                    left_out.add(kFailure, d);
-                }
-            }
+            survey_db::read_reading_rows(st, averages, left_out, kFailure);
         }
         int computed = 0, imported = 0;
         for (const auto& a : averages) {

@@ -242,15 +242,7 @@ int average_group(const QString& line, double station, int reference_type, float
             "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
     q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
     std::vector<ReadingRow> rows;
-    while (q->step()) {
-        rows.emplace_back();
-        try {
-            survey_db::reading_row_from(*q, rows.back());
-        } catch (const survey_db::DamagedReading& d) {
-            rows.pop_back();
-            out.rec.left_out.add(kAverageFailure, d);
-        }
-    }
+    survey_db::read_reading_rows(*q, rows, out.rec.left_out, kAverageFailure);
     if (rows.empty()) return 0;
     std::vector<RepeatInput> inputs;
     inputs.reserve(rows.size());

@@ -81,6 +81,19 @@ void reading_row_from(const Statement& st, ReadingRow& row) {
         throw DamagedReading(row.ID, why);
 }
 
+void read_reading_rows(Statement& st, std::vector<ReadingRow>& rows, DamagedReadings& left_out,
+                       const QString& doing) {
+    while (st.step()) {
+        rows.emplace_back();
+        try {
+            reading_row_from(st, rows.back());
+        } catch (const DamagedReading& d) {
+            rows.pop_back();
+            left_out.add(doing, d);
+        }
+    }
+}
+
 bool read_reading_row(int id, ReadingRow& row) {
     Statement st = survey_database.prepare(std::string("SELECT ") + kReadingRowColumns +
                                            " FROM ReadingsDataTable WHERE ID = ?");

@@ -83,6 +83,11 @@ bool read_reading_row(int id, ReadingRow& row);
 // Fills `row` from the current row of a statement that selected
 // kReadingRowColumns. Throws DamagedReading on a damaged row.
 void reading_row_from(const Statement& st, ReadingRow& row);
+// Steps `st` (which selected kReadingRowColumns) to its end, appending every
+// whole row to `rows`; a damaged row is left out and added to `left_out`
+// under `doing`. Throws DbError on a failure of the engine.
+void read_reading_rows(Statement& st, std::vector<ReadingRow>& rows, DamagedReadings& left_out,
+                       const QString& doing);
 // Adds the row (its ID is set from the new row) or overwrites row `row.ID`,
 // blobs packed from `values`. Throw DbError.
 void insert_reading_row(ReadingRow& row);
