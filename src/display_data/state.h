@@ -186,7 +186,9 @@ struct StationGraphData {
 };
 extern StationGraphData station_graph_data;
 
-// Back to the state at program start (for tests).
+// Forgets the survey shown: every record above belongs to it, and all go
+// back to their state at program start. Closing a survey and the tests
+// call it.
 void reset_display_state();
 
 }  // namespace display_data

@@ -15,6 +15,7 @@ void empty_rhoplus_exchange() {
     x.rows.assign(1, RhoplusDataRow{});
     x.row_index.assign(2, {0, 0});
     x.model = {};
+    rhoplus_reading_id = 0;
 }
 
 void reset_output_state() {

@@ -47,7 +47,7 @@ extern std::int16_t rhoplus_batch_mode;
 extern std::int32_t rhoplus_reading_id;
 
 // Gives the exchange tables their empty sizes: one row, a two-by-two row
-// index, the 2 x 64 model; contents cleared.
+// index, the 2 x 64 model; contents cleared, and no record fetched.
 void empty_rhoplus_exchange();
 
 // Back to the values of a process that has not started up yet (tests).

@@ -6,9 +6,13 @@ MasterFrequencyList master_frequencies;
 bool frequencies_changed = false;
 std::function<int()> shown_reference_type = [] { return 0; };
 
-void reset_reduction_state() {
+void reset_survey_frequencies() {
     master_frequencies = MasterFrequencyList{};
     frequencies_changed = false;
+}
+
+void reset_reduction_state() {
+    reset_survey_frequencies();
     shown_reference_type = [] { return 0; };
 }
 

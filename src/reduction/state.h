@@ -26,6 +26,10 @@ extern bool frequencies_changed;
 // reader here; until they do, the type at program start, 0.
 extern std::function<int()> shown_reference_type;
 
+// Forgets the survey that was open: its frequency list and a change the
+// frequency dialog saved in it.
+void reset_survey_frequencies();
+
 // Back to the state at program start (for tests).
 void reset_reduction_state();
 

@@ -14,6 +14,7 @@
 #include "display_data/state.h"
 #include "display_data/survey_lists.h"
 #include "gui/displays/graphs.h"
+#include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
 #include "outside/dialogs.h"
@@ -61,7 +62,7 @@ void show_station_values(frame::Form_main& f, double station, int column) {
 // The status bar says so when the line shows nothing, and forgets it once
 // a line shows data again (unless something else was put there since).
 void tell_empty_line(frame::Form_main& f) {
-    static QString told;
+    QString& told = empty_line_note;
     const auto& sel = current_selection;
     QString text;
     if (profile_data.station_count < 1)

@@ -212,9 +212,6 @@ void Form_main::build_display_area() {
         stats_labels[i] = new QLabel(QString::fromLatin1(labels[i]), Picture_stats);
 
     Combo_reference_type = editable_combo(Picture_stats);
-    Combo_reference_type->addItems({QStringLiteral("Not Remote Ref"), QStringLiteral("Remote Ref"),
-                                    QStringLiteral("Cross Ref")});
-    Combo_reference_type->setCurrentIndex(-1);
     Combo_data_type = editable_combo(Picture_stats);
     Combo_dipole = editable_combo(Picture_stats);
     Combo_coords = editable_combo(Picture_stats);
@@ -242,11 +239,9 @@ void Form_main::build_display_area() {
     Check_fixed_scale = left_check(QStringLiteral("Scale"), Picture_stats);
     Check_fixed_scale->setChecked(true);
     HScroll_repeat = new QScrollBar(Qt::Horizontal, Picture_stats);
-    HScroll_repeat->setRange(1, 1);
-    HScroll_repeat->setValue(1);
 
     // Station panel.
-    Label_station = new QLabel(QStringLiteral("Station"), Picture_station);
+    Label_station = new QLabel(Picture_station);
     Label_station_graph = new QLabel(Picture_station);
     Command_invert = new QPushButton(QStringLiteral("Invert"), Picture_station);
     wdgraph_station[0] = make_graph(Picture_station, 0, 1, 1, 0.001);
@@ -279,13 +274,10 @@ void Form_main::build_display_area() {
     Picture_site_map->setDrawWidth(3);
     HScroll_x_centre = new QScrollBar(Qt::Horizontal, Picture_plan);
     HScroll_x_centre->setRange(-10, 10);
-    HScroll_x_centre->setValue(0);
     VScroll_y_centre = new QScrollBar(Qt::Vertical, Picture_plan);
     VScroll_y_centre->setRange(-10, 10);
-    VScroll_y_centre->setValue(0);
     VScroll_scale = new QScrollBar(Qt::Vertical, Picture_plan);
     VScroll_scale->setRange(-5, 5);
-    VScroll_scale->setValue(0);
     Status_site_map = new QStatusBar(Picture_plan_group);
     Status_site_map->setObjectName(QStringLiteral("Status_site_map"));
     Status_site_map->setSizeGripEnabled(false);
@@ -297,8 +289,7 @@ void Form_main::build_display_area() {
 
     Picture_raw_data = new Panel(Picture_plan_group);
     Picture_raw_data->setObjectName(QStringLiteral("Picture_raw_data"));
-    Picture_raw_data->hide();
-    Label_raw = new QLabel(QStringLiteral("raw"), Picture_raw_data);
+    Label_raw = new QLabel(Picture_raw_data);
     Label_raw_graph = new QLabel(Picture_raw_data);
     Command_show_plan = new QPushButton(QStringLiteral("Plan"), Picture_raw_data);
     wdgraph_raw_data[0] = make_graph(Picture_raw_data, 0, 1, 1, 0.001);
@@ -356,6 +347,51 @@ void Form_main::build_display_area() {
             new QPushButton(QString::fromLatin1(clear[i]), Picture_repeats);
         Command_clear_frequencies[i]->setToolTip(QString::fromLatin1(clear_tips[i]));
     }
+    blank_survey_controls();
+}
+
+void Form_main::blank_survey_controls() {
+    Combo_reference_type->clear();
+    Combo_reference_type->addItems({QStringLiteral("Not Remote Ref"), QStringLiteral("Remote Ref"),
+                                    QStringLiteral("Cross Ref")});
+    Combo_reference_type->setCurrentIndex(-1);
+    Combo_reference_type->clearEditText();
+    for (QComboBox* list : {Combo_data_type, Combo_dipole, Combo_line, Combo_scan_rate}) {
+        list->clear();
+        list->clearEditText();
+    }
+    for (QLineEdit* box : {Text_sample_station, Text_frequency, Text_file, Text_event, Text_static})
+        box->clear();
+    for (QCheckBox* box : Check_use_merged) box->setChecked(false);
+    for (QCheckBox* box : Check_use_average) box->setChecked(false);
+    HScroll_repeat->setRange(1, 1);
+    HScroll_repeat->setValue(1);
+    HScroll_repeat->setEnabled(true);
+    for (QScrollBar* bar : {HScroll_x_centre, VScroll_y_centre, VScroll_scale}) bar->setValue(0);
+
+    Label_station->setText(QStringLiteral("Station"));
+    Label_station_graph->clear();
+    Label_raw->setText(QStringLiteral("raw"));
+    Label_raw_graph->clear();
+    Grid_repeats->clear();
+    Grid_repeats->setRowCount(0);
+    Grid_repeats->setColumnCount(0);
+    for (QLabel* panel : Status_site_map_panels) panel->clear();
+    clear_survey_pictures();
+}
+
+void Form_main::clear_survey_pictures() {
+    // Drawn empty, on axes of their own: a graph only cleared would still
+    // show its last picture, and its limits are those of the last data.
+    constexpr auto automatic = static_cast<float>(outside::kAutoLimit);
+    for (const auto& pair : {wdgraph_Profile, wdgraph_station, wdgraph_raw_data})
+        for (outside::GraphControl* g : pair) {
+            g->ClearGraph();
+            g->xaxismin = g->xaxismax = g->yaxismin = g->yaxismax = automatic;
+            g->Redraw();
+        }
+    Picture_site_map->Cls();
+    Picture_raw_data->hide();
 }
 
 void Form_main::build_output_panel() {

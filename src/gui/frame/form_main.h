@@ -198,6 +198,19 @@ class Form_main : public QMainWindow {
     // Resizes the window to a size in twips, keeping its left and top.
     void resize_twips(float width, float height);
 
+    // Gives every control that shows something of a survey the value it
+    // has when the program starts: the Type list its three entries with
+    // none chosen; the other lists, the station, frequency, file, event and
+    // static boxes, the labels of the graphs, the repeats grid and the
+    // status panels empty; the use boxes clear; the station bar on its one
+    // position and the plan bars centred; the six graphs drawn empty, the
+    // plan map blank and the repeat panel hidden. The caller keeps the
+    // handlers of these controls still (busy_flag).
+    void blank_survey_controls();
+    // The six graphs drawn empty with automatic axis limits, the plan map
+    // blank, the repeat panel hidden.
+    void clear_survey_pictures();
+
   signals:
     void Resize();
     // One signal serves each menu-item array, with the item's index.

@@ -6,14 +6,12 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "display_data/state.h"
+#include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/preferences.h"
 #include "gui/main_window/state.h"
 #include "gui/main_window/undo.h"
 #include "output/state.h"
-#include "outside/graph_control.h"
-#include "outside/picture_box.h"
 #include "survey_db/state.h"
 
 namespace main_window {
@@ -36,11 +34,7 @@ void show_database_menus(bool visible) {
         form->Frame_display->move(0, 0);
         form->Frame_display->raise();
     } else {
-        form->Picture_site_map->Cls();
-        for (auto* g : form->wdgraph_Profile) g->ClearGraph();
-        for (auto* g : form->wdgraph_station) g->ClearGraph();
-        for (auto* g : form->wdgraph_raw_data) g->ClearGraph();
-        form->Picture_raw_data->hide();
+        form->clear_survey_pictures();
         // The output panel belongs to the survey it was opened for.
         form->Frame_store->hide();
     }
@@ -71,11 +65,13 @@ void reset_survey_state() {
     h.SurveyHemisphere = QString(20, u' ');
     h.SurveyMapDatum = QString(20, u' ');
     h.SurveySpheroid = QString(20, u' ');
+    // Nothing of the survey closed stays on show or in the selection: every
+    // module forgets what it held of it.
+    displays::forget_shown_survey();
     clear_undo_stack();
+    grid_click_cell = GridCell{};
     close_rhoplus_window();
     output::empty_rhoplus_exchange();
-    display_data::station_cache.station_count = 0;
-    display_data::current_selection.stations_on_line = 0;
     busy_flag = 0;
 }
 

@@ -5,9 +5,11 @@ namespace main_window {
 
 // Brings the main window to its state with no survey open: hides what needs
 // a survey, shows the opening picture and rebuilds the recent files (which
-// rewrites the preferences file), empties the undo stack, closes the rho+
-// inversion window, empties the rho+ exchange and forgets the station
-// cache (the next plan map loads the lists again). Runs with busy_flag set.
+// rewrites the preferences file), forgets everything shown or selected of
+// the survey (the displays' records, the frequency list and the display
+// controls, as at program start, so the next survey is shown from itself
+// alone), empties the undo stack, closes the rho+ inversion window and
+// empties the rho+ exchange. Runs with busy_flag set.
 void reset_survey_state();
 
 // Closes the rho+ inversion window when it is open.
