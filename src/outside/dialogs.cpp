@@ -155,6 +155,7 @@ int message_box(const QString& text, int style, const QString& title) {
     if (g_script.active) {
         ShownPrompt p{ShownPrompt::Message, text, caption, style};
         g_script.shown.push_back(p);
+        if (g_script.while_shown) g_script.while_shown(p);
         if (g_script.message_answers.empty()) {
             g_script.unexpected.push_back(p);
             return cancelling_answer(style);

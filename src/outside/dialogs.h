@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct DialogScript {
     std::deque<std::optional<QString>> input_answers;
     std::vector<ShownPrompt> shown;
     std::vector<ShownPrompt> unexpected;
+    // Runs while a message box is up, before it is answered: a test looks
+    // at the windows under it.
+    std::function<void(const ShownPrompt&)> while_shown;
 
     // Texts of the message boxes shown, in order.
     std::vector<QString> messages() const;

@@ -14,6 +14,7 @@
 #include "display_data/state.h"
 #include "display_data/survey_lists.h"
 #include "gui/displays/graphs.h"
+#include "gui/displays/messages.h"
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
@@ -100,8 +101,8 @@ void select_row(int row) {
         if (f) while_busy([&] { f->Combo_line->setCurrentIndex(sel.line_index - 1); });
         sel.station = display_data::no_station_value;
         repeat_graph_data.repeat_count = 0;
-        outside::show_messages(display_data::generate_profile_data(
-            sel.line_text, sel.reference_type, sel.data_type, sel.dipole_length));
+        tell(display_data::generate_profile_data(sel.line_text, sel.reference_type, sel.data_type,
+                                                 sel.dipole_length));
         display_profile();
         if (f) tell_empty_line(*f);
     }
@@ -146,7 +147,7 @@ void after_recalculation(const display_data::RecalculationResult& result) {
                 f->Combo_scan_rate->addItem(display_data::list_number_text(rate), rate);
             f->Combo_scan_rate->setCurrentIndex(-1);
         }
-    outside::show_messages(result.messages);
+    tell(result.messages);
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ void select_current_reading(int row) {
         row > station_cache.station_count)
         return;
     try {
-        select_row(row);
+        holding_messages([row] { select_row(row); });
     } catch (const std::exception& e) {
         main_window::busy_flag = 0;
         outside::message_box(

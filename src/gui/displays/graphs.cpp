@@ -16,11 +16,11 @@
 #include "display_data/state.h"
 #include "display_data/station_data.h"
 #include "display_data/survey_lists.h"
+#include "gui/displays/messages.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/grids.h"
 #include "gui/main_window/state.h"
 #include "outside/colors.h"
-#include "outside/dialogs.h"
 #include "outside/graph_control.h"
 #include "reduction/state.h"
 
@@ -210,7 +210,9 @@ void display_station_data() {
     phase.Redraw();
 }
 
-void display_repeat_data() { repeat_display(true); }
+void display_repeat_data() {
+    holding_messages([] { repeat_display(true); });
+}
 
 void display_loaded_repeat_data() { repeat_display(false); }
 
@@ -225,8 +227,8 @@ void retrieve_repeat_data(const QString& line, double station, int reference_typ
                                             f->Combo_scan_rate->itemText(entry).trimmed()));
         current_selection.sample_rate = sample_rate;
     }
-    outside::show_messages(display_data::retrieve_repeat_data(
-        line, station, reference_type, sample_rate, data_type, dipole_length));
+    tell(display_data::retrieve_repeat_data(line, station, reference_type, sample_rate, data_type,
+                                            dipole_length));
 }
 
 void generate_station_data(const QString& line, double station, int reference_type,
@@ -248,7 +250,7 @@ void generate_station_data(const QString& line, double station, int reference_ty
         f->Combo_scan_rate->setCurrentIndex(-1);
         if (result.count_text_reset) f->Text_multi_count->setText(QStringLiteral("2"));
     }
-    outside::show_messages(result.messages);
+    tell(result.messages);
 }
 
 void clear_station_displays() {

@@ -14,6 +14,7 @@
 #include "display_data/survey_lists.h"
 #include "gui/displays/current_reading.h"
 #include "gui/displays/graphs.h"
+#include "gui/displays/messages.h"
 #include "gui/displays/site_map.h"
 #include "gui/frame/form_main.h"
 #include "gui/main_window/state.h"
@@ -184,9 +185,11 @@ void Combo_scan_rate_Click() {
     auto& sel = current_selection;
     if (!ok || text == base::str_number(sel.sample_rate)) return;
     sel.sample_rate = rate;
-    displays::retrieve_repeat_data(sel.line_text, sel.station, sel.reference_type, rate,
-                                   sel.data_type, sel.dipole_length);
-    displays::display_repeat_data();
+    displays::holding_messages([&] {
+        displays::retrieve_repeat_data(sel.line_text, sel.station, sel.reference_type, rate,
+                                       sel.data_type, sel.dipole_length);
+        displays::display_repeat_data();
+    });
 }
 
 void HScroll_repeat_Change() {

@@ -61,6 +61,17 @@ class DisplaysTest : public main_window_test::MainWindowWithSurvey {
             station_cache.coordinates[1][r], station_cache.coordinates[2][r]);
         return {qRound(at.x / 15.0), qRound(at.y / 15.0)};
     }
+    // The six graphs and the labels that name their station, as drawn.
+    std::vector<QImage> window_pictures() const {
+        std::vector<QImage> out;
+        for (const auto& pair :
+             {form_->wdgraph_Profile, form_->wdgraph_station, form_->wdgraph_raw_data})
+            for (outside::GraphControl* g : pair) out.push_back(g->grab().toImage());
+        for (QWidget* label : std::initializer_list<QWidget*>{
+                 form_->Label_station, form_->Label_raw, form_->Text_sample_station})
+            out.push_back(label->grab().toImage());
+        return out;
+    }
     QColor map_colour(QPoint p) const { return form_->Picture_site_map->pixelColor(p.x(), p.y()); }
     // The dots are drawn smooth: a pixel is mostly one colour or the other.
     bool dark_at(QPoint p) const {
@@ -233,8 +244,13 @@ TEST_F(DisplaysTest, ADamagedRepeatIsToldOnceAndGetsNoRow) {
     st = survey_db::Statement();
     survey_db::survey_database.exec("UPDATE ReadingsDataTable SET NumFrequencies = 0 WHERE ID = " +
                                     std::to_string(damaged));
+    // While the box is up, every graph already shows the station its label
+    // names: the window under it is the one left when it is answered.
+    std::vector<QImage> under_the_box;
+    script().while_shown = [&](const outside::ShownPrompt&) { under_the_box = window_pictures(); };
     script().message_answers.push_back(outside::vbOK);
     press(f.Picture_site_map, map_pixel(2));  // the station with three repeats
+    EXPECT_EQ(under_the_box, window_pictures());
     EXPECT_EQ(script().messages(),
               std::vector<QString>{QStringLiteral("An error occurred while retrieving the repeat "
                                                   "data: the frequency count is smaller than the "
