@@ -186,6 +186,21 @@ QString str_integer(long long value) {
     return ' ' + QString::number(value);
 }
 
+QString list_number_text(float value) {
+    QString s = str_number(value).trimmed();
+    if (s.startsWith(u'.'))
+        s.prepend(u'0');
+    else if (s.startsWith(QLatin1String("-.")))
+        s.insert(1, u'0');
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String(".")) s.replace(u'.', point);
+    return s;
+}
+
+QString plain_number(double value) {
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
 double val(const QString& text, bool* overflow) {
     if (overflow) *overflow = false;
     // Collect the leading number, skipping blanks, tabs and line feeds.

@@ -48,6 +48,16 @@ QString format_number(T value, const QString& pattern) {
 QString str_number(double value);
 QString str_number(float value);
 QString str_integer(long long value);
+
+// A number as the lists show it: the shortest form that gives the
+// single-precision value back, with a digit before the decimal sign and the
+// user's decimal sign (12.5 -> "12.5", 0.5 -> "0.5").
+QString list_number_text(float value);
+
+// A number as the Station box shows it: plain decimal, the shortest form
+// that gives the value back, the point as decimal sign (150 -> "150",
+// 12.5 -> "12.5").
+QString plain_number(double value);
 template <std::integral T>
 QString str_number(T value) {
     return str_integer(static_cast<long long>(value));

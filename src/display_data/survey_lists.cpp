@@ -1,6 +1,5 @@
 #include "display_data/survey_lists.h"
 
-#include <QLocale>
 #include <algorithm>
 
 #include "base/number_format.h"
@@ -106,17 +105,6 @@ void set_plan_window(PlanExtents& e, int coordinate_choice) {
     e.x_centre = (e.x_max + e.x_min) / 2;
     e.y_range = e.y_max - e.y_min;
     e.y_centre = (e.y_max + e.y_min) / 2;
-}
-
-QString list_number_text(float value) {
-    QString s = base::str_number(value).trimmed();
-    if (s.startsWith(u'.'))
-        s.prepend(u'0');
-    else if (s.startsWith(QLatin1String("-.")))
-        s.insert(1, u'0');
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String(".")) s.replace(u'.', point);
-    return s;
 }
 
 std::vector<LineData> merged_data_of_line(const QString& line, int reference_type) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/number_format.h"
 #include "display_data/state.h"
 #include "survey_db/record_helpers.h"
 
@@ -85,9 +86,7 @@ std::optional<LineData> choose_line_data(const std::vector<LineData>& held,
 QString empty_line_text(const QString& line, const QString& reference_type_name,
                         const std::vector<LineData>& held, const LineData& shown);
 
-// A number as the lists show it: the shortest form that gives the
-// single-precision value back, with a digit before the decimal sign and the
-// user's decimal sign (12.5 -> "12.5", 0.5 -> "0.5").
-QString list_number_text(float value);
+// A number as the lists show it (12.5 -> "12.5", 0.5 -> "0.5").
+using base::list_number_text;
 
 }  // namespace display_data

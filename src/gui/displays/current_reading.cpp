@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScrollBar>
 #include <exception>
 
@@ -39,13 +38,8 @@ void while_busy(F&& change) {
     main_window::busy_flag = 0;
 }
 
-// The station as its text box shows it: a plain decimal number.
-QString plain_number(double v) {
-    return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
-}
-
 void show_station_values(frame::Form_main& f, double station, int column) {
-    f.Text_sample_station->setText(plain_number(station));
+    f.Text_sample_station->setText(base::plain_number(station));
     const auto& p = profile_data;
     const bool known = column >= 1 && column <= p.station_count;
     const auto c = static_cast<size_t>(column);
