@@ -39,11 +39,20 @@ ReadingBefore before_from(const Statement& st) {
 constexpr const char* kSelectBefore =
     "SELECT ID, ReductionType, NumFrequencies, UseReading, UseResistivity, UsePhase, "
     "MaskBinary, ResOffset, LineNumber, Station, SampleRate, length(FreqBinary), "
-    "length(DataBinary) FROM ReadingsDataTable WHERE ID = ?";
+    "length(DataBinary), DataType, EventNumber FROM ReadingsDataTable WHERE ID = ?";
 
 // What is wrong with the selected row's count and blobs; empty when nothing.
 QString damage_of(const Statement& st) {
     return reading_damage(st.get_int(2), st.get_int64(11), st.get_int64(12), st.get_blob(6).size());
+}
+
+// The selected row as damaged by `damage`, named as the user finds it.
+DamagedReading damaged(const Statement& st, const QString& damage) {
+    return DamagedReading(
+        st.get_int(0),
+        reading_name(st.get_text(8), st.get_double(9), st.get_text(13), st.get_int(1),
+                     st.get_int(14), static_cast<float>(st.get_double(10))),
+        damage);
 }
 
 // Only the columns an edit gives change; the others keep their stored bytes.
@@ -110,8 +119,7 @@ std::optional<ReadingBefore> read_reading_before(int reading_id) {
     st.bind_all(reading_id);
     if (!st.step()) return std::nullopt;
     ReadingBefore b = before_from(st);
-    if (const QString damage = damage_of(st); !damage.isEmpty())
-        throw DamagedReading(reading_id, damage);
+    if (const QString damage = damage_of(st); !damage.isEmpty()) throw damaged(st, damage);
     b.mask_bytes = mask_bytes_of(st.get_blob(6), b.num_frequencies).value();
     return b;
 }
@@ -142,7 +150,7 @@ EditReport write_reading_edits(const std::vector<ReadingEdit>& edits, MissingRow
             if (const QString damage = damage_of(select); damage.isEmpty())
                 b.mask_bytes = mask_bytes_of(select.get_blob(6), b.num_frequencies).value();
             else if (e.mask)
-                throw ReadingChanged{DamagedReading(e.reading_id, damage).description()};
+                throw ReadingChanged{damaged(select, damage).description()};
             select.reset();
 
             std::optional<QByteArray> blob;

@@ -3,14 +3,47 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/number_format.h"
 #include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
 namespace survey_db {
 
-DamagedReading::DamagedReading(int id, const QString& why)
-    : DbError((why + QStringLiteral(" (reading %1)").arg(id)).toStdString(), 0),
+QString reading_name(const QString& line, double station, const QString& data_type,
+                     int reduction_type, int event, float sample_rate) {
+    QString name = QStringLiteral("line %1, station %2, %3")
+                       .arg(line.trimmed(), base::plain_number(station), data_type.trimmed());
+    const QString rate = base::list_number_text(sample_rate);
+    if (reduction_type == reduction_raw)
+        name += QStringLiteral(", event %1 at %2 Hz").arg(event).arg(rate);
+    else if (reduction_type == reduction_averaged)
+        name += QStringLiteral(", average at %1 Hz").arg(rate);
+    else if (reduction_type == reduction_merged)
+        name += QStringLiteral(", merged");
+    return name;
+}
+
+QString reading_name(const ReadingRow& row) {
+    return reading_name(row.LineNumber, row.Station, row.DataType, row.ReductionType,
+                        row.EventNumber, row.SampleRate);
+}
+
+namespace {
+
+QString reading_text(int id, const QString& name) {
+    const QString id_text = QStringLiteral("(reading %1)").arg(id);
+    return name.isEmpty() ? id_text : name + u' ' + id_text;
+}
+
+}  // namespace
+
+DamagedReading::DamagedReading(int id, const QString& name, const QString& why)
+    : DbError((why + (name.isEmpty() ? QStringLiteral(" ") : QStringLiteral(": ")) +
+               reading_text(id, name))
+                  .toStdString(),
+              0),
       id_(id),
+      name_(name),
       why_(why) {}
 
 void DamagedReadings::add(const QString& doing, const DamagedReading& reading) {
@@ -18,8 +51,11 @@ void DamagedReadings::add(const QString& doing, const DamagedReading& reading) {
     auto f = std::find_if(failures_.begin(), failures_.end(),
                           [&](const Failure& x) { return x.text == text; });
     if (f == failures_.end()) f = failures_.insert(f, Failure{text, {}});
-    const auto at = std::lower_bound(f->ids.begin(), f->ids.end(), reading.id());
-    if (at == f->ids.end() || *at != reading.id()) f->ids.insert(at, reading.id());
+    const Reading r{reading.id(), reading.name()};
+    const auto at =
+        std::lower_bound(f->readings.begin(), f->readings.end(), r,
+                         [](const Reading& a, const Reading& b) { return a.id < b.id; });
+    if (at == f->readings.end() || at->id != r.id) f->readings.insert(at, r);
 }
 
 void DamagedReadings::add(const DamagedReadings& other) {
@@ -30,23 +66,36 @@ void DamagedReadings::add(const DamagedReadings& other) {
             failures_.push_back(f);
             continue;
         }
-        std::vector<int> ids;
-        std::set_union(mine->ids.begin(), mine->ids.end(), f.ids.begin(), f.ids.end(),
-                       std::back_inserter(ids));
-        mine->ids.swap(ids);
+        std::vector<Reading> readings;
+        std::set_union(mine->readings.begin(), mine->readings.end(), f.readings.begin(),
+                       f.readings.end(), std::back_inserter(readings),
+                       [](const Reading& a, const Reading& b) { return a.id < b.id; });
+        mine->readings.swap(readings);
     }
 }
 
 QStringList DamagedReadings::texts() const {
+    constexpr std::size_t named = 10;
     QStringList out;
     for (const Failure& f : failures_) {
-        QStringList ids;
-        for (int id : f.ids) ids << QString::number(id);
-        out << f.text + (ids.size() == 1
-                             ? QStringLiteral(", left out (reading %1)").arg(ids.front())
-                             : QStringLiteral(", left out (%1 readings: %2)")
-                                   .arg(ids.size())
-                                   .arg(ids.join(QStringLiteral(", "))));
+        const auto& r = f.readings;
+        if (r.size() == 1) {
+            out << f.text + QStringLiteral(", left out: ") + reading_text(r[0].id, r[0].name);
+            continue;
+        }
+        QStringList names;
+        for (std::size_t k = 0; k < r.size() && k < named; ++k)
+            names << reading_text(r[k].id, r[k].name);
+        QString text = f.text + QStringLiteral(", left out (%1 readings): ").arg(r.size()) +
+                       names.join(QStringLiteral("; "));
+        if (r.size() > named) {
+            QStringList ids;
+            for (std::size_t k = named; k < r.size(); ++k) ids << QString::number(r[k].id);
+            text += QStringLiteral("; and %1 more (readings %2)")
+                        .arg(r.size() - named)
+                        .arg(ids.join(QStringLiteral(", ")));
+        }
+        out << text;
     }
     return out;
 }
@@ -78,7 +127,7 @@ void reading_row_from(const Statement& st, ReadingRow& row) {
     QString why;
     if (!unpack_reading(st.get_int(18), st.get_blob(19), st.get_blob(20), st.get_blob(21),
                         row.values, &why))
-        throw DamagedReading(row.ID, why);
+        throw DamagedReading(row.ID, reading_name(row), why);
 }
 
 void read_reading_rows(Statement& st, std::vector<ReadingRow>& rows, DamagedReadings& left_out,

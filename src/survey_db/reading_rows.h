@@ -43,23 +43,40 @@ struct ReadingRow {
 // own query over ReadingsDataTable ("SELECT " + kReadingRowColumns + " FROM ...").
 extern const char* const kReadingRowColumns;
 
-// A stored reading whose NumFrequencies disagrees with its blobs (see
-// reading_damage). Its text names the reading: "<why> (reading 12)".
+// A reading as the user finds it in the window: its line, station and
+// component, then what tells it from the other readings of that station
+// and component: a repeat by its event and sample rate, an average by its
+// sample rate ("line 100N, station 150, ExHy, event 2 at 4 Hz",
+// "line 100N, station 150, ExHy, average at 4 Hz",
+// "line 100N, station 150, ExHy, merged").
+QString reading_name(const QString& line, double station, const QString& data_type,
+                     int reduction_type, int event, float sample_rate);
+QString reading_name(const ReadingRow& row);
+
+// A stored reading whose NumFrequencies disagrees with the values stored
+// beside it (see reading_damage). Its text names the reading, with its ID
+// last for whoever opens the file with another tool:
+// "<why>: line 100N, station 150, ExHy, event 2 at 4 Hz (reading 12)".
 class DamagedReading : public DbError {
   public:
-    DamagedReading(int id, const QString& why);
+    DamagedReading(int id, const QString& name, const QString& why);
     int id() const { return id_; }
+    const QString& name() const { return name_; }
     const QString& why() const { return why_; }
 
   private:
     int id_;
+    QString name_;
     QString why_;
 };
 
 // The damaged readings that readers left out, told each distinct failure
-// once with the number of readings and their IDs:
-//   "<doing><why>, left out (reading 12)",
-//   "<doing><why>, left out (3 readings: 12, 15, 40)".
+// once with its readings by name and ID, in the order of their IDs:
+//   "<doing><why>, left out: <name> (reading 12)",
+//   "<doing><why>, left out (3 readings): <name> (reading 12); <name>
+//    (reading 15); <name> (reading 40)".
+// Past ten readings the rest are told by their IDs alone ("; and 4 more
+// (readings 51, 52, 60, 71)").
 class DamagedReadings {
   public:
     // `doing` opens the text ("An error occurred while ...: "). A reading
@@ -70,9 +87,13 @@ class DamagedReadings {
     QStringList texts() const;
 
   private:
+    struct Reading {
+        int id = 0;
+        QString name;
+    };
     struct Failure {
         QString text;
-        std::vector<int> ids;  // ascending
+        std::vector<Reading> readings;  // ascending IDs
     };
     std::vector<Failure> failures_;
 };

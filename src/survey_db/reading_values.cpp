@@ -95,10 +95,10 @@ QString reading_damage(qint64 n, qint64 freq_bytes, qint64 data_bytes, qint64 ma
     bool more = n < 0;
     for (int b = 0; b < 3; ++b) {
         if (n >= 0 && held[b] < per_frequency[b] * n)
-            return QStringLiteral("the frequency count is larger than the blobs hold");
+            return QStringLiteral("the frequency count is larger than the stored values hold");
         if (held[b] != per_frequency[b] * n) more = true;
     }
-    if (more) return QStringLiteral("the frequency count is smaller than the blobs hold");
+    if (more) return QStringLiteral("the frequency count is smaller than the stored values hold");
     return {};
 }
 

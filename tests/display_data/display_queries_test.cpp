@@ -186,8 +186,9 @@ TEST_F(DisplayQueries, DamagedReadingsGetNoSlotAndAreTold) {
 
     EXPECT_EQ(retrieve_repeat_data("1000N", 100, 0, 32.0f, "ExHy", 50.0f),
               QStringList{QStringLiteral("An error occurred while retrieving the repeat data: the "
-                                         "frequency count is smaller than the blobs hold, left "
-                                         "out (reading %1)")
+                                         "frequency count is smaller than the stored values hold, "
+                                         "left out: line 1000N, station 100, ExHy, event 2 at 32 "
+                                         "Hz (reading %1)")
                               .arg(id_of_event[2])});
     const RepeatGraphData& r = repeat_graph_data;
     ASSERT_EQ(r.repeat_count, 2);
@@ -202,8 +203,9 @@ TEST_F(DisplayQueries, DamagedReadingsGetNoSlotAndAreTold) {
     const StationDataResult s = generate_station_data("1000N", 100, 0, "ExHy", 50.0f, {});
     EXPECT_EQ(s.messages,
               QStringList{QStringLiteral("An error occurred while generating the station data: "
-                                         "the frequency count is larger than the blobs hold, left "
-                                         "out (reading %1)")
+                                         "the frequency count is larger than the stored values "
+                                         "hold, left out: line 1000N, station 100, ExHy, average "
+                                         "at 1024 Hz (reading %1)")
                               .arg(average_1024)});
     const StationGraphData& g = station_graph_data;
     EXPECT_EQ(g.computed_average_count, 1);
@@ -223,12 +225,14 @@ TEST_F(DisplayQueries, DamagedReadingsGetNoSlotAndAreTold) {
     const RecalculationResult recalculated = recalculate_current_average();
     EXPECT_EQ(recalculated.messages,
               (QStringList{QStringLiteral("An error occurred while calculating the average data: "
-                                          "the frequency count is smaller than the blobs hold, "
-                                          "left out (reading %1)")
+                                          "the frequency count is smaller than the stored values "
+                                          "hold, left out: line 1000N, station 100, ExHy, event 2 "
+                                          "at 32 Hz (reading %1)")
                                .arg(id_of_event[2]),
                            QStringLiteral("An error occurred while calculating the average data: "
-                                          "the frequency count is larger than the blobs hold "
-                                          "(reading %1)")
+                                          "the frequency count is larger than the stored values "
+                                          "hold: line 1000N, station 100, ExHy, average at 1024 "
+                                          "Hz (reading %1)")
                                .arg(average_1024)}));
     EXPECT_FLOAT_EQ(r.resistivity_grid[1][1], 5.0f);
 }

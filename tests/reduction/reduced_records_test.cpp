@@ -202,10 +202,10 @@ TEST_F(ReducedRecords, FixtureSurveyMatchesIndependentlyComputedRecords) {
 TEST_F(ReducedRecords, DamagedRepeatsAreLeftOutAndNamed) {
     const QString smaller = QStringLiteral(
         "An error occurred while calculating the average data: the frequency count is smaller "
-        "than the blobs hold, left out");
+        "than the stored values hold, left out");
     const QString larger = QStringLiteral(
         "An error occurred while calculating the average data: the frequency count is larger "
-        "than the blobs hold, left out");
+        "than the stored values hold, left out");
     const struct {
         int count;  // stored for a reading of 4 frequencies
         QString failure;
@@ -241,8 +241,12 @@ TEST_F(ReducedRecords, DamagedRepeatsAreLeftOutAndNamed) {
         EXPECT_EQ(report.averaged, 6);
         EXPECT_EQ(
             report.left_out.texts(),
-            QStringList{c.failure +
-                        QStringLiteral(" (2 readings: %1, %2)").arg(damaged[0]).arg(damaged[1])});
+            QStringList{c.failure + QStringLiteral(" (2 readings): line 1000N, station 300, ExHy, "
+                                                   "event 9 at 32 Hz (reading %1); line 1000N, "
+                                                   "station 100, ExHy, event 9 at 1024 Hz "
+                                                   "(reading %2)")
+                                        .arg(damaged[0])
+                                        .arg(damaged[1])});
         apply_fixture_edits();
         recalculate_all();
         expect_fixture_records();
@@ -448,8 +452,9 @@ TEST_F(ReducedRecords, DamagedReadingIsReportedAndTheStoredAverageKept) {
     EXPECT_TRUE(rec.failure.isEmpty());
     EXPECT_EQ(rec.left_out.texts(),
               QStringList{QStringLiteral("An error occurred while calculating the average data: "
-                                         "the frequency count is larger than the blobs hold, "
-                                         "left out (reading %1)")
+                                         "the frequency count is larger than the stored values "
+                                         "hold, left out: line 1000N, station 100, ExHy, event 1 "
+                                         "at 32 Hz (reading %1)")
                               .arg(a)});
     EXPECT_EQ(row(avg).values.count, 2);
     EXPECT_EQ(reduction_test::table_snapshot()[avg - 1], before[avg - 1]);

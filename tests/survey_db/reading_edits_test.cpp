@@ -64,6 +64,7 @@ class ReadingEditsTest : public survey_test::SurveyTest {
             ReadingRow r;
             r.LineNumber = QStringLiteral("100N");
             r.Station = 100.0 + i;
+            r.DataType = QStringLiteral("ExHy");
             r.SampleRate = 32.0f;
             r.ReductionType = i;
             r.ResOffset = 1.0f;
@@ -231,7 +232,8 @@ TEST_F(ReadingEditsTest, ADamagedRowTakesNoMask) {
     const EditReport refused = write_reading_edits({mask});
     EXPECT_EQ(refused.failure, EditFailure::ReadingChanged);
     EXPECT_EQ(refused.why,
-              QStringLiteral("the frequency count is smaller than the blobs hold (reading %1)")
+              QStringLiteral("the frequency count is smaller than the stored values hold: line "
+                             "100N, station 101, ExHy, average at 32 Hz (reading %1)")
                   .arg(ids[1]));
     EXPECT_EQ(table(), rows);
     EXPECT_THROW(read_reading_before(ids[1]), DamagedReading);

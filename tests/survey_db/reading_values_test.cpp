@@ -77,8 +77,10 @@ TEST(ReadingValues, UnpackRefusesACountThatDisagreesWithTheBlobs) {
     r.frequency(2) = 100;
     const QByteArray f = pack_frequencies(r), d = pack_data(r), m = pack_mask(r);
     const QByteArray one_byte(1, '\0');
-    const QString larger = QStringLiteral("the frequency count is larger than the blobs hold");
-    const QString smaller = QStringLiteral("the frequency count is smaller than the blobs hold");
+    const QString larger =
+        QStringLiteral("the frequency count is larger than the stored values hold");
+    const QString smaller =
+        QStringLiteral("the frequency count is smaller than the stored values hold");
 
     struct Case {
         const char* what;
@@ -124,23 +126,49 @@ TEST(ReadingValues, UnpackRefusesACountThatDisagreesWithTheBlobs) {
     }
 }
 
-// Each distinct failure once, with the number of its readings and their
-// IDs in ascending order, a reading met twice counted once.
+// A reading is named by what the window shows of it: a repeat by its event
+// and sample rate, an average by its sample rate, the merge by itself.
+TEST(ReadingValues, AReadingIsNamedAsTheWindowShowsIt) {
+    EXPECT_EQ(reading_name(" 100N ", 150, "ExHy", reduction_raw, 2, 4.0f),
+              "line 100N, station 150, ExHy, event 2 at 4 Hz");
+    EXPECT_EQ(reading_name("700E", 12.5, "EyHx", reduction_averaged, 0, 0.5f),
+              "line 700E, station 12.5, EyHx, average at 0.5 Hz");
+    EXPECT_EQ(reading_name("-100", -50, "QP", reduction_merged, 0, 0.0f),
+              "line -100, station -50, QP, merged");
+    EXPECT_EQ(DamagedReading(7, "line 100N, station 150, ExHy, merged", "bad").description(),
+              "bad: line 100N, station 150, ExHy, merged (reading 7)");
+}
+
+// Each distinct failure once, with its readings by name and ID in the
+// order of their IDs, a reading met twice counted once; past ten readings
+// the rest by their IDs.
 TEST(ReadingValues, DamagedReadingsAreToldOncePerFailure) {
-    EXPECT_EQ(DamagedReading(7, "bad").description(), "bad (reading 7)");
+    auto reading = [](int id, const char* why) {
+        return DamagedReading(id, QStringLiteral("station %1").arg(id * 10), why);
+    };
     DamagedReadings told;
-    told.add("A: ", DamagedReading(40, "bad"));
-    told.add("A: ", DamagedReading(12, "bad"));
-    told.add("B: ", DamagedReading(7, "bad"));
+    told.add("A: ", reading(40, "bad"));
+    told.add("A: ", reading(12, "bad"));
+    told.add("B: ", reading(7, "bad"));
     DamagedReadings more;
-    more.add("A: ", DamagedReading(12, "bad"));
-    more.add("A: ", DamagedReading(15, "bad"));
-    more.add("A: ", DamagedReading(3, "worse"));
+    more.add("A: ", reading(12, "bad"));
+    more.add("A: ", reading(15, "bad"));
+    more.add("A: ", reading(3, "worse"));
     told.add(more);
-    EXPECT_EQ(told.texts(),
-              (QStringList{"A: bad, left out (3 readings: 12, 15, 40)",
-                           "B: bad, left out (reading 7)", "A: worse, left out (reading 3)"}));
+    EXPECT_EQ(told.texts(), (QStringList{"A: bad, left out (3 readings): station 120 (reading 12); "
+                                         "station 150 (reading 15); station 400 (reading 40)",
+                                         "B: bad, left out: station 70 (reading 7)",
+                                         "A: worse, left out: station 30 (reading 3)"}));
     EXPECT_TRUE(DamagedReadings().texts().isEmpty());
+
+    DamagedReadings many;
+    for (int id = 13; id >= 1; --id) many.add("A: ", reading(id, "bad"));
+    const QStringList texts = many.texts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith("A: bad, left out (13 readings): station 10 (reading 1); "))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith("; station 100 (reading 10); and 3 more (readings 11, 12, 13)"))
+        << texts[0].toStdString();
 }
 
 }  // namespace

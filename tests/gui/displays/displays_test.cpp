@@ -254,7 +254,9 @@ TEST_F(DisplaysTest, ADamagedRepeatIsToldOnceAndGetsNoRow) {
     EXPECT_EQ(script().messages(),
               std::vector<QString>{QStringLiteral("An error occurred while retrieving the repeat "
                                                   "data: the frequency count is smaller than the "
-                                                  "blobs hold, left out (reading %1)")
+                                                  "stored values hold, left out: line 100N, "
+                                                  "station 200, ExHy, event 2 at 32 Hz (reading "
+                                                  "%1)")
                                        .arg(damaged)});
     expect_current(2);
     // The average and the two other repeats.

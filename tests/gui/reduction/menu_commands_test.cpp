@@ -94,8 +94,10 @@ TEST_F(MenuCommands, RecalculateTellsEachFailureOnce) {
 }
 
 // A repeat whose NumFrequencies disagrees with its blobs is left out of its
-// average and named; the damaged readings of every group in one message,
-// as the user sees it (a screenshot of the box in build/screenshots).
+// average and named as the window shows it (line, station, component,
+// event and sample rate), its ID last; the damaged readings of every group
+// in one message, as the user sees it (a screenshot of the box in
+// build/screenshots).
 TEST_F(MenuCommands, RecalculateNamesTheDamagedReadingsItLeftOut) {
     std::vector<int> damaged;
     for (double station : {100.0, 150.0})
@@ -116,9 +118,13 @@ TEST_F(MenuCommands, RecalculateNamesTheDamagedReadingsItLeftOut) {
     const QString told =
         QStringLiteral(
             "An error occurred while calculating the average data: the frequency count is smaller "
-            "than the blobs hold, left out (2 readings: %1, %2)")
+            "than the stored values hold, left out (2 readings): line 1000N, station 100, ExHy, "
+            "event 3 at 32 Hz (reading %1); line 1000N, station 150, ExHy, event 3 at 32 Hz "
+            "(reading %2)")
             .arg(damaged[0])
             .arg(damaged[1]);
+    // Words of the program's users only.
+    EXPECT_FALSE(told.contains(QLatin1String("blob"), Qt::CaseInsensitive));
 
     script().message_answers = {outside::vbOK};
     menu_Recalculate_merged_Click(nullptr);
