@@ -178,12 +178,19 @@ std::optional<double> sectid_station(const QString& sectid) {
     return v == 0.0 ? 0.0 : v;  // no negative zero
 }
 
+// What the dialog needs once "Use edi SECTID as station" is unticked: the
+// grid's Station Number (checked, though the stations come from the two
+// boxes) and the Start Station and Station Step.
+const char* const kStationBoxes =
+    "give a Station Number under \"Specify\" in the grid, a Start Station and a Station "
+    "Step instead";
+
 QString sectid_refusal(const QString& sectid) {
     return QStringLiteral("the SECTID \"") + sectid +
            QStringLiteral(
                "\" is not a station number, so \"Use edi SECTID as station\" cannot "
-               "give the section its station; untick it and give the Start Station "
-               "and Station Step instead");
+               "give the section its station; untick it and ") +
+           QLatin1String(kStationBoxes);
 }
 
 bool edi_section_stations(const std::vector<EdiSectionId>& sections, bool use_sectid, double start,
@@ -205,8 +212,8 @@ bool edi_section_stations(const std::vector<EdiSectionId>& sections, bool use_se
             } else if (k == 0) {
                 problem = {s.first_line,
                            QStringLiteral("the section has no SECTID to take its station from; "
-                                          "untick \"Use edi SECTID as station\" and give the "
-                                          "Start Station and Station Step instead"),
+                                          "untick \"Use edi SECTID as station\" and ") +
+                               QLatin1String(kStationBoxes),
                            {}};
                 return false;
             }

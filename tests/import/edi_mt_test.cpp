@@ -457,7 +457,10 @@ TEST_F(EdiImport, SectidThatIsNoNumberRefusesTheFile) {
     const QString shown = report.describe_first();
     EXPECT_TRUE(shown.contains("line 32")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("\"23-18-021B\" is not a station number")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("Start Station and Station Step")) << shown.toStdString();
+    EXPECT_TRUE(
+        shown.contains("a Station Number under \"Specify\" in the grid, a Start Station "
+                       "and a Station Step instead"))
+        << shown.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 0);
 }

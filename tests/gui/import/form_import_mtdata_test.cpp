@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 #include "gui_test_env.h"
 #include "import/state.h"
@@ -245,6 +246,63 @@ TEST_F(ImportDialog, SectidGivesTheStationWithoutAStationNumber) {
                                     "Data import complete\n\n2 files imported, 0 failed, 0 "
                                     "skipped"}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE Station IN (858, 859)"), 2);
+}
+
+// A SECTID that is no station number is refused with advice; doing what
+// it says, and only that, imports the file.
+TEST_F(ImportDialog, FollowingTheSectidAdviceImportsTheFile) {
+    const QString dir = path_in("sectid_advice");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(QFile::copy(testenv::data_path("edi_mt/tf_edi_metronix.edi"),
+                            dir + "/tf_edi_metronix.edi"));  // SECTID=GEO858
+    Form_import_MTData form;
+    form.set_folder(dir);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    form.Command_add_all_Click();
+    form.Command_process_files_Click();
+    edit_cell(form, 1, 4, "100N");
+    edit_cell(form, 3, 4, "0");
+    edit_cell(form, 4, 4, "1");
+    // The types every run asks for, chosen again after each Process Files.
+    auto choose_types = [&form] {
+        form.Combo_data_type->setCurrentIndex(0);
+        form.Combo_data_type_Click();
+        form.Combo_data_reduced->setCurrentIndex(0);
+        form.Combo_data_reduced_Click();
+    };
+    choose_types();
+    form.Check_use_SECTID_as_station->click();
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(1);
+    ASSERT_EQ(script().messages().size(), 1u);
+    const QString refused = script().messages()[0];
+    EXPECT_TRUE(refused.contains("0 files imported, 1 failed")) << refused.toStdString();
+    const qsizetype at = refused.indexOf("untick it");
+    ASSERT_GE(at, 0) << refused.toStdString();
+    const QString advice = refused.mid(at);
+
+    // Every box the dialog can ask for here, filled only when the advice
+    // names it.
+    const std::vector<std::pair<QString, std::function<void()>>> boxes = {
+        {"Station Number", [&] { edit_cell(form, 2, 4, "0"); }},
+        {"Start Station", [&] { form.Text_start_station->setText("100"); }},
+        {"Station Step", [&] { form.Text_station_step->setText("50"); }},
+    };
+    // Back on the settings panel, as after any import.
+    ASSERT_FALSE(on_settings_panel(form));
+    form.Command_process_files_Click();
+    choose_types();
+    form.Check_use_SECTID_as_station->click();
+    for (const auto& [box, fill] : boxes)
+        if (advice.contains(box)) fill();
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_import_data_Click(1);
+    ASSERT_EQ(script().messages().size(), 2u);
+    EXPECT_EQ(script().messages()[1].toStdString(),
+              "Data import complete\n\n1 file imported, 0 failed, 0 skipped")
+        << "advice followed: " << advice.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE Station = 100"), 1);
 }
 
 TEST_F(ImportDialog, CancelStopsTheRunAfterTheFileInHand) {
