@@ -18,8 +18,9 @@ extern QString empty_line_note;
 
 // Forgets the survey shown, in one go: the displays' records, the master
 // frequency list, the note above, and what the main window's display
-// controls show (back to their values at program start). Runs while the
-// caller holds busy_flag.
+// controls show (back to their values at program start; the graphs and the
+// plan map are cleared by hiding the survey menus, which comes first).
+// Runs while the caller holds busy_flag.
 void forget_shown_survey();
 
 // Back to the state at program start (for tests).

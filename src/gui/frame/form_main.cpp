@@ -377,7 +377,7 @@ void Form_main::blank_survey_controls() {
     Grid_repeats->setRowCount(0);
     Grid_repeats->setColumnCount(0);
     for (QLabel* panel : Status_site_map_panels) panel->clear();
-    clear_survey_pictures();
+    Picture_raw_data->hide();
 }
 
 void Form_main::clear_survey_pictures() {

@@ -203,8 +203,8 @@ class Form_main : public QMainWindow {
     // none chosen; the other lists, the station, frequency, file, event and
     // static boxes, the labels of the graphs, the repeats grid and the
     // status panels empty; the use boxes clear; the station bar on its one
-    // position and the plan bars centred; the six graphs drawn empty, the
-    // plan map blank and the repeat panel hidden. The caller keeps the
+    // position and the plan bars centred; the repeat panel hidden. The
+    // pictures are clear_survey_pictures' work. The caller keeps the
     // handlers of these controls still (busy_flag).
     void blank_survey_controls();
     // The six graphs drawn empty with automatic axis limits, the plan map
