@@ -193,7 +193,11 @@ void display_station_data() {
                               station_caption(current_selection.station));
     f->Label_station_graph->clear();
     auto& s = station_graph_data;
-    if (s.slot_count < 1) return;
+    if (s.slot_count < 1) {
+        // Drawn empty: a cleared graph still shows its last picture.
+        for (auto* g : f->wdgraph_station) g->Redraw();
+        return;
+    }
     display_data::fill_station_graphs(s, reduction::master_frequencies, hiding());
     const auto styles = display_data::station_series_styles(s, current_selection.station_row);
     outside::GraphControl& res = *f->wdgraph_station[0];

@@ -264,6 +264,25 @@ TEST_F(DisplaysTest, ADamagedRepeatIsToldOnceAndGetsNoRow) {
     EXPECT_EQ(f.Grid_repeats->rowCount(), 3);
 }
 
+// A station of the line that holds no readings of the component shown: its
+// graphs are drawn empty under its own label, not left showing the station
+// before.
+TEST_F(DisplaysTest, AStationWithoutDataShowsEmptyGraphsUnderItsLabel) {
+    open_survey();
+    frame::Form_main& f = *form_;
+    survey_db::survey_database.exec(
+        "DELETE FROM ReadingsDataTable WHERE LineNumber = '100N' AND Station = 300 AND "
+        "DataType = 'ExHy'");
+    f.HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    ASSERT_GT(f.wdgraph_station[0]->drawnPointCount(), 0);
+    f.HScroll_repeat->setValue(3);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Text_sample_station->text(), "300");
+    EXPECT_EQ(f.Label_station->text(), "Merge/averages for 300");
+    for (const outside::GraphControl* g : f.wdgraph_station) EXPECT_EQ(g->drawnPointCount(), 0);
+}
+
 TEST_F(DisplaysTest, RecalculateShowsTheFirstStationAgain) {
     open_survey();
     press(form_->Picture_site_map, map_pixel(8));
