@@ -31,17 +31,13 @@ QString reading_name(const ReadingRow& row) {
 namespace {
 
 QString reading_text(int id, const QString& name) {
-    const QString id_text = QStringLiteral("(reading %1)").arg(id);
-    return name.isEmpty() ? id_text : name + u' ' + id_text;
+    return name + QStringLiteral(" (reading %1)").arg(id);
 }
 
 }  // namespace
 
 DamagedReading::DamagedReading(int id, const QString& name, const QString& why)
-    : DbError((why + (name.isEmpty() ? QStringLiteral(" ") : QStringLiteral(": ")) +
-               reading_text(id, name))
-                  .toStdString(),
-              0),
+    : DbError((why + QStringLiteral(": ") + reading_text(id, name)).toStdString(), 0),
       id_(id),
       name_(name),
       why_(why) {}
