@@ -155,20 +155,22 @@ StationClick resolve_station_click(const StationGraphData& station, const Statio
         out.caption = QStringLiteral("Merged for ") + base::str_number(value);
     } else if (series <= a + 1) {
         out.kind = Kind::computed_average;
-        out.caption = QStringLiteral("Averaged data for ") + list_number_text(out.sample_rate);
+        out.caption =
+            QStringLiteral("Averaged data for ") + base::list_number_text(out.sample_rate);
     } else if (series > a + b + 1) {
         out.kind = Kind::merged_file;
         out.caption = QStringLiteral("Merged file data");
     } else {
         out.kind = Kind::imported_average;
-        out.caption = QStringLiteral("Averaged file for ") + list_number_text(out.sample_rate);
+        out.caption =
+            QStringLiteral("Averaged file for ") + base::list_number_text(out.sample_rate);
     }
     return out;
 }
 
 bool scan_rate_text_shows(const QString& text, float sample_rate) {
     const QString shown = text.trimmed();
-    return shown == list_number_text(sample_rate) ||
+    return shown == base::list_number_text(sample_rate) ||
            shown == base::str_number(sample_rate).trimmed();
 }
 

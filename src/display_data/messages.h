@@ -12,4 +12,9 @@ inline void add_message(QStringList& messages, const QString& text) {
     if (!text.isEmpty() && !messages.contains(text)) messages << text;
 }
 
+// Adds each of `texts` as above.
+inline void add_messages(QStringList& messages, const QStringList& texts) {
+    for (const QString& text : texts) add_message(messages, text);
+}
+
 }  // namespace display_data

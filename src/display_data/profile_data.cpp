@@ -129,7 +129,7 @@ QStringList generate_profile_data(const QString& line, int reference_type, const
             reduction::ReducedRecord rec = reduction::get_reduced_data(
                 2, 1, {line, r.station, reference_type, 0.0f, data_type, dipole_length});
             add_message(messages, rec.failure);
-            for (const QString& m : rec.left_out.texts()) add_message(messages, m);
+            add_messages(messages, rec.left_out.texts());
             if (rec.record_id < 1) continue;
             last = r.station;
             taken.push_back({r.station, r.station_id, std::move(rec)});

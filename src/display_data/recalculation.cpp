@@ -37,7 +37,7 @@ RecalculationResult recalculate_current_average() {
         add_message(out.messages, rec.failure);
         left_out.add(rec.left_out);
     }
-    for (const QString& m : left_out.texts()) add_message(out.messages, m);
+    add_messages(out.messages, left_out.texts());
     if (rec.record_id > 0) {
         const auto& master = reduction::master_frequencies;
         RepeatGraphData& r = repeat_graph_data;
@@ -53,7 +53,7 @@ RecalculationResult recalculate_current_average() {
         }
     }
     RecalculationResult merged = recalculate_current_merged();
-    for (const QString& m : merged.messages) add_message(out.messages, m);
+    add_messages(out.messages, merged.messages);
     out.station_data_rebuilt = merged.station_data_rebuilt;
     out.sample_rates = std::move(merged.sample_rates);
     return out;
@@ -70,7 +70,7 @@ RecalculationResult recalculate_current_merged() {
         add_message(out.messages, rec.failure);
         left_out.add(rec.left_out);
     }
-    for (const QString& m : left_out.texts()) add_message(out.messages, m);
+    add_messages(out.messages, left_out.texts());
     if (rec.record_id <= 0) return out;
     // A factor of 0 or less stands for 1, as everywhere the factor is read.
     const float shift = rec.res_offset > 0.0f ? rec.res_offset : 1.0f;
@@ -80,7 +80,7 @@ RecalculationResult recalculate_current_merged() {
         const CurrentSelection& s = current_selection;
         StationDataResult rebuilt = generate_station_data(
             s.line_text, s.station, s.reference_type, s.data_type, s.dipole_length, g.built_with);
-        for (const QString& m : rebuilt.messages) add_message(out.messages, m);
+        add_messages(out.messages, rebuilt.messages);
         out.station_data_rebuilt = true;
         out.sample_rates = std::move(rebuilt.sample_rates);
     } else if (const int s = slot_of(g.record_id, g.slot_count, rec.record_id)) {

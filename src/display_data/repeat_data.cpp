@@ -127,7 +127,7 @@ QStringList retrieve_repeat_data(const QString& line, double station, int refere
         reduction::ReducedRecord average =
             reduction::get_reduced_data(1, repeats.empty() ? 1 : 0, key);
         add_message(messages, average.failure);
-        for (const QString& m : left_out.texts()) add_message(messages, m);
+        add_messages(messages, left_out.texts());
         if (repeats.empty() && average.record_id < 1) return messages;
 
         int points = average.record_id > 0 ? average.values.count : 0;

@@ -323,7 +323,7 @@ StationDataResult generate_station_data(const QString& line, double station, int
         out.sample_rates.clear();
         add_message(out.messages, kFailure + e.description());
     }
-    for (const QString& m : left_out.texts()) add_message(out.messages, m);
+    add_messages(out.messages, left_out.texts());
     return out;
 }
 

@@ -151,7 +151,7 @@ QString empty_line_text(const QString& line, const QString& reference_type_name,
         return QStringLiteral("Line %1 holds no merged data of %2").arg(line, reference_type_name);
     if (std::find(held.begin(), held.end(), shown) != held.end()) return QString();
     return QStringLiteral("Line %1 holds no merged %2 data of dipole %3")
-        .arg(line, shown.data_type, list_number_text(shown.dipole_length));
+        .arg(line, shown.data_type, base::list_number_text(shown.dipole_length));
 }
 
 SurveyListsLoad load_survey_lists_data(int coordinate_choice) {

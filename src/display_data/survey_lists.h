@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "base/number_format.h"
 #include "display_data/state.h"
 #include "survey_db/record_helpers.h"
 
@@ -85,8 +84,5 @@ std::optional<LineData> choose_line_data(const std::vector<LineData>& held,
 // another reason).
 QString empty_line_text(const QString& line, const QString& reference_type_name,
                         const std::vector<LineData>& held, const LineData& shown);
-
-// A number as the lists show it (12.5 -> "12.5", 0.5 -> "0.5").
-using base::list_number_text;
 
 }  // namespace display_data

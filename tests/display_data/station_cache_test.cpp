@@ -2,6 +2,7 @@
 // data type the lists start with and the kind of data a line shows.
 #include <gtest/gtest.h>
 
+#include "base/number_format.h"
 #include "display_data/state.h"
 #include "display_data/survey_lists.h"
 
@@ -158,17 +159,17 @@ TEST(SurveyLists, DataOfTheLineToShow) {
     EXPECT_EQ(empty_line_text("200N", "Remote Ref", {}, {"ExHy", 1}),
               "Line 200N holds no merged data of Remote Ref");
     EXPECT_EQ(empty_line_text("200N", "Not Remote Ref", {{"ExHy", 100}}, {"ExHy", 12.5f}),
-              "Line 200N holds no merged ExHy data of dipole " + list_number_text(12.5f));
+              "Line 200N holds no merged ExHy data of dipole " + base::list_number_text(12.5f));
     EXPECT_TRUE(
         empty_line_text("200N", "Not Remote Ref", {{"ExHy", 100}}, {"ExHy", 100}).isEmpty());
 }
 
 TEST(SurveyLists, NumbersAsTheListsShowThem) {
-    EXPECT_EQ(list_number_text(100.0f), "100");
-    EXPECT_EQ(list_number_text(12.5f), "12.5");
-    EXPECT_EQ(list_number_text(0.5f), "0.5");
-    EXPECT_EQ(list_number_text(-0.25f), "-0.25");
-    EXPECT_EQ(list_number_text(0.1f), "0.1");
+    EXPECT_EQ(base::list_number_text(100.0f), "100");
+    EXPECT_EQ(base::list_number_text(12.5f), "12.5");
+    EXPECT_EQ(base::list_number_text(0.5f), "0.5");
+    EXPECT_EQ(base::list_number_text(-0.25f), "-0.25");
+    EXPECT_EQ(base::list_number_text(0.1f), "0.1");
 }
 
 }  // namespace

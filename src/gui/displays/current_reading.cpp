@@ -138,7 +138,7 @@ void after_recalculation(const display_data::RecalculationResult& result) {
         if (frame::Form_main* f = frame::main_form()) {
             f->Combo_scan_rate->clear();
             for (const float rate : result.sample_rates)
-                f->Combo_scan_rate->addItem(display_data::list_number_text(rate), rate);
+                f->Combo_scan_rate->addItem(base::list_number_text(rate), rate);
             f->Combo_scan_rate->setCurrentIndex(-1);
         }
     tell(result.messages);

@@ -250,7 +250,7 @@ void generate_station_data(const QString& line, double station, int reference_ty
     if (f) {
         f->Combo_scan_rate->clear();
         for (const float rate : result.sample_rates)
-            f->Combo_scan_rate->addItem(display_data::list_number_text(rate), rate);
+            f->Combo_scan_rate->addItem(base::list_number_text(rate), rate);
         f->Combo_scan_rate->setCurrentIndex(-1);
         if (result.count_text_reset) f->Text_multi_count->setText(QStringLiteral("2"));
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "base/number_format.h"
 #include "display_data/state.h"
 #include "display_data/survey_lists.h"
 #include "gui/frame/form_main.h"
@@ -42,7 +43,7 @@ void load_survey_lists() {
         if (load.dipole_lengths_read) {
             f->Combo_dipole->clear();
             for (const float length : load.dipole_lengths)
-                f->Combo_dipole->addItem(display_data::list_number_text(length), length);
+                f->Combo_dipole->addItem(base::list_number_text(length), length);
         }
         if (load.stations_read) {
             f->Combo_line->clear();
