@@ -48,9 +48,7 @@ void DamagedReadings::add(const QString& doing, const DamagedReading& reading) {
                           [&](const Failure& x) { return x.text == text; });
     if (f == failures_.end()) f = failures_.insert(f, Failure{text, {}});
     const Reading r{reading.id(), reading.name()};
-    const auto at =
-        std::lower_bound(f->readings.begin(), f->readings.end(), r,
-                         [](const Reading& a, const Reading& b) { return a.id < b.id; });
+    const auto at = std::lower_bound(f->readings.begin(), f->readings.end(), r);
     if (at == f->readings.end() || at->id != r.id) f->readings.insert(at, r);
 }
 
@@ -64,8 +62,7 @@ void DamagedReadings::add(const DamagedReadings& other) {
         }
         std::vector<Reading> readings;
         std::set_union(mine->readings.begin(), mine->readings.end(), f.readings.begin(),
-                       f.readings.end(), std::back_inserter(readings),
-                       [](const Reading& a, const Reading& b) { return a.id < b.id; });
+                       f.readings.end(), std::back_inserter(readings));
         mine->readings.swap(readings);
     }
 }

@@ -90,6 +90,8 @@ class DamagedReadings {
     struct Reading {
         int id = 0;
         QString name;
+        // Readings are kept in the order of their IDs.
+        friend bool operator<(const Reading& a, const Reading& b) { return a.id < b.id; }
     };
     struct Failure {
         QString text;
