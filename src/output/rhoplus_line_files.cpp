@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "base/output_file.h"
 #include "base/run_file.h"
@@ -112,13 +113,29 @@ RhoplusLineReport write_rhoplus_line_files(const RhoplusLineRequest& request,
     }
     report.target_folder = target.path();
 
-    QStringList run_lines;
+    // Every name the export may write is looked at before the first file is
+    // written: a link among them is refused with the folder left as it was.
+    QStringList bases, names;
     for (const double s : stations) {
         const QString base = rhoplus_base_name(root, s, stations);
+        const QString path = target.filePath(base + QStringLiteral(".dat"));
         if (!plain_name(base))
             return stop(RhoplusLineReport::Failed,
-                        kFailure + target.filePath(base + QStringLiteral(".dat")) +
-                            QStringLiteral(": the station gives no plain file name"));
+                        kFailure + path + QStringLiteral(": the station gives no plain file name"));
+        bases << base;
+        names << path;
+    }
+    const QString run_path = target.filePath(base::run_file_name(root + QStringLiteral("_run")));
+    names << run_path;
+    for (const QString& path : names)
+        if (base::is_symbolic_link(base::native_path(path)))
+            return stop(RhoplusLineReport::Refused,
+                        kFailure + path + QStringLiteral(": ") + base::write_reason({ELOOP, true}));
+
+    QStringList run_lines;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        const double s = stations[k];
+        const QString& base = bases[static_cast<qsizetype>(k)];
         const reduction::ReductionKey key{request.line,           s,
                                           request.reference_type, 0.0f,
                                           request.data_type,      request.dipole_length};
@@ -132,7 +149,6 @@ RhoplusLineReport write_rhoplus_line_files(const RhoplusLineRequest& request,
         if (progress) progress(report.rows);
     }
 
-    const QString run_path = target.filePath(base::run_file_name(root + QStringLiteral("_run")));
     QString error;
     if (!base::write_run_file(run_path, run_lines, error))
         return stop(RhoplusLineReport::Failed, kFailure + run_path + QStringLiteral(": ") + error);

@@ -46,7 +46,9 @@ QString rhoplus_run_line(const QString& base_name);
 // `progress` (may be empty) is told the data rows so far after each file.
 //
 // Refused with a message and nothing written: a root name or a sub-folder
-// that is not a plain name, an output folder that does not exist. No
+// that is not a plain name, an output folder that does not exist, a name
+// of a station file or of the run file in the target folder that is a
+// symbolic link (named; every name is looked at first). No
 // station: "There is no data for the specified line and data type". A
 // failure stops the export where it happened and names the file; files
 // already written are complete and stay, the run file is then not written.

@@ -1,7 +1,8 @@
 // How the output files of a line reach the disk: under a file-size limit
 // (as on a full disk) the export fails with the system's reason and the
 // earlier files stay byte for byte; new files take the umask; a name that
-// is a symbolic link is refused and what it leads to stays as it was.
+// is a symbolic link is refused before anything is written, and what it
+// leads to stays as it was.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -121,6 +122,8 @@ TEST_F(OutputWrites, ANameThatIsALinkIsRefusedAndItsTargetStays) {
         EXPECT_EQ(file_bytes(elsewhere + "/victim"), "victim\r\n") << c.what;
         EXPECT_EQ(folder_entries(elsewhere), QStringList{"victim"}) << c.what;
         EXPECT_TRUE(QFileInfo(folder + '/' + c.link).isSymLink()) << c.what;
+        // Refused before the first file: the folder holds the link alone.
+        EXPECT_EQ(folder_entries(folder), QStringList{c.link}) << c.what;
     }
 
     // A sub-folder name for the rho+ files that is a link to a folder
