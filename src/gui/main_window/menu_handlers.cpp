@@ -10,6 +10,7 @@
 #include "gui/frame/state.h"
 #include "gui/import/form_import_mtdata.h"
 #include "gui/main_window/edit_command.h"
+#include "gui/main_window/selection_handlers.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
 #include "gui/occam/form_occam.h"
@@ -62,7 +63,8 @@ void menu_find_file_Click() {
 
 void menu_Recalculate_merged_Click() {
     if (!survey_db::database_open) return;
-    reduction::menu_Recalculate_merged_Click(frame::main_form());
+    reduction::menu_Recalculate_merged_Click(frame::main_form(),
+                                             [] { show_recalculated_records(); });
 }
 
 void menu_thresholds_Click() {

@@ -16,7 +16,8 @@ void connect_menu_handlers(frame::Form_main& form);
 void menu_about_Click();
 // Help > Find File in Path: the Check File Path dialog, modally.
 void menu_find_file_Click();
-// Database > Recalculate > Merged Data.
+// Database > Recalculate > Merged Data; the station shown stays current
+// (show_recalculated_records).
 void menu_Recalculate_merged_Click();
 // Select Frequencies.
 void menu_thresholds_Click();

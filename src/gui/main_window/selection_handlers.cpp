@@ -16,7 +16,9 @@
 #include "gui/displays/graphs.h"
 #include "gui/displays/messages.h"
 #include "gui/displays/site_map.h"
+#include "gui/displays/survey_lists.h"
 #include "gui/frame/form_main.h"
+#include "gui/main_window/edit_command.h"
 #include "gui/main_window/state.h"
 #include "gui/main_window/survey_state.h"
 #include "gui/main_window/undo.h"
@@ -123,6 +125,28 @@ void forget_edits() {
 }
 
 }  // namespace
+
+void show_recalculated_records() {
+    auto& sel = current_selection;
+    const auto show_first_of_survey = [] {
+        displays::load_survey_lists();
+        displays::display_site_map();
+    };
+    if (sel.station_row < 1 || sel.station_row > station_cache.station_count)
+        return show_first_of_survey();
+    // Merging may have added frequencies to the list.
+    const QString failure = reduction::create_frequency_lists();
+    if (!failure.isEmpty()) outside::message_box(failure);
+    const bool had_data = sel.profile_column > 0;
+    show_current_station_again();
+    if (had_data && sel.profile_column < 1) {
+        if (display_data::profile_data.station_count < 1) return show_first_of_survey();
+        forget_shown_station();
+        displays::select_current_reading(station_cache.first_row(sel.line_index));
+    }
+    displays::display_site_map();
+    reinvert_if_window_open();
+}
 
 void Combo_reference_type_Click() {
     frame::Form_main* f = frame::main_form();

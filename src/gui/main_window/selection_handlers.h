@@ -31,6 +31,16 @@ void Combo_line_Click();
 // choice, also when the line holds none of it: the status bar says so).
 void Combo_dipole_Click();
 
+// After every stored record was calculated again: the frequency list is
+// read again and the station shown stays current with its line, reference
+// type, data type, dipole length and sample rate, every view drawn again
+// from the stored records and the open rho+ window inverting it again. A
+// station that showed merged data and holds none of that kind now gives
+// way to the first station of its line; when the line holds none either,
+// or no station was shown, the lists are loaded again and the first
+// station of the survey shown.
+void show_recalculated_records();
+
 // Forgets which station is shown (its row, line and station, and its
 // repeats), so that selecting a row next builds every display anew.
 void forget_shown_station();

@@ -2,8 +2,6 @@
 
 #include <QProgressDialog>
 
-#include "gui/displays/site_map.h"
-#include "gui/displays/survey_lists.h"
 #include "gui/reduction/form_frequency.h"
 #include "outside/busy_pointer.h"
 #include "outside/dialogs.h"
@@ -37,7 +35,7 @@ QStringList told_once(const QStringList& failures) {
 
 }  // namespace
 
-void menu_Recalculate_merged_Click(QWidget* parent) {
+void menu_Recalculate_merged_Click(QWidget* parent, const std::function<void()>& redraw) {
     QProgressDialog progress(QStringLiteral("Recalculating the averaged and merged data..."),
                              QString(), 0, 1, parent);
     progress.setWindowModality(Qt::WindowModal);
@@ -60,10 +58,7 @@ void menu_Recalculate_merged_Click(QWidget* parent) {
     // A record that could not be calculated is told, and so is a damaged
     // reading that was left out; the run went on.
     outside::show_messages(told_once(report.messages) + report.left_out.texts());
-    // The lists and graphs show the recalculated records, from the first
-    // station on.
-    displays::load_survey_lists();
-    displays::display_site_map();
+    if (redraw) redraw();
 }
 
 void menu_thresholds_Click(QWidget* parent, const std::function<void()>& redraw) {

@@ -12,10 +12,9 @@ namespace reduction {
 // Recalculates every averaged and merged record of the open survey in one
 // run, showing its progress in a window-modal progress dialog over `parent`
 // while the window keeps painting. A run that fails is rolled back and
-// reported in one message; after a run that did not fail the selection
-// lists are loaded again, the first station made current and the plan map
-// drawn.
-void menu_Recalculate_merged_Click(QWidget* parent);
+// reported in one message; after a run that did not fail its messages are
+// shown and `redraw` (when given) brings the displays up to date.
+void menu_Recalculate_merged_Click(QWidget* parent, const std::function<void()>& redraw = {});
 
 // Shows Form_frequency for the reference type on screen. Nothing happens
 // while no reference type is selected or it has no frequency list. When the

@@ -1,8 +1,8 @@
 // The main window with a survey imported from EDI files (display_fixture.h)
 // opened from the File menu: lists, profiles, station and repeat graphs and
 // the plan map; a station picked on the map or on a profile becomes current
-// in every view; a failing survey is told once; Recalculate shows the first
-// station again; and screenshots of the window.
+// in every view; a failing survey is told once; Recalculate keeps the
+// station shown; and screenshots of the window.
 #include <qcustomplot.h>
 
 #include <QAction>
@@ -283,14 +283,66 @@ TEST_F(DisplaysTest, AStationWithoutDataShowsEmptyGraphsUnderItsLabel) {
     for (const outside::GraphControl* g : f.wdgraph_station) EXPECT_EQ(g->drawnPointCount(), 0);
 }
 
-TEST_F(DisplaysTest, RecalculateShowsTheFirstStationAgain) {
+// Station 200 of line 100N, the second of its line, shows its 32 Hz
+// repeats. Its outlier is switched on again behind the window's back, so
+// the stored average and merge are out of date until recalculated: after
+// Recalculate the station stays current and every graph shows the new
+// records, the three repeats averaged.
+TEST_F(DisplaysTest, RecalculateKeepsTheStationShownAndDrawsItsNewRecords) {
     open_survey();
-    press(form_->Picture_site_map, map_pixel(8));
-    ASSERT_EQ(current_selection.station_row, 8);
-    form_->menu_Recalculate_merged->trigger();
+    frame::Form_main& f = *form_;
+    press(f.Picture_site_map, map_pixel(2));
+    ASSERT_EQ(current_selection.station_row, 2);
+    ASSERT_FLOAT_EQ(current_selection.sample_rate, 32.0f);
+    const double curve = fx::resistivity(0, 2, 11);  // at 0.5623 Hz, 32 Hz only
+    ASSERT_NEAR(f.wdgraph_station[0]->seriesY(1, 1)[0], curve, curve * 1e-4);
+    survey_db::survey_database.exec(
+        "UPDATE ReadingsDataTable SET UseReading = 1 WHERE LineNumber = '100N' AND "
+        "Station = 200 AND ReductionType = 0");
+
+    f.menu_Recalculate_merged->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(script().messages().empty());
-    expect_current(1);
+    expect_current(2);
+    EXPECT_EQ(f.Combo_reference_type->currentText(), "Not Remote Ref");
+    EXPECT_EQ(f.Combo_data_type->currentText(), "ExHy");
+    EXPECT_EQ(f.Combo_dipole->currentText(), "100");
+    EXPECT_FLOAT_EQ(current_selection.sample_rate, 32.0f);
+    // (0.95 + 1.3 + 1.05) / 3 of the curve: on the station graph (merged),
+    // the repeat graphs (average) and the profile.
+    const double averaged = curve * 1.1;
+    EXPECT_NEAR(f.wdgraph_station[0]->seriesY(1, 1)[0], averaged, curve * 1e-4);
+    EXPECT_EQ(f.Grid_repeats->rowCount(), 4);  // the average and its three repeats
+    EXPECT_NEAR(display_data::repeat_graph_data.resistivity_grid[1][1], averaged, curve * 1e-4);
+    const int lowest = display_data::master_position(reduction::master_frequencies, 0.5623f);
+    ASSERT_GT(lowest, 0);
+    EXPECT_NEAR(f.wdgraph_Profile[0]->seriesY(1, lowest)[1], averaged, curve * 1e-4);
+}
+
+// Only a station left without merged data gives way: to the first station
+// of its line, or, when the line has none left, of the survey.
+TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
+    const struct {
+        const char* removed;  // the readings taken out behind the window's back
+        int shown;            // the row current after Recalculate
+    } cases[] = {
+        {"LineNumber = '200N' AND Station = 400", 5},
+        {"LineNumber = '200N'", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        path_ = testenv::fresh_folder() + QStringLiteral("/survey.mdb");
+        ASSERT_TRUE(QFile::copy(built(), path_));
+        open_survey();
+        press(form_->Picture_site_map, map_pixel(8));
+        ASSERT_EQ(current_selection.station_row, 8);
+        survey_db::survey_database.exec(std::string("DELETE FROM ReadingsDataTable WHERE ") +
+                                        c.removed);
+        form_->menu_Recalculate_merged->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(script().messages().empty());
+        expect_current(c.shown);
+    }
 }
 
 TEST_F(DisplaysTest, AnImportFromTheDialogReloadsTheListsAndShowsTheFirstStation) {

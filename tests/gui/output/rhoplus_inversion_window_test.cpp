@@ -2,7 +2,8 @@
 // survey: it opens from the Invert button on the main window's station and
 // follows it, shows the observed and model curves, chi values, grid and
 // listing; its scroll bar and the main window's stay in step; Run All goes
-// through the line and stops when asked; failures are told.
+// through the line and stops when asked; a recalculation inverts the
+// station again; failures are told.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -243,6 +244,38 @@ TEST_F(RhoplusWindow, AGridClickSwitchesAFrequencyWithOneUndoStepAndInvertsAgain
     // Closed, the window no longer hears of edits.
     w->Command_done->click();
     EXPECT_FALSE(static_cast<bool>(main_window::reinvert_current_station));
+}
+
+// Database > Recalculate > Merged Data leaves the window on its station
+// and inverts the recalculated record: station 200's outlier, switched on
+// again behind the window's back, now in the average at 32 Hz.
+TEST_F(RhoplusWindow, RecalculateInvertsTheStationShownAgain) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    form_->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    expect_shows_station(w, "200");
+    // The observed resistivity at the lowest frequency (32 Hz data only).
+    const auto lowest = [] {
+        const auto& x = output::rhoplus_exchange;
+        const RhoplusDataRow* at = &x.rows[0];
+        for (int i = 1; i < x.row_count; ++i)
+            if (x.rows[static_cast<size_t>(i)].frequency < at->frequency)
+                at = &x.rows[static_cast<size_t>(i)];
+        return at->resistivity;
+    };
+    const float before = lowest();
+    survey_db::survey_database.exec(
+        "UPDATE ReadingsDataTable SET UseReading = 1 WHERE LineNumber = '100N' AND "
+        "Station = 200 AND ReductionType = 0");
+
+    form_->menu_Recalculate_merged->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(script().messages().empty());
+    ASSERT_EQ(output::rhoplus_inversion_window(), w);
+    EXPECT_TRUE(w->isVisible());
+    expect_shows_station(w, "200");
+    EXPECT_NEAR(lowest(), before * 1.1f, before * 1e-3f);  // (0.95 + 1.3 + 1.05) / 3
 }
 
 TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
