@@ -317,6 +317,8 @@ TEST_F(DisplaysTest, RecalculateKeepsTheStationShownAndDrawsItsNewRecords) {
     const int lowest = display_data::master_position(reduction::master_frequencies, 0.5623f);
     ASSERT_GT(lowest, 0);
     EXPECT_NEAR(f.wdgraph_Profile[0]->seriesY(1, lowest)[1], averaged, curve * 1e-4);
+    EXPECT_TRUE(
+        f.grab().save(testenv::screenshot_file(QStringLiteral("recalculate_keeps_station.png"))));
 }
 
 // Only a station left without merged data gives way: to the first station

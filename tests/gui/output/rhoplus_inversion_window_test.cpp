@@ -276,6 +276,8 @@ TEST_F(RhoplusWindow, RecalculateInvertsTheStationShownAgain) {
     EXPECT_TRUE(w->isVisible());
     expect_shows_station(w, "200");
     EXPECT_NEAR(lowest(), before * 1.1f, before * 1e-3f);  // (0.95 + 1.3 + 1.05) / 3
+    EXPECT_TRUE(w->grab().save(
+        testenv::screenshot_file(QStringLiteral("rhoplus_window_after_recalculate.png"))));
 }
 
 TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
