@@ -141,8 +141,7 @@ void show_recalculated_records() {
     show_current_station_again();
     if (had_data && sel.profile_column < 1) {
         if (display_data::profile_data.station_count < 1) return show_first_of_survey();
-        forget_shown_station();
-        displays::select_current_reading(station_cache.first_row(sel.line_index));
+        show_first_station_again();
     }
     displays::display_site_map();
     reinvert_if_window_open();
