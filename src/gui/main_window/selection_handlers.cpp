@@ -109,9 +109,9 @@ void choose_data_of_line(int line_index) {
 
 namespace {
 
-// Steps shared by the lists that change what is shown: the undo stack and
-// the rho+ window go, and the first station of the current line is shown
-// again with everything rebuilt, of merged data the line holds.
+// The first station of the current line shown again with everything
+// rebuilt, of merged data the line holds: after a list changed what is
+// shown, or a recalculation left the station shown without data.
 void show_first_station_again() {
     auto& sel = current_selection;
     choose_data_of_line(sel.line_index);
@@ -122,6 +122,13 @@ void show_first_station_again() {
 void forget_edits() {
     clear_undo_stack();
     close_rhoplus_window();
+}
+
+// The frequency list of the reference type shown read again; a failure to
+// read it is told.
+void reload_frequency_lists() {
+    const QString failure = reduction::create_frequency_lists();
+    if (!failure.isEmpty()) outside::message_box(failure);
 }
 
 }  // namespace
@@ -135,8 +142,7 @@ void show_recalculated_records() {
     if (sel.station_row < 1 || sel.station_row > station_cache.station_count)
         return show_first_of_survey();
     // Merging may have added frequencies to the list.
-    const QString failure = reduction::create_frequency_lists();
-    if (!failure.isEmpty()) outside::message_box(failure);
+    reload_frequency_lists();
     const bool had_data = sel.profile_column > 0;
     show_current_station_again();
     if (had_data && sel.profile_column < 1) {
@@ -156,11 +162,9 @@ void Combo_reference_type_Click() {
     if (!data.isValid()) return;
     auto& sel = current_selection;
     if (data.toInt() == sel.reference_type) return;
-    clear_undo_stack();
-    close_rhoplus_window();
+    forget_edits();
     sel.reference_type = data.toInt();
-    const QString failure = reduction::create_frequency_lists();
-    if (!failure.isEmpty()) outside::message_box(failure);
+    reload_frequency_lists();
     show_first_station_again();
 }
 
