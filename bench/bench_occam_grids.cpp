@@ -90,8 +90,8 @@ void BM_TopoMaskRealMesh(benchmark::State& state) {
     QString error;
     if (!occam::fit_topo_spline(reading, spline, error)) return state.SkipWithError("no spline");
     for (auto _ : state) {
-        std::vector<double> ground;
-        occam::ground_depths(spline, r.run.mesh.node_positions, ground, error);
+        occam::GroundSurface ground;
+        occam::ground_surface(spline, r.run.mesh.node_positions, ground, error);
         const occam::MeshCodeRows rows =
             occam::mask_code_rows(r.run.mesh, ground, occam::kTriangularMask);
         benchmark::DoNotOptimize(occam::free_block_count(r.run.model, rows));

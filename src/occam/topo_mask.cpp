@@ -251,22 +251,151 @@ bool ground_depths(const TopoSpline& spline, const std::vector<double>& position
     return true;
 }
 
+double GroundSurface::depth_at(double x) const {
+    if (position.empty()) return 0.0;
+    if (x <= position.front()) return depth.front();
+    if (x >= position.back()) return depth.back();
+    const std::size_t i = static_cast<std::size_t>(
+        std::upper_bound(position.begin(), position.end(), x) - position.begin());
+    const double x0 = position[i - 1], x1 = position[i];
+    return depth[i - 1] + (depth[i] - depth[i - 1]) * (x - x0) / (x1 - x0);
+}
+
+bool ground_surface(const TopoSpline& spline, const std::vector<double>& node_positions,
+                    GroundSurface& surface, QString& error) {
+    if (spline.count() < 1) {
+        error = QStringLiteral("No topography has been fitted");
+        return false;
+    }
+    // Where the ground must be known: the node lines, the middles of the
+    // columns and the topography points under the mesh.
+    std::vector<double> places = node_positions;
+    for (std::size_t j = 1; j < node_positions.size(); ++j)
+        places.push_back((node_positions[j - 1] + node_positions[j]) / 2);
+    if (!node_positions.empty()) {
+        const auto [left, right] =
+            std::minmax_element(node_positions.begin(), node_positions.end());
+        for (double x : spline.x)
+            if (x > *left && x < *right) places.push_back(x);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    // Between two places within the topography the spline bends: more
+    // samples there. No topography point lies between two places, so each
+    // stretch lies wholly within the topography or wholly beyond it.
+    const auto [first, last] = std::minmax_element(spline.x.begin(), spline.x.end());
+    constexpr int steps = 16;
+    std::vector<double> positions;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        positions.push_back(places[i]);
+        if (i + 1 == places.size() || places[i] < *first || places[i + 1] > *last) continue;
+        for (int step = 1; step < steps; ++step)
+            positions.push_back(places[i] + (places[i + 1] - places[i]) * step / steps);
+    }
+    GroundSurface out;
+    if (!ground_depths(spline, positions, out.depth, error)) return false;
+    out.position = std::move(positions);
+    surface = std::move(out);
+    return true;
+}
+
 // ---- the mask ----------------------------------------------------------------------------------
 
-MeshCodeRows mask_code_rows(const f::MeshFile& mesh, const std::vector<double>& ground_depth,
-                            int style) {
+namespace {
+
+// The ground this close to an edge touches it (metres).
+constexpr double touch = 1e-6;
+
+// The ground across one column, from one node line to the next, the middle
+// of the column among its samples.
+struct ColumnGround {
+    double left = 0, right = 0;
+    std::vector<double> x, depth;
+    double shallowest = 0, deepest = 0;
+};
+
+ColumnGround column_ground(const GroundSurface& ground, double left, double right) {
+    ColumnGround c;
+    c.left = left;
+    c.right = right;
+    c.x = {left, (left + right) / 2, right};
+    const auto from = std::upper_bound(ground.position.begin(), ground.position.end(), left);
+    const auto to = std::lower_bound(from, ground.position.end(), right);
+    c.x.insert(c.x.end(), from, to);
+    std::sort(c.x.begin(), c.x.end());
+    c.x.erase(std::unique(c.x.begin(), c.x.end()), c.x.end());
+    for (double x : c.x) c.depth.push_back(ground.depth_at(x));
+    const auto [shallowest, deepest] = std::minmax_element(c.depth.begin(), c.depth.end());
+    c.shallowest = *shallowest;
+    c.deepest = *deepest;
+    return c;
+}
+
+struct Side {
+    bool below = true;  // the shape lies wholly below the ground
+    bool above = true;  // the shape lies wholly above it
+};
+
+// Where a shape of the cell from depth z0 to z1 lies against the ground:
+// shape 0 the whole cell, 1 to 4 its top, left, bottom and right triangle.
+// The ground runs straight between its samples and the triangles' edges
+// bend only at the middle of the column, so the samples decide.
+Side side_of(const ColumnGround& c, double z0, double z1, int shape) {
+    const double middle = (c.left + c.right) / 2, half = (c.right - c.left) / 2;
+    const double zm = (z0 + z1) / 2;
+    Side side;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const double x = c.x[i];
+        if ((shape == 2 && x > middle) || (shape == 4 && x < middle)) continue;
+        // 0 at the middle of the column, 1 at its node lines.
+        const double s = half > 0 ? std::min(std::abs(x - middle) / half, 1.0) : 1.0;
+        // The shape's upper and lower edge at x.
+        const double from_top = zm - (zm - z0) * s, from_bottom = zm + (z1 - zm) * s;
+        double upper = z0, lower = z1;
+        switch (shape) {
+            case 1:
+                lower = from_top;
+                break;
+            case 3:
+                upper = from_bottom;
+                break;
+            case 2:
+            case 4:
+                upper = from_top;
+                lower = from_bottom;
+                break;
+            default:
+                break;
+        }
+        if (c.depth[i] > upper + touch) side.below = false;
+        if (c.depth[i] < lower - touch) side.above = false;
+    }
+    return side;
+}
+
+}  // namespace
+
+MeshCodeRows mask_code_rows(const f::MeshFile& mesh, const GroundSurface& ground, int style) {
     MeshCodeRows rows = mesh.code_rows;
     const int row_count = static_cast<int>(rows.size());
     const int columns = mesh.columns();
-    const int nodes = std::min(mesh.nodes_across, static_cast<int>(ground_depth.size()));
-    auto mask = [&](int row, int column, int triangle) {
+    const int nodes = std::min(mesh.nodes_across, static_cast<int>(mesh.node_positions.size()));
+    if (row_count < 1 || columns < 1 ||
+        mesh.node_depths.size() < static_cast<std::size_t>(row_count) + 1)
+        return rows;
+    // air[row - 1][column - 1][triangle - 1]
+    std::vector<std::vector<std::array<bool, 4>>> air(
+        static_cast<std::size_t>(row_count),
+        std::vector<std::array<bool, 4>>(static_cast<std::size_t>(columns)));
+    auto set = [&](int row, int column, int triangle, bool value) {
         if (row < 1 || row > row_count || column < 1 || column > columns) return;
-        std::string& codes = rows[static_cast<std::size_t>(row - 1)][triangle - 1];
-        if (static_cast<std::size_t>(column) <= codes.size())
-            codes[static_cast<std::size_t>(column - 1)] = '0';
+        air[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
+           [static_cast<std::size_t>(triangle - 1)] = value;
     };
+
+    // The node lines' rule.
     for (int j = 1; j <= nodes; ++j) {
-        const double d = ground_depth[static_cast<std::size_t>(j - 1)];
+        const double d = ground.depth_at(mesh.node_positions[static_cast<std::size_t>(j - 1)]);
         if (!(d > 0)) continue;
         int k = 0;  // node depths above the ground
         for (double depth : mesh.node_depths)
@@ -274,14 +403,51 @@ MeshCodeRows mask_code_rows(const f::MeshFile& mesh, const std::vector<double>& 
         const int whole_rows = style == kRectangularMask ? k : k - 1;
         for (int column : {j - 1, j})
             for (int row = 1; row <= std::min(whole_rows, row_count); ++row)
-                for (int triangle = 1; triangle <= 4; ++triangle) mask(row, column, triangle);
+                for (int triangle = 1; triangle <= 4; ++triangle) set(row, column, triangle, true);
         if (style != kRectangularMask) {
-            mask(k, j - 1, 1);  // top and right of the column left of the node line
-            mask(k, j - 1, 4);
-            mask(k, j, 1);  // top and left of the column right of it
-            mask(k, j, 2);
+            set(k, j - 1, 1, true);  // top and right of the column left of the node line
+            set(k, j - 1, 4, true);
+            set(k, j, 1, true);  // top and left of the column right of it
+            set(k, j, 2, true);
         }
     }
+
+    // Triangles (or cells) wholly on one side of the ground.
+    for (int column = 1; column <= std::min(columns, nodes - 1); ++column) {
+        const ColumnGround c =
+            column_ground(ground, mesh.node_positions[static_cast<std::size_t>(column - 1)],
+                          mesh.node_positions[static_cast<std::size_t>(column)]);
+        for (int row = 1; row <= row_count; ++row) {
+            const double z0 = mesh.node_depths[static_cast<std::size_t>(row - 1)];
+            const double z1 = mesh.node_depths[static_cast<std::size_t>(row)];
+            if (c.deepest <= z0 + touch || c.shallowest >= z1 - touch) {
+                for (int triangle = 1; triangle <= 4; ++triangle)
+                    set(row, column, triangle, c.shallowest >= z1 - touch);
+                continue;
+            }
+            if (style == kRectangularMask) {
+                const Side side = side_of(c, z0, z1, 0);
+                if (side.above || side.below)
+                    for (int triangle = 1; triangle <= 4; ++triangle)
+                        set(row, column, triangle, side.above);
+                continue;
+            }
+            for (int triangle = 1; triangle <= 4; ++triangle) {
+                const Side side = side_of(c, z0, z1, triangle);
+                if (side.above || side.below) set(row, column, triangle, side.above);
+            }
+        }
+    }
+
+    for (int row = 1; row <= row_count; ++row)
+        for (int triangle = 1; triangle <= 4; ++triangle) {
+            std::string& codes = rows[static_cast<std::size_t>(row - 1)][triangle - 1];
+            for (int column = 1; column <= columns; ++column)
+                if (air[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
+                       [static_cast<std::size_t>(triangle - 1)] &&
+                    static_cast<std::size_t>(column) <= codes.size())
+                    codes[static_cast<std::size_t>(column - 1)] = '0';
+        }
     return rows;
 }
 

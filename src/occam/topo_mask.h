@@ -94,6 +94,24 @@ bool fit_topo_spline(const TopoReading& reading, TopoSpline& spline, QString& er
 bool ground_depths(const TopoSpline& spline, const std::vector<double>& positions,
                    std::vector<double>& depths, QString& error);
 
+// The ground under a mesh: its depth below the top of the mesh at increasing
+// positions, running straight from one to the next and level beyond the
+// first and the last.
+struct GroundSurface {
+    std::vector<double> position;
+    std::vector<double> depth;
+
+    double depth_at(double x) const;
+};
+
+// Samples the fitted ground across a mesh whose node lines lie at
+// `node_positions`: at every node line, the middle of every column and every
+// topography point, and at 16 equal steps between each two of these within
+// the topography's reach (beyond it the ground is level). Straight lines
+// between the samples then follow the spline to a small part of a cell.
+bool ground_surface(const TopoSpline& spline, const std::vector<double>& node_positions,
+                    GroundSurface& surface, QString& error);
+
 // ---- the mask --------------------------------------------------------------------
 
 // Code rows of a mesh: [row][triangle], rows from the top, triangles 1 top,
@@ -102,15 +120,24 @@ using MeshCodeRows = std::vector<std::array<std::string, 4>>;
 
 enum TopoMaskStyle : int { kTriangularMask = 0, kRectangularMask = 1 };
 
-// The mesh's code rows with the triangles above the ground set to "0".
-// `ground_depth` holds the ground's depth at each node line across. At node
-// line j with the ground at depth d > 0, k is the number of node depths
-// above d (row k is the row the ground crosses); the columns on both sides
-// of the node line lose every triangle of rows 1 to k - 1, and in row k
-// the top triangle and the triangle facing the node line (triangular
-// style); in the rectangular style all of rows 1 to k.
-MeshCodeRows mask_code_rows(const formats::MeshFile& mesh, const std::vector<double>& ground_depth,
-                            int style);
+// The mesh's code rows with the triangles above the ground set to "0"; the
+// node lines lie at `mesh.node_positions`.
+//
+// Where the ground cuts a triangle, the node lines decide: at node line j
+// with the ground at depth d > 0, k is the number of node depths above d
+// (row k is the row the ground crosses there); the columns on both sides of
+// the node line lose every triangle of rows 1 to k - 1, and in row k the top
+// triangle and the triangle facing the node line (triangular style); in the
+// rectangular style all of rows 1 to k.
+//
+// A triangle that lies wholly above the ground (the ground nowhere above its
+// lower edges) is always set to "0", and one that lies wholly below it (the
+// ground nowhere below its upper edges) keeps its code: a node line's ground
+// neither reaches into the earth beside a steep slope nor leaves ground in
+// the air above a row it does not count. The rectangular style takes the
+// same two exceptions cell by cell. A triangle that only touches the ground,
+// along an edge or at a corner, lies wholly on its side of it.
+MeshCodeRows mask_code_rows(const formats::MeshFile& mesh, const GroundSurface& ground, int style);
 
 // The blocks of the model that still hold a "?" in the code rows.
 int free_block_count(const formats::ModelGeometry& model, const MeshCodeRows& rows);

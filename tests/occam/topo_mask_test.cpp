@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -29,14 +30,24 @@ using testenv::fresh_folder;
 using testenv::write_file;
 
 // A mesh of eight 10 m columns and rows of 10, 15 and 20 m (node depths 0,
-// 10, 25, 45), every triangle free.
+// 10, 25, 45), every triangle free; node line j at 10 (j - 1) m.
 f::MeshFile example_mesh() {
     const std::string text =
         f::format_mesh_file(true, std::vector<double>(8, 10.0), {10, 15, 20}, {});
     f::MeshFile mesh;
     f::Report report;
     EXPECT_TRUE(f::parse_mesh_file(text, "mesh", mesh, report)) << report.text();
+    for (int j = 0; j <= 8; ++j) mesh.node_positions.push_back(10.0 * j);
     return mesh;
+}
+
+// The ground given at the node lines of the example mesh, straight between.
+GroundSurface ground_at_nodes(const std::vector<double>& depths) {
+    GroundSurface ground;
+    for (std::size_t j = 0; j < depths.size(); ++j)
+        ground.position.push_back(10.0 * static_cast<double>(j));
+    ground.depth = depths;
+    return ground;
 }
 
 // A run folder with that mesh ("mesh") and a model naming it "MESH": one
@@ -258,58 +269,141 @@ TEST(TopoMask, SplineThroughTheTopographyReproducesACubicAndIsLevelBeyondIt) {
     for (std::size_t j = 0; j < positions.size(); ++j)
         EXPECT_NEAR(depths[j], reading.zmax - cases[j].elevation, 1e-7) << positions[j];
 
+    // The sampled ground under a mesh with node lines every 20 m from -100 m
+    // to 400 m follows the cubic between its samples too. Samples lie at most
+    // 10 m / 16 apart and |z''| = |-0.004 + 2.4e-5 x| <= 0.004 over the
+    // points, so a chord strays at most 0.625^2 / 8 * 0.004 = 2e-4 m.
+    std::vector<double> nodes;
+    for (double x = -100; x <= 400; x += 20) nodes.push_back(x);
+    GroundSurface ground;
+    ASSERT_TRUE(ground_surface(spline, nodes, ground, error)) << error.toStdString();
+    for (double x = -100; x <= 400; x += 0.37)
+        EXPECT_NEAR(ground.depth_at(x), reading.zmax - z(std::clamp(x, 0.0, 300.0)), 2e-4) << x;
+
     TopoReading none;
     EXPECT_FALSE(fit_topo_spline(none, spline, error));
+    EXPECT_FALSE(ground_surface(TopoSpline{}, nodes, ground, error));
 }
 
-TEST(TopoMask, TriangularAndRectangularRules) {
-    // Node depths 0, 10, 25, 45; the ground at one node line, every other
-    // node line at the top. Ground 30 below the top at node 5 gives k = 3.
+TEST(TopoMask, NodeRuleWhereTheGroundCutsAndWholeSidesElsewhere) {
+    // The example mesh: columns 10 m wide, node depths 0, 10, 25, 45. The
+    // ground is given at the node lines and runs straight between them.
+    // Expected sets worked by hand: where the ground cuts a triangle, node
+    // line j with the ground at d masks rows 1 to k - 1 of its two columns
+    // and the top and facing triangles of row k (k: node depths above d);
+    // a triangle wholly above the ground is masked, one wholly below it
+    // never. Example: node 5 at 30 between nodes at 0 gives k = 3, but in
+    // column 4 (30 m to 40 m) the ground runs from 0 to 30 and stays above
+    // the upper edges of the left triangle of row 2 (10 m at 30 m, 17.5 m at
+    // 35 m, where the ground is 15 m deep): that triangle stays ground.
     const f::MeshFile mesh = example_mesh();
+    const std::vector<double> top(9, 0.0);
+    auto at_node = [&](int node, double depth) {
+        std::vector<double> d = top;
+        d[static_cast<std::size_t>(node - 1)] = depth;
+        return d;
+    };
+    auto triangles = [](int row, int column, std::initializer_list<int> list) {
+        std::set<Triangle> out;
+        for (int t : list) out.insert({row, column, t});
+        return out;
+    };
+    auto rows_of_all_columns = [](std::initializer_list<int> rows) {
+        std::set<Triangle> out;
+        for (int column = 1; column <= 8; ++column)
+            for (int row : rows) out = out + whole_cells({{row, column}});
+        return out;
+    };
     const struct {
         const char* name;
-        int node;
-        double depth;
+        std::vector<double> ground;  // depth at node lines 1 to 9
         int style;
         std::set<Triangle> masked;
     } cases[] = {
-        {"triangular, k = 3", 5, 30, kTriangularMask,
-         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}}) +
-             std::set<Triangle>{{3, 4, 1}, {3, 4, 4}, {3, 5, 1}, {3, 5, 2}}},
-        {"rectangular, k = 3", 5, 30, kRectangularMask,
+        {"a deep node line between two at the top", at_node(5, 30), kTriangularMask,
+         whole_cells({{1, 4}, {1, 5}}) + triangles(2, 4, {1, 3, 4}) + triangles(2, 5, {1, 2, 3}) +
+             triangles(3, 4, {1, 4}) + triangles(3, 5, {1, 2})},
+        {"the same, rectangular: cut cells follow the rule", at_node(5, 30), kRectangularMask,
          whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}, {3, 4}, {3, 5}})},
-        {"ground at the top", 5, 0, kTriangularMask, {}},
-        {"ground just below the top: k = 1",
-         5,
-         0.5,
-         kTriangularMask,
-         {{1, 4, 1}, {1, 4, 4}, {1, 5, 1}, {1, 5, 2}}},
-        {"ground on a node depth: k counts depths strictly above",
-         5,
-         10,
-         kTriangularMask,
-         {{1, 4, 1}, {1, 4, 4}, {1, 5, 1}, {1, 5, 2}}},
-        {"ground below the deepest node: every row", 5, 50, kTriangularMask,
-         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}, {3, 4}, {3, 5}})},
-        {"node 1 touches column 1 only", 1, 30, kTriangularMask,
-         whole_cells({{1, 1}, {2, 1}}) + std::set<Triangle>{{3, 1, 1}, {3, 1, 2}}},
-        {"the last node touches the last column only", 9, 30, kTriangularMask,
-         whole_cells({{1, 8}, {2, 8}}) + std::set<Triangle>{{3, 8, 1}, {3, 8, 4}}},
+        {"ground at the top", top, kTriangularMask, {}},
+        {"ground just below the top: k = 1", at_node(5, 0.5), kTriangularMask,
+         triangles(1, 4, {1, 4}) + triangles(1, 5, {1, 2})},
+        {"ground on a node depth at one node line: k counts depths strictly above", at_node(5, 10),
+         kTriangularMask, triangles(1, 4, {1, 4}) + triangles(1, 5, {1, 2})},
+        {"level ground on a node depth: the row above it is wholly above",
+         std::vector<double>(9, 25.0), kTriangularMask, rows_of_all_columns({1, 2})},
+        {"level ground just above a node depth: the bottom triangles stay",
+         std::vector<double>(9, 24.99), kTriangularMask,
+         rows_of_all_columns({1}) +
+             [] {
+                 std::set<Triangle> out;
+                 for (int column = 1; column <= 8; ++column)
+                     out.insert({{2, column, 1}, {2, column, 2}, {2, column, 4}});
+                 return out;
+             }()},
+        {"ground below the deepest node", at_node(5, 50), kTriangularMask,
+         whole_cells({{1, 4}, {1, 5}, {2, 4}, {2, 5}}) + triangles(3, 4, {1, 3, 4}) +
+             triangles(3, 5, {1, 2, 3})},
+        {"node 1 touches column 1 only", at_node(1, 30), kTriangularMask,
+         whole_cells({{1, 1}}) + triangles(2, 1, {1, 2, 3}) + triangles(3, 1, {1, 2})},
+        {"the last node touches the last column only", at_node(9, 30), kTriangularMask,
+         whole_cells({{1, 8}}) + triangles(2, 8, {1, 3, 4}) + triangles(3, 8, {1, 4})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> ground(9, 0.0);
-        ground[static_cast<std::size_t>(c.node - 1)] = c.depth;
-        const MeshCodeRows rows = mask_code_rows(mesh, ground, c.style);
+        const MeshCodeRows rows = mask_code_rows(mesh, ground_at_nodes(c.ground), c.style);
         EXPECT_EQ(masked_triangles(rows), c.masked);
         // The mesh itself keeps its codes.
         EXPECT_TRUE(masked_triangles(mesh.code_rows).empty());
     }
-    // The view of one triangle's rows.
-    std::vector<double> ground(9, 0.0);
-    ground[4] = 30;
-    EXPECT_EQ(triangle_rows_text(mask_code_rows(mesh, ground, kTriangularMask), 2),
-              "???00???\r\n???00???\r\n????0???\r\n");
+    // The view of one triangle's rows: the left triangles of the first case.
+    EXPECT_EQ(triangle_rows_text(
+                  mask_code_rows(mesh, ground_at_nodes(at_node(5, 30)), kTriangularMask), 2),
+              "???00???\r\n????0???\r\n????0???\r\n");
+}
+
+TEST(TopoMask, SteepSlopeAcrossOneCell) {
+    // Four 10 m columns (node lines at 0 to 40 m) and six rows of 10 m. The
+    // topography falls straight from 100 at 10 m to 50 at 20 m (two points:
+    // the spline is that line) and is level beyond: the ground is 0 deep up
+    // to 10 m, 50 deep from 20 m on, 5 m deeper each metre between.
+    // By hand, column 2 (10 m to 20 m): node line 3 masks rows 1 to 4 whole,
+    // but the left triangles of rows 3 and 4 lie below the ground (their
+    // upper edges run from 20 and 30 m deep at 10 m to 25 and 35 m at 15 m;
+    // the ground there is 0 and 25 m deep). Columns 3 and 4: the ground lies
+    // on node depth 50, so row 5 lies wholly above it, bottom triangles too.
+    std::vector<double> widths(4, 10.0), heights(6, 10.0);
+    f::MeshFile mesh;
+    f::Report report;
+    ASSERT_TRUE(
+        f::parse_mesh_file(f::format_mesh_file(true, widths, heights, {}), "mesh", mesh, report))
+        << report.text();
+    mesh.node_positions = {0, 10, 20, 30, 40};
+    TopoReadSettings s;
+    const TopoReading reading =
+        read_locations_text("Station Elevation\nA 10 100\nB 20 50\n", s, "slope.dat");
+    ASSERT_EQ(reading.points.size(), 2u);
+    TopoSpline spline;
+    GroundSurface ground;
+    QString error;
+    ASSERT_TRUE(fit_topo_spline(reading, spline, error)) << error.toStdString();
+    ASSERT_TRUE(ground_surface(spline, mesh.node_positions, ground, error)) << error.toStdString();
+
+    auto triangles = [](int row, int column, std::initializer_list<int> list) {
+        std::set<Triangle> out;
+        for (int t : list) out.insert({row, column, t});
+        return out;
+    };
+    std::set<Triangle> expected = whole_cells({{1, 2}, {2, 2}}) + triangles(3, 2, {1, 3, 4}) +
+                                  triangles(4, 2, {1, 3, 4}) + triangles(5, 2, {1, 4});
+    for (int column : {3, 4})
+        for (int row = 1; row <= 5; ++row) expected = expected + whole_cells({{row, column}});
+    EXPECT_EQ(masked_triangles(mask_code_rows(mesh, ground, kTriangularMask)), expected);
+    // Cell by cell, every cell the ground cuts follows the node lines.
+    std::set<Triangle> cells;
+    for (int column : {2, 3, 4})
+        for (int row = 1; row <= 5; ++row) cells = cells + whole_cells({{row, column}});
+    EXPECT_EQ(masked_triangles(mask_code_rows(mesh, ground, kRectangularMask)), cells);
 }
 
 TEST(TopoMask, PaddingIsMaskedNoDeeperThanTheCoreBesideIt) {
@@ -349,10 +443,11 @@ TEST(TopoMask, PaddingIsMaskedNoDeeperThanTheCoreBesideIt) {
         s, "slope.dat");
     ASSERT_EQ(reading.points.size(), 6u);
     TopoSpline spline;
-    std::vector<double> ground;
+    GroundSurface ground;
     QString error;
+    mesh.node_positions = positions;
     ASSERT_TRUE(fit_topo_spline(reading, spline, error)) << error.toStdString();
-    ASSERT_TRUE(ground_depths(spline, positions, ground, error)) << error.toStdString();
+    ASSERT_TRUE(ground_surface(spline, positions, ground, error)) << error.toStdString();
 
     for (const int style : {kTriangularMask, kRectangularMask}) {
         SCOPED_TRACE(style);
@@ -384,13 +479,13 @@ TEST(TopoMask, MaskedMeshReadsBackWithItsModel) {
     EXPECT_EQ(model.model.block_count(), 15);
     EXPECT_EQ(model.model.free_parameter_count, 15);
 
-    // Ground 30 below the top at node lines 4 to 6, at the top elsewhere.
-    std::vector<double> ground(9, 0.0);
-    for (int j = 3; j <= 5; ++j) ground[static_cast<std::size_t>(j)] = 30;
-    const MeshCodeRows rows = mask_code_rows(model.mesh, ground, kTriangularMask);
-    // Blocks of two columns: row 1 and 2 of columns 4 to 6 whole, so layer
-    // 1's block of columns 4-5 and layers 1-2 keep free triangles elsewhere;
-    // the counts are taken from the code rows, block by block.
+    // Ground 30 below the top at node lines 4 to 6 (30 m to 50 m), at the
+    // top elsewhere, straight between. Rows 1 and 2 (0 m to 25 m) of
+    // columns 4 and 5 lie wholly above it: the block of those columns in
+    // layers 1 and 2 is fixed; every other block keeps a free triangle.
+    const std::vector<double> depths{0, 0, 0, 30, 30, 30, 0, 0, 0};
+    ASSERT_EQ(model.mesh.node_positions, (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80}));
+    const MeshCodeRows rows = mask_code_rows(model.mesh, ground_at_nodes(depths), kTriangularMask);
     const int free_blocks = free_block_count(model.model, rows);
     EXPECT_EQ(free_blocks, 13);
 
@@ -481,9 +576,9 @@ TEST(TopoMask, RealRunMaskedAndStillReadable) {
     const TopoReading reading = read_locations_text(topo, s, "hill.csv");
     ASSERT_EQ(reading.points.size(), 41u);
     TopoSpline spline;
-    std::vector<double> ground;
+    GroundSurface ground;
     ASSERT_TRUE(fit_topo_spline(reading, spline, message));
-    ASSERT_TRUE(ground_depths(spline, model.mesh.node_positions, ground, message));
+    ASSERT_TRUE(ground_surface(spline, model.mesh.node_positions, ground, message));
     const MeshCodeRows rows = mask_code_rows(model.mesh, ground, kTriangularMask);
     const int free_blocks = free_block_count(model.model, rows);
     EXPECT_LT(free_blocks, 3752);

@@ -344,9 +344,9 @@ void Form_occam2d_mask_topo::apply_topo_mask(int& ierr) {
         ierr = -1;
         return;
     }
-    std::vector<double> ground;
+    GroundSurface ground;
     QString error;
-    if (!ground_depths(spline_, model_.mesh.node_positions, ground, error)) {
+    if (!ground_surface(spline_, model_.mesh.node_positions, ground, error)) {
         mask_ = model_.mesh.code_rows;
         outside::message_box(
             QStringLiteral("An error occurred while applying the topo mask: ") + error,
