@@ -240,7 +240,8 @@ void read_occam_response_file(const QString& path, int& status, QString& message
 void write_occam_mesh_file(int mode, const QString& path, int column_count, int row_count,
                            const std::vector<double>& column_widths,
                            const std::vector<double>& row_heights,
-                           const std::vector<std::array<std::string, 4>>& code_rows, int& status,
+                           const std::vector<std::array<std::string, 4>>& code_rows,
+                           const std::vector<double>& fixed_resistivities, int& status,
                            QString& message) {
     status = -1;
     const std::vector<double> widths(
@@ -251,8 +252,10 @@ void write_occam_mesh_file(int mode, const QString& path, int column_count, int 
         row_heights.begin(),
         row_heights.begin() + std::min<std::size_t>(row_heights.size(), std::max(row_count, 0)));
     QString error;
-    if (!write_bytes(full_path(path), f::format_mesh_file(mode == 0, widths, heights, code_rows),
-                     error)) {
+    if (!write_bytes(
+            full_path(path),
+            f::format_mesh_file(mode == 0, widths, heights, code_rows, fixed_resistivities),
+            error)) {
         message = QStringLiteral("An error occurred while creating the Occam mesh file: ") + error;
         return;
     }

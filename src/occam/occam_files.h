@@ -44,11 +44,13 @@ void read_occam_model_and_mesh(const QString& model_path, int& status, QString& 
 void read_occam_response_file(const QString& path, int& status, QString& message);
 
 // Writes a mesh file of C columns and R rows: with mode 0 every triangle
-// free ("?"), otherwise the given code rows (rows by triangles 1 to 4).
+// free ("?"), otherwise the given code rows (rows by triangles 1 to 4). The
+// fixed resistivities that codes "1", "2", ... stand for are written too.
 void write_occam_mesh_file(int mode, const QString& path, int column_count, int row_count,
                            const std::vector<double>& column_widths,
                            const std::vector<double>& row_heights,
-                           const std::vector<std::array<std::string, 4>>& code_rows, int& status,
+                           const std::vector<std::array<std::string, 4>>& code_rows,
+                           const std::vector<double>& fixed_resistivities, int& status,
                            QString& message);
 
 // Writes the model file of a new run from one row of blocks and the layers,

@@ -561,8 +561,8 @@ QString masked_mesh_target_problem(const MaskModel& model, const QString& path) 
 
 bool write_masked_mesh(const QString& path, const f::MeshFile& mesh, const MeshCodeRows& rows,
                        QString& message) {
-    const std::string bytes =
-        f::format_mesh_file(false, mesh.column_widths, mesh.row_heights, rows);
+    const std::string bytes = f::format_mesh_file(false, mesh.column_widths, mesh.row_heights, rows,
+                                                  mesh.fixed_resistivities);
     QString error;
     if (!base::write_file_replacing(path, QByteArray::fromStdString(bytes), error)) {
         message = QStringLiteral("An error occurred while creating the Occam mesh file: ") + error +

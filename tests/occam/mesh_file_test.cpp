@@ -87,6 +87,32 @@ TEST(MeshFile, WrittenMeshReadsBack) {
     EXPECT_EQ(mesh.node_depths, (std::vector<double>{0.0, 5.0, 17.5}));
 }
 
+TEST(MeshFile, FixedResistivitiesAreCountedAndListedAfterTheSizeLine) {
+    // Seven values: counted in the size line, then listed where the reader
+    // takes them, six 14-character fields a line, each the shortest text of
+    // the value (written by hand here), so that they read back unchanged.
+    const std::vector<double> fixed{10, 0.25, 1e-5, 1234567.5, 100, 3, 7};
+    const std::vector<double> widths{10, 10}, heights{5};
+    std::vector<std::array<std::string, 4>> codes(1);
+    codes[0] = {"12", "?0", "7?", "??"};
+    const std::string text = format_mesh_file(false, widths, heights, codes, fixed);
+    const auto lines = lines_of(text);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "     0     3     2     7     0     2");
+    EXPECT_EQ(lines[2], std::string(12, ' ') + "10" + std::string(10, ' ') + "0.25" +
+                            std::string(9, ' ') + "1e-05" + std::string(5, ' ') + "1234567.5" +
+                            std::string(11, ' ') + "100" + std::string(13, ' ') + "3");
+    EXPECT_EQ(lines[3], std::string(13, ' ') + "7");
+    EXPECT_EQ(lines[4], "     10.000000     10.000000");
+
+    MeshFile mesh;
+    Report report;
+    ASSERT_TRUE(parse_mesh_file(text, "mesh", mesh, report)) << report.text();
+    EXPECT_EQ(mesh.fixed_resistivities, fixed);
+    EXPECT_EQ(mesh.column_widths, widths);
+    EXPECT_EQ(mesh.code_rows, codes);
+}
+
 TEST(MeshFile, FreeFormatAndSingleColumn) {
     // One column (two node lines across), fixed values and frequencies to
     // pass over, a count line with three numbers to skip, codes split over

@@ -133,8 +133,8 @@ TEST_F(OccamFiles, RunWrittenByTheWritersReadsBack) {
     EXPECT_TRUE(shown[0].startsWith("An error occurred while reading the model file: "));
     shown.clear();
 
-    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {}, status,
-                          said);
+    write_occam_mesh_file(0, run + "/mesh", 6, 2, {1000, 10, 10, 10, 10, 1000}, {5, 20}, {}, {},
+                          status, said);
     tell();
     ASSERT_EQ(status, 0);
     std::vector<double> widths{1000, 20, 20, 1000};
@@ -338,7 +338,7 @@ TEST_F(OccamFiles, FailuresNameTheFileAndLine) {
     EXPECT_TRUE(shown[2].startsWith("The specified mesh file does not exist"));
 
     // A writer that cannot create its file.
-    write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, status, said);
+    write_occam_mesh_file(0, run + "/no such folder/mesh", 1, 1, {1}, {1}, {}, {}, status, said);
     tell();
     EXPECT_EQ(status, -1);
     ASSERT_EQ(shown.size(), 4);

@@ -511,6 +511,45 @@ TEST(TopoMask, MaskedMeshReadsBackWithItsModel) {
     EXPECT_EQ(back.model.free_parameter_count, 15);
 }
 
+TEST(TopoMask, MaskedMeshKeepsTheFixedResistivities) {
+    // A mesh of four 10 m columns and rows of 10 m and 15 m listing two fixed
+    // resistivities, 10 and 2500 ohm-m, that codes "1" and "2" stand for.
+    // Level ground 10 m deep: row 1 lies wholly above it and is fixed at "0"
+    // whole; row 2 keeps its codes, and the written mesh keeps both values.
+    const QString dir = fresh_folder("fixed_resistivities");
+    write_file(dir + "/mesh",
+               "hand-made mesh\r\n 0 5 3 2 0 2\r\n 10 2500\r\n 10 10 10 10\r\n 10 15\r\n 0\r\n"
+               "1???\r\n1???\r\n?1??\r\n???1\r\n"
+               "??21\r\n2???\r\n?2?1\r\n1??2\r\n");
+    write_file(dir + "/model",
+               "FORMAT:           OCCAM2MTMOD_1.0\r\nMODEL NAME:       fixed\r\n"
+               "DESCRIPTION:      SIMPLE INVERSION\r\nMESH FILE:        MESH\r\n"
+               "MESH TYPE:        PW2D\r\nSTATICS FILE:     none\r\nPREJUDICE FILE:   none\r\n"
+               "BINDING OFFSET:   10.0\r\nNUM LAYERS:       2\r\n"
+               "     1     2\r\n     1     3\r\n     1     2\r\n     1     3\r\n"
+               "NO. EXCEPTIONS:   0\r\n");
+    MaskModel model;
+    QString message;
+    ASSERT_TRUE(read_mask_model(dir + "/model", model, message)) << message.toStdString();
+    ASSERT_EQ(model.mesh.fixed_resistivities, (std::vector<double>{10, 2500}));
+    const MeshCodeRows rows =
+        mask_code_rows(model.mesh, ground_at_nodes({10, 10, 10, 10, 10}), kTriangularMask);
+    ASSERT_TRUE(write_masked_mesh(dir + "/mesh_topo_mask.msh", model.mesh, rows, message))
+        << message.toStdString();
+
+    const QByteArray written = file_bytes(dir + "/mesh_topo_mask.msh");
+    EXPECT_EQ(written.split('\n').value(1), "     0     5     3     2     0     2\r");
+    f::MeshFile back;
+    f::Report report;
+    ASSERT_TRUE(f::parse_mesh_file(written.toStdString(), "mesh_topo_mask.msh", back, report))
+        << report.text();
+    EXPECT_EQ(back.fixed_resistivities, (std::vector<double>{10, 2500}));
+    EXPECT_EQ(back.column_widths, (std::vector<double>{10, 10, 10, 10}));
+    EXPECT_EQ(back.row_heights, (std::vector<double>{10, 15}));
+    const MeshCodeRows expected{{"0000", "0000", "0000", "0000"}, {"??21", "2???", "?2?1", "1??2"}};
+    EXPECT_EQ(back.code_rows, expected);
+}
+
 TEST(TopoMask, WhereTheMaskedMeshMayGo) {
     const QString dir = example_model_folder("targets");
     MaskModel model;

@@ -130,16 +130,23 @@ std::string format_row_height(double v) {
     return pad_to_width(format_fixed(v, decimals), 14);
 }
 
+std::string format_fixed_resistivity(double v) {
+    const std::string text = format_shortest(v);
+    return text.size() < 14 ? pad_to_width(text, 14) : " " + text;
+}
+
 std::string format_mesh_file(bool all_free, const std::vector<double>& column_widths,
                              const std::vector<double>& row_heights,
-                             const std::vector<std::array<std::string, 4>>& code_rows) {
+                             const std::vector<std::array<std::string, 4>>& code_rows,
+                             const std::vector<double>& fixed_resistivities) {
     std::string out;
     auto line = [&out](const std::string& text) { out += text + crlf; };
     const std::size_t c = column_widths.size();
     const std::size_t r = row_heights.size();
     line(" MESH FILE FROM Pelorin");
     line("     0" + pad_to_width(std::to_string(c + 1), 6) +
-         pad_to_width(std::to_string(r + 1), 6) + "     0     0     2");
+         pad_to_width(std::to_string(r + 1), 6) +
+         pad_to_width(std::to_string(fixed_resistivities.size()), 6) + "     0     2");
     auto spacings = [&](const std::vector<double>& values, std::string (*field)(double)) {
         std::string text;
         for (double v : values) {
@@ -151,6 +158,7 @@ std::string format_mesh_file(bool all_free, const std::vector<double>& column_wi
         }
         if (!text.empty()) line(text);
     };
+    spacings(fixed_resistivities, format_fixed_resistivity);
     spacings(column_widths, format_column_width);
     spacings(row_heights, format_row_height);
     line("     0");

@@ -55,14 +55,21 @@ bool parse_mesh_file(std::string_view bytes, const std::string& file_name, MeshF
 
 // Writes a mesh file, lines ending in CR LF. With `all_free` every triangle
 // is "?"; otherwise `code_rows` gives them (rows by triangles, C characters
-// each; a shorter text is padded with "?").
+// each; a shorter text is padded with "?"). The fixed resistivities (those
+// the codes "1", "2", ... stand for) are counted in the size line and listed
+// after it, where the reader looks for them; a mesh read and written again
+// keeps them.
 std::string format_mesh_file(bool all_free, const std::vector<double>& column_widths,
                              const std::vector<double>& row_heights,
-                             const std::vector<std::array<std::string, 4>>& code_rows);
+                             const std::vector<std::array<std::string, 4>>& code_rows,
+                             const std::vector<double>& fixed_resistivities = {});
 
 // One spacing field of 14 characters, the pattern chosen by the value's size
 // (columns and rows differ in their patterns).
 std::string format_column_width(double value);
 std::string format_row_height(double value);
+// One fixed-resistivity field: the shortest text that reads back as the same
+// value, right-aligned in 14 characters (a longer text after one blank).
+std::string format_fixed_resistivity(double value);
 
 }  // namespace occam::formats
