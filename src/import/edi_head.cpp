@@ -16,6 +16,13 @@ bool is_blank(QChar c) { return c == ' ' || c == '\t'; }
 
 bool is_name_char(QChar c) { return c.isLetterOrNumber() || c == '.' || c == '_'; }
 
+// ">!...": a comment, after any blanks.
+bool is_comment(const QString& line) {
+    qsizetype i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    return line.mid(i, 2) == QLatin1String(">!");
+}
+
 // Position of `key` ("X=") in the line where it starts a word, or -1.
 qsizetype find_key(const QString& line, const QString& key) {
     qsizetype from = 0;
@@ -70,6 +77,8 @@ bool edi_lines(const QByteArray& bytes, std::vector<QString>& lines, QString& wh
         }
     }
     if (start < n) lines.push_back(text.mid(start));
+    for (QString& line : lines)
+        if (is_comment(line)) line.clear();
     return true;
 }
 
@@ -104,6 +113,14 @@ std::vector<EdiOption> edi_options(const QString& line) {
         } else {
             qsizetype end = i;
             while (end < n && !is_blank(line[end])) ++end;
+            // "-22:22: 4.90": the seconds after the blank belong to the value.
+            while (end > i && line[end - 1] == ':') {
+                qsizetype next = end;
+                while (next < n && is_blank(line[next])) ++next;
+                if (next >= n || !(line[next].isDigit() || line[next] == '.')) break;
+                end = next;
+                while (end < n && !is_blank(line[end])) ++end;
+            }
             const QString word = line.mid(i, end - i);
             if (i > after_equals && word.contains('=')) {
                 // "NFREQ= HX=1": the option has no value; the word is the next option.
@@ -252,8 +269,8 @@ void read_edi_head(const std::vector<QString>& lines, const QString& section_key
                 block = head_block;
             else if (trimmed.startsWith(QLatin1String(">=DEFINEMEAS")))
                 block = definitions;
-            else if (trimmed.startsWith('>') && !trimmed.startsWith(QLatin1String(">!")))
-                block = other;  // comments (">!") do not end a block
+            else if (trimmed.startsWith('>'))
+                block = other;  // comments (">!") came back empty: they end no block
             if (block == other) continue;
             for (const auto& o : edi_options(lines[static_cast<size_t>(i - 1)])) {
                 if (block == head_block) {

@@ -21,7 +21,10 @@ namespace importer {
 // ---- lines and option lines ------------------------------------------------
 
 // The lines of a file's bytes (ends LF, CR LF or a lone CR; UTF-8, else
-// Windows-1252). False with `what` for a file that is empty or not text.
+// Windows-1252). A comment line (one that begins, after blanks, with ">!")
+// comes back empty wherever it stands, so it ends no head, section or block
+// and the lines keep their numbers. False with `what` for a file that is
+// empty or not text.
 bool edi_lines(const QByteArray& bytes, std::vector<QString>& lines, QString& what);
 
 // One "KEY=value" of an option line.
@@ -33,7 +36,10 @@ struct EdiOption {
 // The options of one line, in order. The EDI format lets options stand
 // several to a line ("EX=0011.001 EY=0012.001"): a value ends at the first
 // blank or tab outside double quotes. Blanks around the "=" are allowed
-// ("HX= 1001.001"); words without "=" are passed over.
+// ("HX= 1001.001"); words without "=" are passed over. A value that ends
+// in ":" goes on over blanks with a following number, so that a
+// degrees:minutes:seconds value written with a blank before one-digit
+// seconds ("LAT=-22:22: 4.90") keeps its seconds.
 std::vector<EdiOption> edi_options(const QString& line);
 
 // ---- dates ------------------------------------------------------------------

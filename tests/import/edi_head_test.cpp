@@ -37,6 +37,13 @@ TEST(EdiHead, OptionsStandSeveralToALine) {
         {"HX= 1001.001", {{"HX", "1001.001"}}},
         {"NFREQ= HX=1", {{"NFREQ", ""}, {"HX", "1"}}},
         {">HMEAS ID=1 words without equals", {{"ID", "1"}}},
+        // Degrees:minutes:seconds written with a blank before one-digit
+        // seconds (or minutes) keep them; a value ending in ":" takes no
+        // following option.
+        {"REFLAT=-22:22: 4.90 REFLONG=139:11: 9.10",
+         {{"REFLAT", "-22:22: 4.90"}, {"REFLONG", "139:11: 9.10"}}},
+        {"LAT=-22: 2: 4.9", {{"LAT", "-22: 2: 4.9"}}},
+        {"LAT=10:30: LONG=1 ELEV=2:  words", {{"LAT", "10:30:"}, {"LONG", "1"}, {"ELEV", "2:"}}},
         {"", {}},
     };
     for (const auto& c : cases) {

@@ -111,6 +111,20 @@ TEST(EdiMtReader, FaultsNameTheirLine) {
     }
 }
 
+// A ">!" line is a comment wherever it stands: between the section's NFREQ
+// and its channel lines (as real files write it) and among a block's values
+// it ends neither the section head nor the block.
+TEST(EdiMtReader, CommentLinesEndNoHeadAndNoBlock) {
+    const auto f = read_ok(
+        edi(">ZXYR //3\n1\n>!****  SECOND VALUE NEXT ****!\n2 3\n>END\n",
+            "NFREQ=3\n>!****SET DYNAMIC DEFAULTS FOR MEASUREMENTS ****!\nHX=1\n  >!\nEX=2\n"));
+    ASSERT_EQ(f.sections.size(), 1u);
+    const auto& s = f.sections[0];
+    EXPECT_EQ(s.channels, 2);
+    EXPECT_EQ(s.slot_measurement[slot_ex], 1);
+    EXPECT_EQ(s.blocks[1][block_zr], (std::vector<float>{1, 2, 3}));
+}
+
 TEST(EdiMtReader, SectionCompleteAtTheEndOfAFileWithoutEndIsKept) {
     auto bytes = edi(">ZXYR //3\n1 2 3\n>=MTSECT\nNFREQ=2\n>FREQ //2\n5 6\n>ZXYR //2\n7 8\n");
     const auto f = read_ok(bytes);

@@ -266,6 +266,29 @@ TEST(EdiSpectra, BadInputNamesTheLineAndWhatIsWrong) {
     }
 }
 
+// A ">!" line is a comment wherever it stands: in the head, in a section's
+// head (one that holds "//" too), inside the channel list and among a
+// block's values. The file reads as it does without them.
+TEST(EdiSpectra, CommentLinesAreSkippedWhereverTheyStand) {
+    const QByteArray plain = spectra_file(seven_channels(), {"FREQ=1 AVGT=10", "FREQ=2 AVGT=10"});
+    QByteArray commented = plain;
+    commented.replace(">=SPECTRASECT", ">!**** SPECTRA ****!\n>=SPECTRASECT")
+        .replace("NFREQ=2\n//7\n", "NFREQ=2\n>!**** CHANNELS // 7 ****!\n//7\n>!ids\n")
+        .replace(">SPECTRA FREQ=2 AVGT=10 //49\n", ">SPECTRA FREQ=2 AVGT=10 //49\n  >!values\n");
+    const qsizetype first_row = commented.indexOf('\n', commented.indexOf("FREQ=1 AVGT=10")) + 1;
+    commented.insert(commented.indexOf('\n', first_row) + 1, ">!**** ROW 2 ****!\n");
+    ASSERT_EQ(commented.count(">!"), 5);
+
+    const auto want = read_ok(plain);
+    const auto got = read_ok(commented);
+    ASSERT_EQ(got.sections.size(), 1u);
+    const auto& s = got.sections[0];
+    EXPECT_EQ(s.slot_position, want.sections[0].slot_position);
+    EXPECT_EQ(s.nfreq, 2);
+    ASSERT_EQ(s.blocks.size(), 2u);
+    for (int b = 0; b < 2; ++b) EXPECT_EQ(s.blocks[b].spectra, want.sections[0].blocks[b].spectra);
+}
+
 // A channel type the list gives again is a reference channel whatever its
 // definition says: a lone repeated EX goes to the first reference slot,
 // which without a partner leaves the impedance the local estimate (and the
