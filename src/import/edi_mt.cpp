@@ -287,13 +287,19 @@ bool present(float v) { return v > survey_db::present_threshold_displays; }
 
 bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem) {
     return read_edi_file<Reader>(bytes, out, problem, QStringLiteral(">=MTSECT"),
-                                 QStringLiteral(">=MTSECT"), place_sections);
+                                 QStringLiteral(">=MTSECT"),
+                                 [](EdiMtFile& file) { place_sections(file); });
 }
 
-void place_sections(EdiMtFile& file) {
+void place_sections(EdiMtFile& file, const EdiReferenceOffsets& reference) {
     const auto& ms = file.head.measurements;
     for (auto& s : file.sections) {
-        if (s.channels == 0) continue;
+        if (s.channels == 0) {
+            s.map_x = reference.east;
+            s.map_y = reference.north;
+            s.elevation = reference.elevation;
+            continue;
+        }
         const int hx = s.slot_measurement[slot_hx] >= 0 ? s.slot_measurement[slot_hx]
                                                         : s.slot_measurement[slot_remote_hx];
         s.has_orientation = hx >= 0;
@@ -377,6 +383,27 @@ void fill_edi_component(const EdiMtSection& s, int c, survey_db::ReadingValues& 
 
 namespace {
 
+// Once for the file: the sections that name no channel and were placed at
+// the converted reference position. (Without the conversion every position
+// is an offset from that point, and the point itself is no news.)
+void tell_reference_placing(const EdiMtFile& edi, ImportReport& report) {
+    const EdiMtSection* first = nullptr;
+    int count = 0;
+    for (const auto& s : edi.sections)
+        if (s.channels == 0 && count++ == 0) first = &s;
+    if (!first) return;
+    const QString whose =
+        count == 1 ? QStringLiteral("the section names no EX channel: its station was")
+                   : QString::number(count) +
+                         QStringLiteral(" sections name no EX channel: their stations were");
+    report.inform(first->first_line,
+                  whose + QStringLiteral(" placed at the file's reference point, %1 E, %2 N, "
+                                         "elevation %3")
+                              .arg(first->map_x, 0, 'f', 2)
+                              .arg(first->map_y, 0, 'f', 2)
+                              .arg(first->elevation, 0, 'g', 10));
+}
+
 void show_progress(int percent, int& last) {
     if (percent == last) return;
     last = percent;
@@ -431,12 +458,13 @@ ImportReport import_edi_mt_file(int mode, const QString& path, FileHeader& h, in
     // With "Convert Reference Coords" the measurements lie at the head's
     // reference position in the survey's coordinate system.
     if (convert_reference_coordinates == 1) {
-        EdiReferenceOffsets offsets;
+        EdiReferenceOffsets reference;
         QString what;
-        if (!convert_reference_position(edi.head, coordsys::survey_coord_system, offsets, what))
+        if (!convert_reference_position(edi.head, coordsys::survey_coord_system, reference, what))
             return refuse({edi.head.position_line, what, {}});
-        shift_measurements(edi.head.measurements, offsets);
-        place_sections(edi);
+        shift_measurements(edi.head.measurements, reference);
+        place_sections(edi, reference);
+        tell_reference_placing(edi, report);
     }
 
     // The file's row carries the orientation of its first section that

@@ -44,8 +44,9 @@ struct EdiMtSection {
     int channels = 0;     // channel keywords of the section (EX=, HY= ...)
     std::array<int, 7> slot_measurement{-1, -1, -1, -1, -1, -1, -1};  // measurement index per slot
     bool has_orientation = false;
-    float orientation = 0.0f;                          // AZM of the HX (else remote HX) measurement
-    double map_x = 0.0, map_y = 0.0, elevation = 0.0;  // Y, X, Z of the EX measurement
+    float orientation = 0.0f;  // AZM of the HX (else remote HX) measurement
+    // Y, X, Z of the EX measurement; the reference point without channels.
+    double map_x = 0.0, map_y = 0.0, elevation = 0.0;
     int nfreq = 0;
     bool has_frequencies = false;
     std::vector<float> frequencies;  // file order
@@ -73,8 +74,11 @@ bool read_edi_mt(const QByteArray& bytes, EdiMtFile& out, ImportProblem& problem
 
 // Orientation (AZM of the HX, else the remote HX measurement) and map
 // position (Y, X and Z of the EX measurement) of every section with
-// channels, from the file's measurements as they now stand.
-void place_sections(EdiMtFile& file);
+// channels, from the file's measurements as they now stand. A section that
+// names no channel lies at the file's reference point, `reference`: the
+// reference position in map coordinates where the file's offsets were
+// converted, else 0, 0, 0 (the point the offsets are measured from).
+void place_sections(EdiMtFile& file, const EdiReferenceOffsets& reference = {});
 
 // The 20 fields and two use flags of component c (0 "ExHx" .. 3 "EyHy") of a
 // section into `r` (sized to the section's frequencies, file order).

@@ -713,3 +713,116 @@ TEST_F(EdiImport, ConvertReferenceCoordsPlacesTheStationAtTheReferencePosition) 
     EXPECT_TRUE(report.describe_first().contains("gives no reference position"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE SurveyLine = '40N'"), 0);
 }
+
+// Real files placed in UTM on WGS84 with "Convert Reference Coords". The
+// expected positions are PROJ's (cs2cs 9.1, +proj=tmerc +lon_0=<central
+// meridian> +k_0=0.9996 +x_0=500000 +y_0=0 or 10000000 +ellps=WGS84, no
+// datum shift) of the file's REFLAT and REFLONG, plus the EX electrode's
+// offset worked by hand; 1 cm tolerance.
+// - 18-021B: reference 32:08:17.9 N 119:07:43.2 E, zone 50 north: 700781.745
+//   E, 3557750.643 N; EX from X=-10 (10 m south): 3557740.643; REFELEV 45.
+//   Its section names its channels after a ">!" comment line.
+// - tf_edi_cgg: -30:55:49.026, +127:13:45.228, zone 52 south: 330815.908 E,
+//   6576780.152 N, REFELEV 175.27. Its section names no channel: the
+//   station lies at the reference point, and the report says so.
+// - test_LEMI_dms: -22:22: 4.90, 139:11: 9.10 (a blank before one-digit
+//   seconds), zone 54 south: 313207.742 E, 7525310.986 N (without the
+//   seconds it would lie 300.8 m off), REFELEV 0; EX at the reference.
+TEST_F(EdiImport, RealFilesKeepTheirConvertedPosition) {
+    struct Case {
+        const char* file;
+        const char* line;
+        int zone;
+        bool south;
+        double map_x, map_y, elevation;
+        bool at_reference;
+    };
+    const Case cases[] = {
+        {"edi_position/18-021B.edi", "10N", 50, false, 700781.745, 3557740.643, 45.0, false},
+        {"edi_mt/tf_edi_cgg.edi", "20N", 52, true, 330815.908, 6576780.152, 175.27, true},
+        {"edi_position/test_LEMI_dms.edi", "30N", 54, true, 313207.742, 7525310.986, 0.0, false},
+    };
+    convert_reference_coordinates = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        qnd::CoordSystem cs = coordsys_test::utm("UTM on WGS84", c.zone);
+        cs.datum = 20;
+        cs.hemisphere = c.south ? 2 : 1;
+        cs.false_northing = c.south ? 10000000 : 0;
+        int status = -1;
+        QStringList told;
+        coordsys::decode_coordinate_system(cs, status, told);
+        ASSERT_TRUE(cs.valid);
+        coordsys::survey_coord_system = cs;
+        current_file_header.LineNumber = QLatin1String(c.line);
+        current_file_header.Station = 500;
+        int ierr = 1;
+        const auto report =
+            import_edi_mt_file(1, testenv::data_path(c.file), current_file_header, ierr);
+        ASSERT_EQ(ierr, 0) << report.describe_first().toStdString();
+        EXPECT_TRUE(report.problems.empty()) << report.first_problem().toStdString();
+        auto st = survey_db::survey_database.prepare(
+            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ?");
+        st.bind(1, QLatin1String(c.line));
+        ASSERT_TRUE(st.step());
+        EXPECT_NEAR(st.get_double(0), c.map_x, 0.01);
+        EXPECT_NEAR(st.get_double(1), c.map_y, 0.01);
+        EXPECT_NEAR(st.get_double(2), c.elevation, 1e-6);
+        int told_reference = 0;
+        for (const auto& n : report.information)
+            if (n.what.contains("placed at the file's reference point")) ++told_reference;
+        EXPECT_EQ(told_reference, c.at_reference ? 1 : 0);
+    }
+}
+
+// Every section that names no channel lies at the reference point, also
+// after a section placed by its EX electrode; the report says so once.
+// Without the conversion the reference point is 0, 0, 0 of the file's
+// offsets, and nothing is said. (UTM zone 55 south: 30 S 147 E is 500000 E,
+// 6681214.65 N, see the head's test.)
+TEST_F(EdiImport, SectionsWithoutChannelsLieAtTheReferencePoint) {
+    coordsys::survey_coord_system = utm55_south();
+    const QByteArray text =
+        ">HEAD\n>=DEFINEMEAS\nREFLAT=-30:00:00\nREFLONG=147:00:00\nREFELEV=120\n"
+        ">HMEAS ID=1 CHTYPE=HX\n>EMEAS ID=2 CHTYPE=EX X=-50 Y=20 Z=3 X2=50 Y2=20\n"
+        ">=MTSECT\nNFREQ=1\nHX=1\nEX=2\n>FREQ //1\n1\n>ZXYR //1\n3\n>ZXYI //1\n4\n"
+        ">=MTSECT\nNFREQ=1\n>FREQ //1\n1\n>ZXYR //1\n3\n>ZXYI //1\n4\n"
+        ">=MTSECT\nNFREQ=1\n>FREQ //1\n1\n>ZXYR //1\n3\n>ZXYI //1\n4\n>END\n";
+    struct Case {
+        int convert;
+        double map_x[3], map_y[3], elevation[3];
+    };
+    const Case cases[] = {
+        {1, {500020, 500000, 500000}, {6681164.65, 6681214.65, 6681214.65}, {123, 120, 120}},
+        {0, {20, 0, 0}, {-50, 0, 0}, {3, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.convert);
+        convert_reference_coordinates = c.convert;
+        current_file_header.LineNumber = QString::number(c.convert) + 'N';
+        current_file_header.Station = 500;
+        int ierr = 1;
+        const auto report = import_edi_mt_file(1, write(text), current_file_header, ierr);
+        ASSERT_EQ(ierr, 0) << report.describe_first().toStdString();
+        auto st = survey_db::survey_database.prepare(
+            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ? ORDER BY "
+            "Station");
+        st.bind(1, current_file_header.LineNumber);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(st.step());
+            EXPECT_NEAR(st.get_double(0), c.map_x[k], 0.5);
+            EXPECT_NEAR(st.get_double(1), c.map_y[k], 0.5);
+            EXPECT_DOUBLE_EQ(st.get_double(2), c.elevation[k]);
+        }
+        if (c.convert == 0) {
+            EXPECT_TRUE(report.information.empty());
+            continue;
+        }
+        ASSERT_EQ(report.information.size(), 1u);
+        EXPECT_EQ(report.information[0].line, 18);
+        EXPECT_EQ(report.information[0].what,
+                  "2 sections name no EX channel: their stations were placed at the file's "
+                  "reference point, 500000.00 E, 6681214.65 N, elevation 120");
+    }
+}
