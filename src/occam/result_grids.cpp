@@ -84,6 +84,9 @@ ResultGrid sample_result_grid(const f::MeshFile& mesh, const f::ModelGeometry& m
     grid.geometry = result_grid_geometry(mesh, model, max_depth);
     const ResultGridGeometry& g = grid.geometry;
     if (g.empty() || g.node_count() > kMaxGridNodes) return grid;
+    // The rows go down from half a cell below the top, a cell apart.
+    grid.row_zmin = g.zmax - static_cast<float>(g.nz - 1) * g.cell;
+    auto row_depth = [&](int r) { return -(grid.row_zmin + static_cast<float>(r - 1) * g.cell); };
     const std::size_t nx = static_cast<std::size_t>(g.nx);
     grid.values.assign(nx * static_cast<std::size_t>(g.nz), kGridDummy);
     float* rows = grid.values.data();
@@ -99,7 +102,7 @@ ResultGrid sample_result_grid(const f::MeshFile& mesh, const f::ModelGeometry& m
     };
 
     int r = g.nz;
-    float zc = static_cast<float>(mesh.node_depths[0]) + g.cell / 2.0f;
+    float zc = row_depth(r);
     float bottom = 0;
     bool complete = false;
     for (int layer = 0; layer < model.layer_count() && !complete; ++layer) {
@@ -137,7 +140,7 @@ ResultGrid sample_result_grid(const f::MeshFile& mesh, const f::ModelGeometry& m
         // Down to the next row; rows whose centre is still in this layer
         // repeat it.
         --r;
-        zc += g.cell;
+        zc = row_depth(r);
         if (r < 1) {
             complete = true;
             break;
@@ -145,7 +148,7 @@ ResultGrid sample_result_grid(const f::MeshFile& mesh, const f::ModelGeometry& m
         while (zc < bottom) {
             copy_row(r + 1, r);
             --r;
-            zc += g.cell;
+            zc = row_depth(r);
             if (r < 1) {
                 complete = true;
                 break;
@@ -377,12 +380,15 @@ GridWriteReport write_result_grids(const OccamRun& run, const QString& iteration
 
     float xmin = g.xmin, zmin = g.zmin, cell = g.cell, dummy = kGridDummy;
     int nx = g.nx, nz = g.nz;
+    // The sampled grids start at their deepest row as sampled; the smooth
+    // grids, interpolated from the block centres, keep the grid's origin.
+    float row_zmin = grid.row_zmin;
     auto geoouts = [&](std::vector<float>& grid_values) {
         return [&](const QString& path, int& status) {
             int grid_type = 0, kx = 1, blank_mode = 1, reserved_1 = 0, reserved_2 = 0;
             float across = cell, down = cell;
             return outside::call_GEOOUTS(path, grid_type, nx, nz, grid_values.data(), kx, xmin,
-                                         zmin, across, down, dummy, blank_mode, reserved_1,
+                                         row_zmin, across, down, dummy, blank_mode, reserved_1,
                                          reserved_2, status);
         };
     };

@@ -37,7 +37,8 @@ inline constexpr double kMaxGridNodes = 4.0e6;
 // The regular grid of a section. Node (1, 1) is the bottom-left node: at
 // position xmin and elevation zmin (elevation = minus the depth below the
 // top of the mesh); node (k, r) lies at xmin + (k - 1) cell, zmin + (r - 1)
-// cell.
+// cell. The smooth grids take this layout as it stands; the sampled grids
+// take their rows from the top down (ResultGrid::row_zmin).
 struct ResultGridGeometry {
     float cell = 0;  // side of a cell, across and down
     float xmin = 0, zmin = 0;
@@ -67,6 +68,13 @@ struct BlockCentre {
 
 struct ResultGrid {
     ResultGridGeometry geometry;
+    // Elevation of the first (deepest) row as sampled: the top row lies half
+    // a cell below the top of the mesh and every row one cell below the row
+    // above it, so this is zmax - (nz - 1) cell, which lies below
+    // geometry.zmin by less than a cell where the depth span is not a whole
+    // number of cells. The sampled grids carry it as their origin, so that
+    // every node holds the model where their header puts it.
+    float row_zmin = 0;
     // nx x nz log10 resistivities, first index across; the first row (the
     // first nx values) is the deepest. kGridDummy where there is no data.
     std::vector<float> values;
@@ -81,12 +89,13 @@ struct ResultGrid {
 
 // Samples the model of one iteration onto its grid (`values` holds entries
 // 0 to N of the iteration; entry p is the log10 resistivity of parameter
-// p). Layer by layer from the top, the rows whose centre depth lies in a
-// layer take that layer's inner blocks (the first and last block of every
-// layer are the side padding): a node takes the value of the first block
-// whose right edge lies right of it; nodes right of the last block's edge
-// repeat the last value set. A layer whose depth range holds no row centre
-// gives nothing; rows below the last layer repeat the deepest row filled.
+// p). Row r lies at elevation row_zmin + (r - 1) cell. Layer by layer from
+// the top, the rows whose depth lies in a layer take that layer's inner
+// blocks (the first and last block of every layer are the side padding): a
+// node takes the value of the first block whose right edge lies right of
+// it; nodes right of the last block's edge repeat the last value set. A
+// layer whose depth range holds no row gives nothing; rows below the last
+// layer repeat the deepest row filled.
 // Each inner block of a sampled layer with |log10 resistivity| of at most 10
 // gives one centre. A fixed block (no free parameter) has no value: its
 // nodes hold no data and it gives no centre.

@@ -376,6 +376,74 @@ TEST(ResultGrids, FilesOfAnIterationReadBack) {
     EXPECT_EQ(g.at(10, 11), 2.0f);  // C, at the top right
 }
 
+// Down to 45.5 m the rows (4 m cells from 2 m below the top) do not end
+// on the far limit: 43.5 m below the first row's 2 m takes 11.375 cells,
+// so 12 rows reach 46 m. Each node of the sampled grids must hold the
+// model at the place its header gives it, and no row may lie above the
+// top. The model is read off the section fixture's drawing by hand; nodes
+// on a block edge, beside the side blocks and below the mesh are not
+// judged.
+TEST(ResultGrids, SampledGridsHoldTheModelWhereTheirHeaderPutsIt) {
+    const Fixture fx = section_fixture();
+    const QString folder = product_folder_of("uneven_depth");
+    const GridWriteReport report = write_result_grids(run_of(fx, folder), "ITER05.iter",
+                                                      section_values(1, 1.5, 2, 3, 3.5), "45.5");
+    ASSERT_TRUE(report.all_written()) << report.messages.join("\n").toStdString();
+
+    struct Block {
+        double top, bottom, left, right;
+        float value;  // log10 resistivity; kGridDummy: no data
+    };
+    const Block blocks[] = {
+        {0, 7, 0, 8, 1},
+        {0, 7, 8, 16, 1.5f},
+        {0, 7, 16, 32, 2},
+        {7, 10, 0, 32, 2.5f},
+        {10, 16, 0, 32, kGridDummy},  // no inner block
+        {16, 24, 0, 16, kGridDummy},  // E, fixed
+        {16, 24, 16, 32, 12},
+        {24, 34, 0, 8, 3},
+        {24, 34, 8, 32, 3.5f},
+    };
+    for (const char* name : {"ITER05_logres.grd", "ITER05_res.grd"}) {
+        SCOPED_TRACE(name);
+        const bool log = std::string(name) == "ITER05_logres.grd";
+        GeosoftGrid g;
+        ASSERT_TRUE(read_geosoft(folder + "/Pelorin/" + name, g));
+        ASSERT_EQ(g.ne, 10);
+        ASSERT_EQ(g.nv, 12);
+        EXPECT_EQ(g.x0, -2.0);
+        EXPECT_EQ(g.de, 4.0);
+        // The top row half a cell below the top, the bottom row 11 cells
+        // further down.
+        EXPECT_EQ(g.y0 + (g.nv - 1) * g.dv, -2.0);
+        EXPECT_EQ(g.y0, -46.0);
+        int judged = 0;
+        for (int r = 1; r <= g.nv; ++r)
+            for (int k = 1; k <= g.ne; ++k) {
+                const double x = g.x0 + (k - 1) * g.de, depth = -(g.y0 + (r - 1) * g.dv);
+                for (const Block& b : blocks) {
+                    if (x <= b.left + 0.01 || x >= b.right - 0.01 || depth <= b.top + 0.01 ||
+                        depth >= b.bottom - 0.01)
+                        continue;
+                    float want = b.value;
+                    if (!log && want != kGridDummy)
+                        want = std::abs(want) > 10 ? kGridDummy : std::pow(10.0f, want);
+                    EXPECT_FLOAT_EQ(g.at(k, r), want)
+                        << "node " << k << "," << r << " at x " << x << ", depth " << depth;
+                    ++judged;
+                }
+            }
+        EXPECT_EQ(judged, 56);  // 8 columns by 7 rows: depths 2 to 30, 10 on an edge
+    }
+
+    // The smooth grids keep the layout interpolated onto: from 43.5 m up.
+    GeosoftGrid smooth;
+    ASSERT_TRUE(read_geosoft(folder + "/Pelorin/ITER05_LogRes_smth.grd", smooth));
+    EXPECT_EQ(smooth.nv, 12);
+    EXPECT_EQ(smooth.y0, -43.5);
+}
+
 TEST(ResultGrids, SmoothGridsReproduceAPlaneThroughTheCentres) {
     // Block values on the plane v = 2 + 0.01 x + 0.02 z at the five block
     // centres (A, B, C at z -3.5; G, H at z -29): a surface of least
