@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -338,6 +339,16 @@ class EdiImport : public survey_test::SurveyTest {
         const QString p = path_in(name);
         write_file(p, text);
         return p;
+    }
+    // MapX, MapY and Elevation of the stations of a line, by station.
+    std::vector<std::array<double, 3>> positions(const QString& line) {
+        std::vector<std::array<double, 3>> out;
+        auto st = survey_db::survey_database.prepare(
+            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ? ORDER BY "
+            "Station");
+        st.bind(1, line);
+        while (st.step()) out.push_back({st.get_double(0), st.get_double(1), st.get_double(2)});
+        return out;
     }
     std::vector<survey_db::ReadingRow> readings() {
         std::vector<survey_db::ReadingRow> rows;
@@ -693,13 +704,11 @@ TEST_F(EdiImport, ConvertReferenceCoordsPlacesTheStationAtTheReferencePosition) 
         int ierr = 1;
         import_edi_mt_file(1, write(c.head + defs), current_file_header, ierr);
         ASSERT_EQ(ierr, 0);
-        auto st = survey_db::survey_database.prepare(
-            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ?");
-        st.bind(1, QLatin1String(c.line));
-        ASSERT_TRUE(st.step());
-        EXPECT_NEAR(st.get_double(0), c.map_x, 0.5);
-        EXPECT_NEAR(st.get_double(1), c.map_y, 0.5);
-        EXPECT_DOUBLE_EQ(st.get_double(2), c.elevation);
+        const auto p = positions(QLatin1String(c.line));
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_NEAR(p[0][0], c.map_x, 0.5);
+        EXPECT_NEAR(p[0][1], c.map_y, 0.5);
+        EXPECT_DOUBLE_EQ(p[0][2], c.elevation);
     }
 
     // A file that gives no position cannot be placed: refused, said.
@@ -761,13 +770,11 @@ TEST_F(EdiImport, RealFilesKeepTheirConvertedPosition) {
             import_edi_mt_file(1, testenv::data_path(c.file), current_file_header, ierr);
         ASSERT_EQ(ierr, 0) << report.describe_first().toStdString();
         EXPECT_TRUE(report.problems.empty()) << report.first_problem().toStdString();
-        auto st = survey_db::survey_database.prepare(
-            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ?");
-        st.bind(1, QLatin1String(c.line));
-        ASSERT_TRUE(st.step());
-        EXPECT_NEAR(st.get_double(0), c.map_x, 0.01);
-        EXPECT_NEAR(st.get_double(1), c.map_y, 0.01);
-        EXPECT_NEAR(st.get_double(2), c.elevation, 1e-6);
+        const auto p = positions(QLatin1String(c.line));
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_NEAR(p[0][0], c.map_x, 0.01);
+        EXPECT_NEAR(p[0][1], c.map_y, 0.01);
+        EXPECT_NEAR(p[0][2], c.elevation, 1e-6);
         int told_reference = 0;
         for (const auto& n : report.information)
             if (n.what.contains("placed at the file's reference point")) ++told_reference;
@@ -804,16 +811,13 @@ TEST_F(EdiImport, SectionsWithoutChannelsLieAtTheReferencePoint) {
         int ierr = 1;
         const auto report = import_edi_mt_file(1, write(text), current_file_header, ierr);
         ASSERT_EQ(ierr, 0) << report.describe_first().toStdString();
-        auto st = survey_db::survey_database.prepare(
-            "SELECT MapX, MapY, Elevation FROM StationsTable WHERE SurveyLine = ? ORDER BY "
-            "Station");
-        st.bind(1, current_file_header.LineNumber);
+        const auto p = positions(current_file_header.LineNumber);
+        ASSERT_EQ(p.size(), 3u);
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(k);
-            ASSERT_TRUE(st.step());
-            EXPECT_NEAR(st.get_double(0), c.map_x[k], 0.5);
-            EXPECT_NEAR(st.get_double(1), c.map_y[k], 0.5);
-            EXPECT_DOUBLE_EQ(st.get_double(2), c.elevation[k]);
+            EXPECT_NEAR(p[k][0], c.map_x[k], 0.5);
+            EXPECT_NEAR(p[k][1], c.map_y[k], 0.5);
+            EXPECT_DOUBLE_EQ(p[k][2], c.elevation[k]);
         }
         if (c.convert == 0) {
             EXPECT_TRUE(report.information.empty());
