@@ -726,16 +726,17 @@ TEST_F(EdiImport, ConvertReferenceCoordsPlacesTheStationAtTheReferencePosition) 
 // Real files placed in UTM on WGS84 with "Convert Reference Coords". The
 // expected positions are PROJ's (cs2cs 9.1, +proj=tmerc +lon_0=<central
 // meridian> +k_0=0.9996 +x_0=500000 +y_0=0 or 10000000 +ellps=WGS84, no
-// datum shift) of the file's REFLAT and REFLONG, plus the EX electrode's
-// offset worked by hand; 1 cm tolerance.
-// - 18-021B: reference 32:08:17.9 N 119:07:43.2 E, zone 50 north: 700781.745
-//   E, 3557750.643 N; EX from X=-10 (10 m south): 3557740.643; REFELEV 45.
-//   Its section names its channels after a ">!" comment line.
-// - tf_edi_cgg: -30:55:49.026, +127:13:45.228, zone 52 south: 330815.908 E,
-//   6576780.152 N, REFELEV 175.27. Its section names no channel: the
+// datum shift, printed to 0.1 mm) of the file's REFLAT and REFLONG, plus
+// the EX electrode's offset worked by hand; 1 mm tolerance.
+// - 18-021B: reference 32:08:17.9 N 119:07:43.2 E, zone 50 north:
+//   700781.7449 E, 3557750.6428 N; EX from X=-10 (10 m south):
+//   3557740.6428 N; REFELEV 45. Its section names its channels after a
+//   ">!" comment line.
+// - tf_edi_cgg: -30:55:49.026, +127:13:45.228, zone 52 south: 330815.9079
+//   E, 6576780.1517 N, REFELEV 175.27. Its section names no channel: the
 //   station lies at the reference point, and the report says so.
 // - test_LEMI_dms: -22:22: 4.90, 139:11: 9.10 (a blank before one-digit
-//   seconds), zone 54 south: 313207.742 E, 7525310.986 N (without the
+//   seconds), zone 54 south: 313207.7422 E, 7525310.9858 N (without the
 //   seconds it would lie 300.8 m off), REFELEV 0; EX at the reference.
 TEST_F(EdiImport, RealFilesKeepTheirConvertedPosition) {
     struct Case {
@@ -747,9 +748,9 @@ TEST_F(EdiImport, RealFilesKeepTheirConvertedPosition) {
         bool at_reference;
     };
     const Case cases[] = {
-        {"edi_position/18-021B.edi", "10N", 50, false, 700781.745, 3557740.643, 45.0, false},
-        {"edi_mt/tf_edi_cgg.edi", "20N", 52, true, 330815.908, 6576780.152, 175.27, true},
-        {"edi_position/test_LEMI_dms.edi", "30N", 54, true, 313207.742, 7525310.986, 0.0, false},
+        {"edi_position/18-021B.edi", "10N", 50, false, 700781.7449, 3557740.6428, 45.0, false},
+        {"edi_mt/tf_edi_cgg.edi", "20N", 52, true, 330815.9079, 6576780.1517, 175.27, true},
+        {"edi_position/test_LEMI_dms.edi", "30N", 54, true, 313207.7422, 7525310.9858, 0.0, false},
     };
     convert_reference_coordinates = 1;
     for (const auto& c : cases) {
@@ -772,8 +773,8 @@ TEST_F(EdiImport, RealFilesKeepTheirConvertedPosition) {
         EXPECT_TRUE(report.problems.empty()) << report.first_problem().toStdString();
         const auto p = positions(QLatin1String(c.line));
         ASSERT_EQ(p.size(), 1u);
-        EXPECT_NEAR(p[0][0], c.map_x, 0.01);
-        EXPECT_NEAR(p[0][1], c.map_y, 0.01);
+        EXPECT_NEAR(p[0][0], c.map_x, 0.001);
+        EXPECT_NEAR(p[0][1], c.map_y, 0.001);
         EXPECT_NEAR(p[0][2], c.elevation, 1e-6);
         int told_reference = 0;
         for (const auto& n : report.information)
