@@ -11,18 +11,19 @@
 // padding is short against the skin depth the closure decides the response,
 // so it is Occam2D's, whose responses ours are compared with.
 //
-// The surface impedance comes from the reaction (boundary flux) of the
-// solved system at the site node: the ground-side element rows applied to
-// the solution equal the flux integral of the normal derivative against the
-// node's shape function (Wannamaker, Stodt & Rijo 1987; the usual
-// post-processing of a Galerkin solution), which is far more accurate than a
-// one-sided difference down the first row. A TM site on a vertical
-// resistivity edge is the exception (see Forward::Mode::solve).
+// The surface impedance at a site takes the vertical derivative of the
+// field as Occam2D takes it, in both modes and at every site: down the
+// site's node line, from the field less the host's 1-D field, with the
+// host's own derivative added back (see Forward::Mode::solve). A lateral
+// mean of the derivative (the reaction of the solved system at the site
+// node) parts from Occam2D's responses by up to a tenth in log10 rho beside
+// a block of strong contrast on the coarse meshes inversions use.
 #include "mt2d.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace numlib::mt2d {
@@ -48,6 +49,7 @@ struct Grid {
     std::vector<double> y;      // node positions across, C + 1
     std::vector<double> z;      // node depths, R + 1
     std::vector<double> sigma;  // per triangle, as Section
+    std::vector<int> block;     // per triangle, as Section (may be empty)
 
     int corner(int j, int k) const { return j * (R + 1) + k; }
     int corners() const { return (C + 1) * (R + 1); }
@@ -59,26 +61,14 @@ struct Grid {
     std::array<int, 4> rect_corners(int j, int k) const {
         return {corner(j, k), corner(j + 1, k), corner(j, k + 1), corner(j + 1, k + 1)};
     }
-    // Local node positions of rectangle (j, k), relative to its top left.
-    std::array<std::array<double, 2>, 5> local_pos(int j, int k) const {
-        const double w = y[j + 1] - y[j], h = z[k + 1] - z[k];
-        return {{{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}, {0.5 * w, 0.5 * h}}};
+    // Whether triangle t of rectangle (j, k) and that of the rectangle
+    // below it lie in one block.
+    bool one_block_down(int j, int k, int t) const {
+        const std::size_t a = (static_cast<std::size_t>(k) * C + j) * 4 + t;
+        const std::size_t b = a + static_cast<std::size_t>(C) * 4;
+        return block.empty() ? sigma[a] == sigma[b] : block[a] == block[b];
     }
 };
-
-// Stiffness (grad.grad) and mass of a linear triangle.
-void element(const std::array<double, 2>& p0, const std::array<double, 2>& p1,
-             const std::array<double, 2>& p2, double K[3][3], double M[3][3]) {
-    const double b[3] = {p1[1] - p2[1], p2[1] - p0[1], p0[1] - p1[1]};
-    const double c[3] = {p2[0] - p1[0], p0[0] - p2[0], p1[0] - p0[0]};
-    const double area =
-        0.5 * std::abs((p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]));
-    for (int a = 0; a < 3; ++a)
-        for (int d = 0; d < 3; ++d) {
-            K[a][d] = (b[a] * b[d] + c[a] * c[d]) / (4.0 * area);
-            M[a][d] = area / 12.0 * (a == d ? 2.0 : 1.0);
-        }
-}
 
 // The stiffness and mass of triangle t on a rectangle w wide and h high are
 // (h/w) P + (w/h) Q and w h N, with P, Q and N fixed for each of the four
@@ -237,6 +227,7 @@ Grid ground_grid(const Section& s) {
     g.z.assign(g.R + 1, 0.0);
     for (int k = 0; k < g.R; ++k) g.z[k + 1] = g.z[k] + s.row_heights[k];
     g.sigma = s.sigma;
+    if (s.block.size() == s.sigma.size()) g.block = s.block;
     return g;
 }
 
@@ -264,6 +255,10 @@ Grid air_grid(const Grid& ground) {
     for (int k = 1; k <= ground.R; ++k) g.z.push_back(ground.z[k]);
     g.sigma.assign(static_cast<std::size_t>(air.size()) * g.C * 4, 0.0);
     g.sigma.insert(g.sigma.end(), ground.sigma.begin(), ground.sigma.end());
+    if (!ground.block.empty()) {
+        g.block.assign(static_cast<std::size_t>(air.size()) * g.C * 4, 0);
+        g.block.insert(g.block.end(), ground.block.begin(), ground.block.end());
+    }
     return g;
 }
 
@@ -278,7 +273,9 @@ struct Forward::Mode {
     std::vector<std::array<int, 10>> slots;  // by rectangle: lower pairs of its corners
     std::unique_ptr<LatticeOrdering> ordering;
     std::vector<int> site_row;  // the node row of each site
-    int host = 0;               // TM: the column whose 1-D earth closes the bottom
+    // The host: the edge column whose 1-D field the site estimate takes as
+    // the primary field, and whose 1-D earth closes the TM bottom.
+    int host = 0;
 
     Mode(Grid grid, bool te_mode, const std::vector<int>& sites);
     bool solve(double omega, const std::vector<int>& sites, std::vector<SiteImpedance>& out,
@@ -335,25 +332,22 @@ Forward::Mode::Mode(Grid grid, bool te_mode, const std::vector<int>& sites)
         for (int j = 0; j <= g.C; ++j) corner_fixed[static_cast<std::size_t>(g.corner(j, 0))] = 1;
         for (std::size_t v = 0; v < touched.size(); ++v)
             if (!touched[v]) corner_fixed[v] = 1;
-        // The host: the edge column whose top ground is the more resistive,
-        // the left one on a tie.
-        auto top_sigma = [&](int column) {
-            for (int k = 0; k < g.R; ++k)
-                if (const double s = cell_sigma(g, column, k); s > 0) return s;
-            return 0.0;
-        };
-        host = top_sigma(g.C - 1) < top_sigma(0) ? g.C - 1 : 0;
     }
+    // The host: the edge column whose top ground is the more resistive, the
+    // left one on a tie.
+    auto top_sigma = [&](int column) {
+        for (int k = 0; k < g.R; ++k)
+            if (const double s = cell_sigma(g, column, k); s > 0) return s;
+        return 0.0;
+    };
+    host = top_sigma(g.C - 1) < top_sigma(0) ? g.C - 1 : 0;
 
-    // The nodes whose values the sites read: the corners around each site
-    // node and two more down its line.
+    // The nodes whose values the sites read: three down each site's line.
     std::vector<int> wanted;
     for (int j : sites) {
         const int k = surface_row(g, j);
         site_row.push_back(k);
-        for (int jj = std::max(0, j - 1); jj <= std::min(g.C, j + 1); ++jj)
-            for (int kk = std::max(0, k - 1); kk <= std::min(g.R, k + 2); ++kk)
-                wanted.push_back(g.corner(jj, kk));
+        for (int kk = k; kk <= std::min(g.R, k + 2); ++kk) wanted.push_back(g.corner(j, kk));
     }
     std::vector<char> free(corner_fixed.size());
     for (std::size_t v = 0; v < free.size(); ++v) free[v] = !corner_fixed[v];
@@ -370,61 +364,21 @@ Forward::Mode::Mode(Grid grid, bool te_mode, const std::vector<int>& sites)
         }
 }
 
-namespace {
-
-// The element matrix of one triangle: TE stiffness + i w mu sigma mass, TM
-// stiffness / sigma + i w mu mass.
-void triangle_matrix(const Grid& g, int j, int k, int t, bool te, cplx iwm, cplx e[3][3]) {
-    const auto pos = g.local_pos(j, k);
-    const int* n = local_tri[t];
-    double K[3][3], M[3][3];
-    element(pos[n[0]], pos[n[1]], pos[n[2]], K, M);
-    const double s = g.sig(j, k, t);
-    for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q)
-            e[p][q] = te ? K[p][q] + iwm * s * M[p][q] : K[p][q] / s + iwm * M[p][q];
-}
-
-// The triangle across the outer edge of triangle t of rectangle (j, k);
-// false when that edge lies on the grid's border.
-bool across_edge(const Grid& g, int j, int k, int t, int& nj, int& nk, int& nt) {
-    static constexpr int dj[4] = {0, -1, 0, 1}, dk[4] = {-1, 0, 1, 0}, opposite[4] = {2, 3, 0, 1};
-    nj = j + dj[t];
-    nk = k + dk[t];
-    nt = opposite[t];
-    return nj >= 0 && nj < g.C && nk >= 0 && nk < g.R;
-}
-
-// The other triangle of a rectangle that holds corner `corner` (0..3).
-int other_triangle(int t, int corner) {
-    for (int o = 0; o < 4; ++o) {
-        if (o == t) continue;
-        const int* n = local_tri[o];
-        if (n[0] == corner || n[1] == corner || n[2] == corner) return o;
-    }
-    return t;
-}
-
-}  // namespace
-
 bool Forward::Mode::solve(double omega, const std::vector<int>& sites,
                           std::vector<SiteImpedance>& out, LatticeLdlt& solver) const {
     const cplx iwm(0.0, omega * mu0);
 
     // Fixed values: in TE the 1-D fields of the edge columns down the sides,
-    // and between them along the top and bottom; in TM H = 1. TM also needs
-    // the host's 1-D field.
-    std::vector<cplx> left, right, host_h;
-    Column1D host_col;
-    EdgeColumn host_edge;
+    // and between them along the top and bottom; in TM H = 1. Both need the
+    // host's 1-D field (1 at the grid's top, as the fixed values).
+    const EdgeColumn host_edge = edge_column(g, host);
+    const Column1D host_col = layered_ratios(host_edge.h, host_edge.s, host_edge.below, omega);
+    const std::vector<cplx> host_f = profile(host_col, te);
+    std::vector<cplx> left, right;
     if (te) {
         const EdgeColumn le = edge_column(g, 0), re = edge_column(g, g.C - 1);
         left = profile(layered_ratios(le.h, le.s, le.below, omega), true);
         right = profile(layered_ratios(re.h, re.s, re.below, omega), true);
-    } else {
-        host_edge = edge_column(g, host);
-        host_col = layered_ratios(host_edge.h, host_edge.s, host_edge.below, omega);
-        host_h = profile(host_col, false);
     }
     const double width = g.y[g.C] - g.y[0];
     auto fixed_value = [&](int j, int k) -> cplx {
@@ -473,7 +427,7 @@ bool Forward::Mode::solve(double omega, const std::vector<int>& sites,
     if (!te) {
         // The bottom's flux, rho dH/dz = -eta H of the host's half-space.
         const cplx eta = iwm / std::sqrt(iwm * host_edge.below);
-        const cplx flux = -eta * host_h[static_cast<std::size_t>(g.R)];
+        const cplx flux = -eta * host_f[static_cast<std::size_t>(g.R)];
         for (int j = 0; j <= g.C; ++j) {
             const int v = g.corner(j, g.R);
             if (corner_fixed[static_cast<std::size_t>(v)]) continue;
@@ -488,88 +442,33 @@ bool Forward::Mode::solve(double omega, const std::vector<int>& sites,
         const int v = g.corner(j, k);
         return corner_fixed[static_cast<std::size_t>(v)] ? fixed_value(j, k) : solver.solution(v);
     };
-    // The five local values of rectangle (j, k), the centre recovered from
-    // its row of the element matrix.
-    auto rect_values = [&](int j, int k, std::array<cplx, 5>& v) {
-        v = {value(j, k), value(j + 1, k), value(j, k + 1), value(j + 1, k + 1), cplx(1.0)};
-        const int r = g.rect(j, k);
-        if (centre_fixed[static_cast<std::size_t>(r)]) return;
-        cplx a[5][5];
-        rect_matrix(g, j, k, te, iwm, a);
-        cplx sum = 0.0;
-        for (int q = 0; q < 4; ++q) sum += a[4][q] * v[q];
-        v[4] = -sum * inverse(a[4][4]);
-    };
 
+    // Each site's impedance from the vertical derivative on its node line,
+    // as Occam2D takes it: the parabola through the secondary field (the
+    // field less the host's 1-D field) at the site node and the two nodes
+    // below it, differentiated at the site, and the host's own derivative
+    // added back. A straight line through two nodes instead when the two
+    // rows below the site belong to different blocks on either side of the
+    // line (different blocks, not merely different values), or the mesh
+    // ends. TE: H = (dE/dz) / (-i w mu). TM: Ey = -rho dH/dz with the
+    // conductivity right of the line (left of it at the mesh's right end):
+    // across a vertical resistivity edge Ey jumps, and the site takes that
+    // of the block to its right.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     for (std::size_t i = 0; i < sites.size(); ++i) {
         const int jn = sites[i], kn = site_row[i];
-        const cplx field = value(jn, kn);
-        // Reaction of the ground-side rows at the site node, and the length
-        // of ground surface (edges between ground and air, or ground and the
-        // grid's top) its shape function covers, half of each such edge.
-        cplx flux = 0.0;
-        double length = 0.0;
-        cplx e[3][3];
-        std::array<cplx, 5> v;
-        for (int j = std::max(0, jn - 1); j <= std::min(g.C - 1, jn); ++j)
-            for (int k = std::max(0, kn - 1); k <= std::min(g.R - 1, kn); ++k) {
-                const int corner = (jn - j) + 2 * (kn - k);
-                bool values_read = false;
-                const auto pos = g.local_pos(j, k);
-                for (int t = 0; t < 4; ++t) {
-                    if (g.sig(j, k, t) <= 0) continue;
-                    const int* n = local_tri[t];
-                    int a = -1;
-                    for (int q = 0; q < 3; ++q)
-                        if (n[q] == corner) a = q;
-                    if (a < 0) continue;
-                    if (!values_read) {
-                        rect_values(j, k, v);
-                        values_read = true;
-                    }
-                    triangle_matrix(g, j, k, t, te, iwm, e);
-                    for (int d = 0; d < 3; ++d) flux += e[a][d] * v[n[d]];
-                    for (int q = 0; q < 3; ++q) {
-                        if (q == a) continue;
-                        bool surface;
-                        if (n[q] == 4) {
-                            surface = g.sig(j, k, other_triangle(t, corner)) <= 0;
-                        } else {
-                            int nj, nk, nt;
-                            surface = across_edge(g, j, k, t, nj, nk, nt) ? g.sig(nj, nk, nt) <= 0
-                                                                          : (k == 0 && t == 0);
-                        }
-                        if (surface)
-                            length += 0.5 * std::hypot(pos[corner][0] - pos[n[q]][0],
-                                                       pos[corner][1] - pos[n[q]][1]);
-                    }
-                }
-            }
-        if (te) {
-            // dE/dz = -flux / length; Z = -i w mu E / (dE/dz).
-            out[i].te = iwm * field * length / flux;
+        cplx& z = te ? out[i].te : out[i].tm;
+        if (kn + 1 > g.R) {
+            z = nan;  // no ground under the site
             continue;
         }
-        // The flux is the mean of rho dH/dz = -Ey over the site's half
-        // edges: Z = -rho (dH/dz) / H = flux / (length H).
-        out[i].tm = out[i].tm_node_line = flux / (length * field);
-
-        // Occam2D's estimate: dH/dz from three nodes down the site's node
-        // line (two when the rows below it differ, or the mesh ends), taken
-        // of the field less the host's 1-D field and the host's own slope
-        // added back; Ey from it with the resistivity right of the line
-        // (left of it at the mesh's right end).
-        if (kn + 1 > g.R) continue;
-        const int right_col = jn < g.C ? jn : jn - 1, right_tri = jn < g.C ? 1 : 3;
-        const double s_right = g.sig(right_col, kn, right_tri);
-        if (!(s_right > 0)) continue;
         auto secondary = [&](int row) {
-            return value(jn, row) - host_h[static_cast<std::size_t>(row)];
+            return value(jn, row) - host_f[static_cast<std::size_t>(row)];
         };
         const double h1 = g.z[kn + 1] - g.z[kn];
         bool parabola = kn + 2 <= g.R;
-        if (parabola && jn < g.C) parabola = g.sig(jn, kn, 1) == g.sig(jn, kn + 1, 1);
-        if (parabola && jn > 0) parabola = g.sig(jn - 1, kn, 3) == g.sig(jn - 1, kn + 1, 3);
+        if (parabola && jn < g.C) parabola = g.one_block_down(jn, kn, 1);
+        if (parabola && jn > 0) parabola = g.one_block_down(jn - 1, kn, 3);
         cplx slope;
         if (parabola) {
             const double h2 = g.z[kn + 2] - g.z[kn + 1];
@@ -581,19 +480,19 @@ bool Forward::Mode::solve(double omega, const std::vector<int>& sites,
         } else {
             slope = (secondary(kn + 1) - secondary(kn)) / h1;
         }
-        const double s_host = host_edge.s[static_cast<std::size_t>(kn)];
-        if (s_host > 0)
-            slope -= s_host * host_col.z[static_cast<std::size_t>(kn)] *
-                     host_h[static_cast<std::size_t>(kn)];
-        out[i].tm_node_line = -slope / (s_right * field);
-        // On a vertical resistivity edge Ey jumps (the current across the
-        // edge is continuous, rho is not). The reaction gives Ey averaged
-        // over both blocks; the site takes that of the block to its right,
-        // as Occam2D does, from the current at the node.
-        if (jn > 0 && jn < g.C) {
-            const double s_left = g.sig(jn - 1, kn, 3);
-            if (s_left > 0 && s_left != s_right) out[i].tm = out[i].tm_node_line;
+        // The host's derivative at the top of its row kn, from its impedance
+        // there: dE/dz = -i w mu E / Z, dH/dz = -sigma Z H (0 in air).
+        const std::size_t row = static_cast<std::size_t>(kn);
+        const cplx field = value(jn, kn);
+        if (te) {
+            slope -= iwm * host_f[row] / host_col.z[row];
+            z = -iwm * field / slope;
+            continue;
         }
+        if (host_edge.s[row] > 0) slope -= host_edge.s[row] * host_col.z[row] * host_f[row];
+        double s_site = jn < g.C ? g.sig(jn, kn, 1) : 0.0;
+        if (!(s_site > 0) && jn > 0) s_site = g.sig(jn - 1, kn, 3);
+        z = s_site > 0 ? -slope / (s_site * field) : cplx(nan);
     }
     return true;
 }
@@ -621,7 +520,7 @@ bool Forward::solve(double frequency, bool want_te, bool want_tm, std::vector<Si
     if (want_te && te_ && !te_->solve(omega, sites_, out, scratch.solver)) return false;
     if (want_tm && tm_ && !tm_->solve(omega, sites_, out, scratch.solver)) return false;
     for (const auto& z : out)
-        for (const cplx& c : {z.te, z.tm, z.tm_node_line})
+        for (const cplx& c : {z.te, z.tm})
             if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) return false;
     return true;
 }

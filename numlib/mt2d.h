@@ -28,6 +28,9 @@ struct Section {
     std::vector<double> row_heights;    // metres, top to bottom
     // sigma[(row * columns + column) * 4 + triangle], S/m
     std::vector<double> sigma;
+    // The block (model parameter or fixed code) of each triangle, indexed
+    // as sigma. Empty: triangles of equal conductivity count as one block.
+    std::vector<int> block;
 
     int columns() const { return static_cast<int>(column_widths.size()); }
     int rows() const { return static_cast<int>(row_heights.size()); }
@@ -37,15 +40,10 @@ struct Section {
 };
 
 // Impedance at one site: E/H along the surface, first quadrant for a 1-D
-// earth (TE: Ex/Hy, TM: Ey/Hx with the sign that makes both alike). `tm`
-// is the site's TM impedance; `tm_node_line` the same from Occam2D's
-// estimate (three points down the site's node line), which `tm` is on a
-// vertical resistivity edge and which shows how far the two estimates part
-// on a given mesh elsewhere.
+// earth (TE: Ex/Hy, TM: Ey/Hx with the sign that makes both alike).
 struct SiteImpedance {
     cplx te{0.0, 0.0};
     cplx tm{0.0, 0.0};
-    cplx tm_node_line{0.0, 0.0};
 };
 
 // One thread's numbers; TE and TM take turns in them.

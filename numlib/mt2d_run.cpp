@@ -93,7 +93,8 @@ int read_run(const std::string& iteration_path, ForwardRun& run) {
 
     // Conductivity of every triangle: code 0 air, codes 1..F the mesh's
     // fixed resistivities, above that the parameters of the iteration; 0
-    // for a code with no usable value behind it.
+    // for a code with no usable value behind it. The code is the triangle's
+    // block.
     const int C = mesh.columns(), R = mesh.rows();
     const int fixed = static_cast<int>(mesh.fixed_resistivities.size());
     const int codes = fixed + static_cast<int>(iteration.values.size());
@@ -108,6 +109,7 @@ int read_run(const std::string& iteration_path, ForwardRun& run) {
     section.column_widths = mesh.column_widths;
     section.row_heights = mesh.row_heights;
     section.sigma.assign(static_cast<std::size_t>(C) * R * 4, 0.0);
+    section.block.assign(section.sigma.size(), 0);
     for (int k = 0; k < R; ++k)
         for (int t = 0; t < 4; ++t)
             for (int j = 0; j < C; ++j) {
@@ -115,8 +117,9 @@ int read_run(const std::string& iteration_path, ForwardRun& run) {
                 if (code == 0) continue;
                 if (code < 0 || code >= codes || !(sigma_of[static_cast<std::size_t>(code)] > 0))
                     return geometry_refused;
-                section.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] =
-                    sigma_of[static_cast<std::size_t>(code)];
+                const std::size_t at = (static_cast<std::size_t>(k) * C + j) * 4 + t;
+                section.sigma[at] = sigma_of[static_cast<std::size_t>(code)];
+                section.block[at] = code;
             }
 
     // Which modes each frequency needs.

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -286,12 +285,13 @@ TEST(Mt2dResponse, RefiningTheMeshConverges) {
 // The real Occam2D run: iteration 17 and the response Occam2D wrote for it,
 // on the same mesh. The two agree once sites sit on Occam2D's node lines
 // (measured: 0.050 in log10 rho with sites moved off block edges, 0.032 with
-// them moved right of edges), TM on a block edge takes the right-hand
-// block's resistivity and the mesh is closed as Occam2D closes it (0.021
+// them moved right of edges), the mesh is closed as Occam2D closes it (0.021
 // with our 1-D side and bottom fields: this mesh has 660 m of padding and a
-// 1e5 ohm m basement 6 km down). Measured now: median differences of 0.0052
-// in log10 rho and 0.15 degrees in phase; where they part by more than 0.05
-// see the next test.
+// basement of 1e5 to 5e5 ohm m down to 6 km) and every site takes the
+// derivative down its node line as Occam2D does (0.575 where a lateral mean
+// of it was taken). Measured now: median differences of 0.0036 in log10 rho
+// and 0.12 degrees in phase; every site is held to its figures in the next
+// test.
 TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     const std::string iter = numtest::data_path("occam2d_run/ITER17.iter");
     const std::string resp = scratch("real.resp").string();
@@ -330,81 +330,34 @@ TEST(Mt2dResponse, RealRunAgreesWithOccam2DsOwnResponse) {
     EXPECT_LT(median(dphase), 0.5);
 }
 
-namespace {
-
-// The section with every column and every row cut in `times` equal parts.
-// Each cell of the real run is one medium, so the parts take its value.
-numlib::mt2d::Section refined(const numlib::mt2d::Section& s, int times) {
-    numlib::mt2d::Section out;
-    for (double w : s.column_widths)
-        out.column_widths.insert(out.column_widths.end(), times, w / times);
-    for (double h : s.row_heights) out.row_heights.insert(out.row_heights.end(), times, h / times);
-    const int C = out.columns();
-    out.sigma.assign(static_cast<std::size_t>(C) * out.rows() * 4, 0.0);
-    for (int k = 0; k < out.rows(); ++k)
-        for (int j = 0; j < C; ++j)
-            for (int t = 0; t < 4; ++t)
-                out.sigma[(static_cast<std::size_t>(k) * C + j) * 4 + t] =
-                    s.at(j / times, k / times, 0);
-    return out;
-}
-
-}  // namespace
-
-// Where ours and Occam2D's TM response part by more than 0.05 in log10 rho
-// (on this run sites 12, 28, 32, 40 and 41, none on a block edge), what
-// parts them is the derivative of H at the site, which the two estimate
-// differently: Occam2D from three nodes down the site's node line, ours from
-// the flux through the site's surface edges. Occam2D's estimate on our field
-// gives its response there (within 0.03), and on a mesh cut finer the two
-// estimates draw together: the mesh is too coarse for either at these sites
-// (a 0.1 ohm m surface block, narrow blocks of tenfold contrast).
-TEST(Mt2dRealRun, WhereTheResponsesPartTheMeshIsTooCoarseForTheDerivative) {
-    using namespace numlib::mt2d;
-    ForwardRun run;
-    ASSERT_EQ(read_run(numtest::data_path("occam2d_run/ITER17.iter"), run), ok);
+// Every datum of the real run against Occam2D's own response: no site parts
+// from it by more than 0.025 in log10 rho or 2 degrees in phase (measured:
+// 0.023 and 1.9). The largest differences lie at the four lowest
+// frequencies (10 to 37 Hz), alike at every site: there the whole mesh
+// (6 km deep, 3.6 km wide, its basement 1e5 to 5e5 ohm m) lies within a
+// skin depth, and the response turns on how the mesh is closed.
+TEST(Mt2dRealRun, EverySiteAgreesWithOccam2DsOwnResponse) {
+    const std::string resp = scratch("real_every_site.resp").string();
+    ASSERT_EQ(run_response(numtest::data_path("occam2d_run/ITER17.iter"), resp), 0);
+    const Modelled ours = read_modelled(resp);
     const Modelled occam = read_modelled(numtest::data_path("occam2d_run/RESP17.resp"));
-    for (std::size_t c = 0; c < run.section.sigma.size(); c += 4)
-        ASSERT_TRUE(run.section.sigma[c] == run.section.sigma[c + 1] &&
-                    run.section.sigma[c] == run.section.sigma[c + 2] &&
-                    run.section.sigma[c] == run.section.sigma[c + 3]);
-    const std::size_t nf = run.data.frequencies.size();
-    auto log_rho = [&](cplx z, std::size_t f) {
-        return std::log10(apparent_resistivity(z, 2 * pi * run.data.frequencies[f]));
-    };
-    auto solve_all = [&](const Section& section, const std::vector<int>& sites) {
-        const Forward forward(section, sites, false, true);
-        Workspace scratch;
-        std::vector<std::vector<SiteImpedance>> z(nf);
-        for (std::size_t f = 0; f < nf; ++f)
-            EXPECT_TRUE(forward.solve(run.data.frequencies[f], false, true, z[f], scratch));
-        return z;
-    };
-    const auto coarse = solve_all(run.section, run.sites);
-    std::vector<int> finer_sites;
-    for (int j : run.sites) finer_sites.push_back(2 * j);
-    const auto fine = solve_all(refined(run.section, 2), finer_sites);
-
-    std::set<int> parted;
+    ASSERT_EQ(ours.size(), occam.size());
+    struct Largest {
+        double difference = 0.0;
+        int site = 0, frequency = 0;
+    } rho, phase;
     for (const auto& [key, value] : occam) {
-        const auto [site, freq, type] = key;
-        if (type != 5) continue;
-        const std::size_t f = static_cast<std::size_t>(freq - 1),
-                          i = static_cast<std::size_t>(site - 1);
-        const double ours = log_rho(coarse[f][i].tm, f);
-        if (std::abs(ours - value) <= 0.05) continue;
-        SCOPED_TRACE(testing::Message() << "site " << site << ", frequency " << freq);
-        parted.insert(site);
-        EXPECT_NEAR(log_rho(coarse[f][i].tm_node_line, f), value, 0.03);
-        const double gap = std::abs(ours - log_rho(coarse[f][i].tm_node_line, f));
-        const double finer_gap =
-            std::abs(log_rho(fine[f][i].tm, f) - log_rho(fine[f][i].tm_node_line, f));
-        EXPECT_LT(finer_gap, 0.5 * gap);
+        const auto [site, frequency, type] = key;
+        Largest& largest = type == 5 ? rho : phase;
+        const double d = std::abs(ours.at(key) - value);
+        if (d > largest.difference) largest = {d, site, frequency};
     }
-    EXPECT_FALSE(parted.empty());
-    std::string names;
-    for (int site : parted) names += " " + std::to_string(site);
-    std::printf("real run: sites parted by more than 0.05:%s\n", names.c_str());
+    std::printf(
+        "real run: largest |d log10 rho| %.4f (site %d, frequency %d), "
+        "|d phase| %.2f deg (site %d, frequency %d)\n",
+        rho.difference, rho.site, rho.frequency, phase.difference, phase.site, phase.frequency);
+    EXPECT_LE(rho.difference, 0.025);
+    EXPECT_LE(phase.difference, 2.0);
 }
 
 // A conductive block in a resistive host: TM apparent resistivity jumps
@@ -595,6 +548,69 @@ TEST(Mt2dResponse, TmOnAVerticalContactTakesTheRightHandBlock) {
             EXPECT_NEAR(on / std::pow(10.0, m.at({3, f, 5})), 1.0, 0.01);
             EXPECT_NEAR(on / std::pow(10.0, m.at({1, f, 5})), std::pow(right / left, 2),
                         0.01 * std::pow(right / left, 2));
+        }
+    }
+}
+
+namespace {
+
+// A site over a 1 ohm m half-space, nine skin depths (1 kHz) from the
+// 1e5 ohm m columns at the mesh's edges, under rows of 1.6 m: its field
+// down the node line is that of the half-space, e^{-kz} (E in TE, H in TM),
+// and the host's (the resistive edge) barely bends over a row.
+RunSetup half_space_beside_resistive_edges() {
+    RunSetup s;
+    s.widths.assign(4, 50.0);
+    s.widths.insert(s.widths.end(), 30, 10.0);
+    s.widths.insert(s.widths.end(), 4, 50.0);
+    s.heights.assign(12, 1.6);
+    for (double h = 2.0; s.heights.size() < 36; h *= 1.3) s.heights.push_back(h);
+    s.block_columns = 1;
+    s.log_rho = [](double y, double) { return y < 200.0 || y > 500.0 ? 5.0 : 0.0; };
+    s.sites = {18, 19, 20};
+    s.frequencies = {1000.0};
+    return s;
+}
+
+}  // namespace
+
+// Each site takes the vertical derivative of the field as Occam2D does, down
+// its node line: from a parabola through the site node and the two below it
+// when the two rows under the site are one block, from a straight line
+// through two nodes when they are two blocks, even of one resistivity.
+// Expected values by hand from e^{-kz} at the node depths 0, h and 2h:
+// slope (-3 + 4 e^{-kh} - e^{-2kh}) / 2h or (e^{-kh} - 1) / h, and then
+// Z = -i w mu E / E' in TE and Z = -rho H' / H in TM. The two part by 0.043
+// in log10 rho and 2.5 degrees (the true derivative lies within 0.0004 and
+// 0.36 degrees of the parabola's); the tolerances, 0.003 and 0.3 degrees,
+// hold the finite elements' own error, the edges' pull and the host's bend
+// (measured: 0.0006 and 0.18 degrees in TE, 0.00003 and 0.01 in TM).
+TEST(Mt2dResponse, SitesTakeTheDerivativeDownTheirNodeLineAsOccam2DDoes) {
+    const double f = 1000.0, h = 1.6, w = 2 * pi * f, sigma = 1.0;
+    const cplx iwm(0.0, w * mu0), k = std::sqrt(iwm * sigma), e1 = std::exp(-k * h);
+    struct Case {
+        const char* name;
+        int layer_rows;
+        cplx slope;  // of e^{-kz} at the surface
+    };
+    const Case cases[] = {
+        {"rows 0 and 1 one block: a parabola", 2, (-3.0 + 4.0 * e1 - e1 * e1) / (2.0 * h)},
+        {"rows 0 and 1 two blocks of one resistivity: a straight line", 1, (e1 - 1.0) / h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup s = half_space_beside_resistive_edges();
+        s.layer_rows = c.layer_rows;
+        const fs::path folder = scratch("node_line_" + std::to_string(c.layer_rows));
+        ASSERT_EQ(run_response(write_run(folder, s), (folder / "resp").string()), 0);
+        const Modelled m = read_modelled((folder / "resp").string());
+        const cplx te = -iwm / c.slope, tm = -c.slope / sigma;
+        for (int site = 1; site <= 3; ++site) {
+            SCOPED_TRACE(testing::Message() << "site " << site);
+            EXPECT_NEAR(m.at({site, 1, 1}), std::log10(std::norm(te) / (w * mu0)), 0.003);
+            EXPECT_NEAR(m.at({site, 1, 2}), std::arg(te) * 180 / pi, 0.3);
+            EXPECT_NEAR(m.at({site, 1, 5}), std::log10(std::norm(tm) / (w * mu0)), 0.003);
+            EXPECT_NEAR(m.at({site, 1, 6}), std::arg(tm) * 180 / pi - 180.0, 0.3);
         }
     }
 }
