@@ -140,6 +140,26 @@ std::optional<ReadingRow> find_reduced(int file_sign, int station_id, int reduct
     return row;
 }
 
+// Whether the group holds a raw reading, in use or not, readable or not.
+bool has_raw_readings(int station_id, int reference_type, float sample_rate,
+                      const QString& data_type, float dipole_length) {
+    Query q(
+        "SELECT 1 FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? AND ReductionType=0 "
+        "AND ReferenceType = ? AND SampleRate = ? AND DataType = ? AND DipoleLength = ? LIMIT 1");
+    q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
+    return q->step();
+}
+
+// Deletes the computed reduced record of a key; imported ones stay.
+void remove_computed(int station_id, int reduction_type, int reference_type, float sample_rate,
+                     const QString& data_type, float dipole_length) {
+    Query q(
+        "DELETE FROM ReadingsDataTable WHERE FileID<0 AND StationID = ? AND ReductionType = ? "
+        "AND ReferenceType = ? AND SampleRate = ? AND DataType = ? AND DipoleLength = ?");
+    q->bind_all(station_id, reduction_type, reference_type, sample_rate, data_type, dipole_length);
+    q->run();
+}
+
 bool same_frequencies(const ReadingValues& a, const ReadingValues& b) {
     if (a.count != b.count) return false;
     for (int i = 0; i < a.count; ++i)
@@ -243,7 +263,13 @@ int average_group(const QString& line, double station, int reference_type, float
     q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
     std::vector<ReadingRow> rows;
     survey_db::read_reading_rows(*q, rows, out.rec.left_out, kAverageFailure);
-    if (rows.empty()) return 0;
+    if (rows.empty()) {
+        // A group whose readings were all imported again elsewhere has no
+        // average any more.
+        if (!has_raw_readings(station_id, reference_type, sample_rate, data_type, dipole_length))
+            remove_computed(station_id, 1, reference_type, sample_rate, data_type, dipole_length);
+        return 0;
+    }
     std::vector<RepeatInput> inputs;
     inputs.reserve(rows.size());
     for (const ReadingRow& r : rows)
@@ -277,7 +303,11 @@ int merge_station(const QString& line, double station, int reference_type, const
         q->bind_all(station_id, reference_type, data_type, dipole_length);
         while (q->step()) rates.push_back(static_cast<float>(q->get_double(0)));
     }
-    if (rates.empty()) return 0;
+    if (rates.empty()) {
+        // No averaged record of the station is left: nor is its merge.
+        remove_computed(station_id, 2, reference_type, 0.0f, data_type, dipole_length);
+        return 0;
+    }
 
     std::vector<ReadingValues> averages(rates.size());
     std::vector<RateInput> inputs;
@@ -438,7 +468,8 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         {
             Query q(
                 "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
-                "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0");
+                "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0 OR "
+                "(ReductionType=1 AND FileID<0)");
             while (q->step())
                 groups.push_back({q->get_text(0), q->get_double(1), q->get_int(2),
                                   static_cast<float>(q->get_double(3)), q->get_text(4),
@@ -459,7 +490,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         {
             Query q(
                 "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
-                "FROM ReadingsDataTable WHERE ReductionType=1");
+                "FROM ReadingsDataTable WHERE ReductionType=1 OR (ReductionType=2 AND FileID<0)");
             while (q->step())
                 stations.push_back({q->get_text(0), q->get_double(1), q->get_int(2), 0.0f,
                                     q->get_text(3), static_cast<float>(q->get_double(4))});

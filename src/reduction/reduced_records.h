@@ -11,7 +11,9 @@
 // every input of a record is switched off, the record's values become
 // missing and its UseReading flag off, so that the switch-off reaches the
 // merge, the displays and the output files; switching an input on again
-// brings the record back.
+// brings the record back. A computed record left without inputs at all (its
+// group has no raw reading, or its station no averaged record, once files
+// were imported again elsewhere) is deleted; imported records never are.
 //
 // A failure is returned to the caller as the documented sentence followed by
 // the engine's description; the record identifier then stays below 1 and
@@ -66,12 +68,14 @@ QString create_frequency_lists();
 
 // Averages the used raw readings of one group onto the frequency list of the
 // group's own reference type and stores the group's averaged record
-// (record_id 0 when nothing was averaged or stored).
+// (record_id 0 when nothing was averaged or stored). A group without any
+// raw reading loses its computed averaged record.
 ReducedRecord calculate_average_data(const ReductionKey& key);
 
 // Merges the averaged records of every sample rate of one station and
 // stores the station's merged record; adds new frequencies to the
 // frequency table of the reference type. The key's sample rate is not used.
+// A station without any averaged record loses its computed merged record.
 ReducedRecord calculate_merged_data(const ReductionKey& key);
 
 // The computed reduced record of the given type (1 averaged, 2 merged with
@@ -82,9 +86,9 @@ ReducedRecord get_reduced_data(int reduction_type, int fallback, const Reduction
 
 // Counts of one recalculation run.
 struct RecalculationReport {
-    int groups = 0;                       // groups of raw readings listed
+    int groups = 0;                       // groups of raw readings or computed averages
     int averaged = 0;                     // averaged records stored
-    int stations = 0;                     // station rows listed for merging
+    int stations = 0;                     // station rows of averages or computed merges
     int merged = 0;                       // merged records stored
     bool failed = false;                  // the run was stopped and rolled back
     QString failure;                      // what stopped it
@@ -94,7 +98,8 @@ struct RecalculationReport {
 
 // Recalculates every averaged record from its raw readings, then every
 // merged record from the averaged records (also when the survey holds no
-// raw readings), in one transaction. `progress` (may be empty) is told
+// raw readings), in one transaction; computed records left without inputs
+// are deleted. `progress` (may be empty) is told
 // (done, total) after each group and station.
 RecalculationReport recalculate_all(const std::function<void(int, int)>& progress = {});
 

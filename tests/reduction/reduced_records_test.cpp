@@ -459,3 +459,61 @@ TEST_F(ReducedRecords, DamagedReadingIsReportedAndTheStoredAverageKept) {
     EXPECT_EQ(row(avg).values.count, 2);
     EXPECT_EQ(reduction_test::table_snapshot()[avg - 1], before[avg - 1]);
 }
+
+// Raw readings gone from a survey (their files imported again elsewhere)
+// take the computed records made of them along on Recalculate: station 200
+// keeps nothing; station 100 keeps its imported 1024 Hz average and so a
+// merge, now of that average alone; station 300, whose only repeat has been
+// switched off since, keeps its records; imported records stay as they were.
+TEST_F(ReducedRecords, RecalculationRemovesComputedRecordsLeftWithoutInputs) {
+    reduction_test::store_raw(raw(100, 32, 1, {1, 2}, {10, 20}, {40, 41}));
+    RawReading imported = raw(100, 1024, 1, {8, 16}, {70, 80}, {50, 51});
+    imported.reduction_type = 1;
+    reduction_test::store_raw(imported);
+    reduction_test::store_raw(raw(200, 32, 1, {1, 2}, {30, 40}, {42, 43}));
+    const int off = reduction_test::store_raw(raw(300, 32, 1, {1, 2}, {50, 60}, {44, 45}));
+    const auto imported_rows = [] {
+        std::vector<QByteArray> rows;
+        auto q = survey_db::survey_database.prepare(
+            "SELECT * FROM ReadingsDataTable WHERE FileID > 0 AND ReductionType > 0 ORDER BY ID");
+        while (q.step()) {
+            QByteArray row;
+            for (int c = 0; c < q.column_count(); ++c) row += q.get_blob(c) + '|';
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    ASSERT_FALSE(recalculate_all().failed);
+    for (double station : {100.0, 200.0, 300.0}) {
+        ASSERT_GT(reduction_test::row_id(-1, 1, station, 32), 0) << station;
+        ASSERT_GT(reduction_test::row_id(-1, 2, station, 0), 0) << station;
+    }
+    const std::vector<QByteArray> kept = imported_rows();
+    ASSERT_EQ(kept.size(), 1u);
+    set_use_reading(off, false);
+
+    survey_db::survey_database.exec(
+        "DELETE FROM ReadingsDataTable WHERE ReductionType = 0 AND Station IN (100, 200)");
+    const RecalculationReport rep = recalculate_all();
+    ASSERT_FALSE(rep.failed);
+    EXPECT_TRUE(rep.messages.isEmpty()) << rep.messages.join('\n').toStdString();
+    struct Case {
+        double station;
+        float rate;
+        int type;
+        bool stays;
+    };
+    const Case cases[] = {
+        {100, 32, 1, false}, {100, 0, 2, true},  {200, 32, 1, false},
+        {200, 0, 2, false},  {300, 32, 1, true}, {300, 0, 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reduction_test::row_id(-1, c.type, c.station, c.rate) > 0, c.stays)
+            << "station " << c.station << ", reduction type " << c.type;
+    EXPECT_EQ(imported_rows(), kept);
+    // Station 100's merge is the imported average alone: 8 and 16 Hz.
+    const ReadingRow merged = row(reduction_test::row_id(-1, 2, 100, 0));
+    ASSERT_EQ(merged.values.count, 2);
+    EXPECT_FLOAT_EQ(merged.values.value(0, 1), 70.0f);
+    EXPECT_FLOAT_EQ(merged.values.value(1, 1), 80.0f);
+}
