@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "base/number_format.h"
 #include "base/text_helpers.h"
@@ -62,14 +65,41 @@ ImportRunResult refuse(const QString& message) {
     return r;
 }
 
-// Averages every listed group and merges the stations they belong to.
-void reduce_groups(ImportRunResult& result) {
+// A group of readings: line, station, reference type, sample rate, data
+// type and dipole length.
+using GroupKey = std::tuple<QString, double, int, float, QString, float>;
+
+// Averages every listed group and every group whose readings the run
+// replaced, and merges the stations they belong to.
+void reduce_groups(ImportRunResult& result, const std::vector<survey_db::ReplacedGroup>& replaced) {
     int last = -1;
-    const int groups = static_cast<int>(imported_reading_groups.size());
+    const int listed_groups = static_cast<int>(imported_reading_groups.size());
+    // The groups of raw readings that files imported again took away from
+    // (a file may now belong to another station, reference type or sample
+    // rate): averaged again from what they still hold, unless the listed
+    // groups cover them.
+    std::set<GroupKey> averaged;
+    for (const auto& g : imported_reading_groups)
+        for (int c = 0; c < 5; ++c)
+            if (g.components & (1u << c))
+                averaged.insert({g.LineNumber, g.Station, g.ReferenceType, g.SampleRate,
+                                 QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
+                                                     : survey_db::data_type_QP),
+                                 g.DipoleLength});
+    std::vector<reduction::ReductionKey> left_behind;
+    for (const auto& g : replaced) {
+        if (g.ReductionType != 0) continue;
+        const GroupKey key{g.LineNumber, g.Station,  g.ReferenceType,
+                           g.SampleRate, g.DataType, g.DipoleLength};
+        if (averaged.insert(key).second)
+            left_behind.push_back({g.LineNumber, g.Station, g.ReferenceType, g.SampleRate,
+                                   g.DataType, g.DipoleLength});
+    }
+    const int groups = listed_groups + static_cast<int>(left_behind.size());
     survey_db::StationLocation loc;
     // Damaged readings left out, told once at the end.
     survey_db::DamagedReadings left_out;
-    for (int j = 0; j < groups; ++j) {
+    for (int j = 0; j < listed_groups; ++j) {
         const auto& g = imported_reading_groups[static_cast<size_t>(j)];
         QString error;
         if (survey_db::find_or_add_station(0, line_is_local_east, g.LineNumber, g.Station, loc,
@@ -92,6 +122,16 @@ void reduce_groups(ImportRunResult& result) {
         yield();
         show_percent(j + 1, groups, last);
     }
+    for (size_t k = 0; k < left_behind.size(); ++k) {
+        // Averaged from what is left; a group left without readings loses
+        // its average.
+        const reduction::ReducedRecord rec = reduction::calculate_average_data(left_behind[k]);
+        if (!rec.failure.isEmpty()) result.messages << rec.failure;
+        left_out.add(rec.left_out);
+        if (rec.record_id > 0) ++result.averaged;
+        yield();
+        show_percent(listed_groups + static_cast<int>(k) + 1, groups, last);
+    }
 
     struct MergeRow {
         QString line;
@@ -102,9 +142,12 @@ void reduce_groups(ImportRunResult& result) {
     };
     std::vector<MergeRow> rows;
     try {
+        // Stations with averaged records, and those whose computed merge
+        // may have lost its last average.
         auto st = survey_db::survey_database.prepare(
-            "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, "
-            "DipoleLength FROM ReadingsDataTable WHERE ReductionType = 1");
+            "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
+            "FROM ReadingsDataTable WHERE ReductionType = 1 OR "
+            "(ReductionType = 2 AND FileID < 0)");
         while (st.step())
             rows.push_back({st.get_text(0), st.get_double(1), st.get_int(2), st.get_text(3),
                             static_cast<float>(st.get_double(4))});
@@ -118,13 +161,13 @@ void reduce_groups(ImportRunResult& result) {
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
         const auto& row = rows[static_cast<size_t>(k)];
-        bool listed = false;
-        for (const auto& g : imported_reading_groups)
-            if (g.LineNumber == row.line && g.Station == row.station &&
-                g.ReferenceType == row.reference_type && g.DipoleLength == row.dipole) {
-                listed = true;
-                break;
-            }
+        const auto met = [&row](const auto& g) {
+            return g.LineNumber == row.line && g.Station == row.station &&
+                   g.ReferenceType == row.reference_type && g.DipoleLength == row.dipole;
+        };
+        const bool listed =
+            std::any_of(imported_reading_groups.begin(), imported_reading_groups.end(), met) ||
+            std::any_of(replaced.begin(), replaced.end(), met);
         if (listed) {
             const reduction::ReducedRecord rec = reduction::calculate_merged_data(
                 {row.line, row.station, row.reference_type, 0.0f, row.data_type, row.dipole});
@@ -153,6 +196,11 @@ QString counts_text(int mode, const ImportRunResult& r) {
                 QStringLiteral(")");
     if (r.cancelled > 0)
         text += QStringLiteral(", ") + QString::number(r.cancelled) + QStringLiteral(" cancelled");
+    if (r.replaced > 0)
+        text += QStringLiteral("\n") + files(r.replaced) +
+                QStringLiteral(" had been imported before: ") +
+                (r.replaced == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
+                QStringLiteral(" earlier readings were replaced");
     // What the files that were read gave cause to say, file by file: their
     // problems (the first problem of a partly stored file is told under
     // "Files that failed:"), then what the importer chose.
@@ -212,6 +260,10 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
                           QStringLiteral("ImportDirectory"), settings.import_directory);
 
     ImportRunResult result;
+    // What headers stored again delete, file by file (nothing stored
+    // before the run is this run's).
+    survey_db::take_replaced_readings();
+    std::vector<survey_db::ReplacedGroup> replaced;
     imported_reading_groups.clear();
     imported_reading_groups.reserve(listed_files.size());
     if (import_progress) import_progress(0);
@@ -261,6 +313,9 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
                 // reaches the files after it or the averaging of the run.
                 int left = 0;
                 survey_db::finish_file_store(left);
+                survey_db::ReplacedReadings gone_readings = survey_db::take_replaced_readings();
+                if (gone_readings.headers > 0) ++result.replaced;
+                for (auto& g : gone_readings.groups) replaced.push_back(std::move(g));
                 for (const QString& note : head.notes) report.add(0, note, QString());
                 if (status == 0 && !report.failed && !report.partly_stored)
                     ++result.imported;
@@ -274,7 +329,7 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     }
 
     if (mode > 0) {
-        reduce_groups(result);
+        reduce_groups(result, replaced);
         if (!imported_reading_groups.empty()) {
             const QString failure = reduction::create_frequency_lists();
             if (!failure.isEmpty()) result.messages << failure;

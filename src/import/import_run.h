@@ -3,9 +3,12 @@
 // hands every listed file to the importer of its format and, in import
 // mode, averages the repeat readings of every imported group, merges the
 // sample rates of the stations concerned and rebuilds the master frequency
-// list. The run reads the decode rules, the data type and data reduction
-// choices (current_file_header) and the listed files from the import state.
-// It shows nothing itself: its result says what the window is to tell.
+// list. A file imported before has its earlier readings replaced: the
+// groups they belonged to are averaged and merged again from what they
+// still hold, and lose their computed records when nothing is left. The
+// run reads the decode rules, the data type and data reduction choices
+// (current_file_header) and the listed files from the import state. It
+// shows nothing itself: its result says what the window is to tell.
 #pragma once
 
 #include <QString>
@@ -39,12 +42,14 @@ struct ImportRunResult {
     int skipped = 0;                    // listed files that were no longer there
     int cancelled = 0;                  // listed files left when the run was cancelled
     QStringList gone;                   // their names
+    int replaced = 0;                   // files imported before: their earlier readings replaced
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
     int averaged = 0;                   // averaged records stored
     int merged = 0;                     // merged records stored
     QStringList messages;               // failures of the averaging and merging
     // Shown at the end: "Data import complete" (or "Data scan complete"),
-    // the counts and what the files read gave cause to say (each file's
+    // the counts, how many files had been imported before (their earlier
+    // readings replaced), what the files read gave cause to say (each file's
     // problems, then what its importer chose), then under
     // "Files that failed:" each file with a fault and its first problem,
     // then the failures of the averaging and merging.

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "base/text_helpers.h"
 #include "survey_db/frequency_match.h"
@@ -29,8 +30,19 @@ struct FileStore {
     // earlier readings deleted), so the key look-up needs no table scan.
     int file_id = 0;
     std::map<std::tuple<double, int, QString>, int> readings;
+    // What its headers replaced, kept once the file's store is committed.
+    ReplacedReadings replaced;
 };
 FileStore g_store;
+// What committed file stores replaced, until take_replaced_readings.
+ReplacedReadings g_replaced;
+
+// The file's store was committed: what it replaced is now replaced.
+void keep_replaced() {
+    g_replaced.headers += g_store.replaced.headers;
+    for (auto& g : g_store.replaced.groups) g_replaced.groups.push_back(std::move(g));
+    g_store.replaced = ReplacedReadings{};
+}
 // The file of the header stored last, named in its failure message.
 QString g_file_name;
 
@@ -149,6 +161,19 @@ void store_header_steps(const FileHeader& h) {
 
     std::string sql;
     if (found > 0) {
+        // The groups of the readings deleted here, so that their averages
+        // and merges can be made again from what is left.
+        Statement groups = survey_database.prepare(
+            "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
+            "DipoleLength, ReductionType FROM ReadingsDataTable WHERE FileID = ?");
+        groups.bind_all(found);
+        while (groups.step())
+            g_store.replaced.groups.push_back(
+                {groups.get_text(0), groups.get_double(1), groups.get_int(2),
+                 static_cast<float>(groups.get_double(3)), groups.get_text(4),
+                 static_cast<float>(groups.get_double(5)), groups.get_int(6)});
+        groups = Statement();
+        ++g_store.replaced.headers;
         survey_database.prepare("DELETE FROM ReadingsDataTable WHERE FileID = ?")
             .bind_all(found)
             .run();
@@ -254,6 +279,7 @@ QString settle_file_store() {
     if (g_store.transaction) {
         try {
             g_store.transaction->commit();
+            keep_replaced();
         } catch (const DbError& e) {
             report_store_failure(e.description());
             failure = g_store.failure;
@@ -267,6 +293,7 @@ void reset_file_store() {
     // Rolls back what is pending while the survey is still open; once it is
     // closed the engine has rolled back already.
     g_store = FileStore{};
+    g_replaced = ReplacedReadings{};
 }
 
 }  // namespace detail
@@ -274,6 +301,8 @@ void reset_file_store() {
 bool file_store_active() { return detail::file_store_pending(); }
 
 QString file_store_failure() { return g_store.failure; }
+
+ReplacedReadings take_replaced_readings() { return std::exchange(g_replaced, {}); }
 
 void store_header_block(const FileHeader& header, int& ierr) {
     ierr = 0;
@@ -324,6 +353,7 @@ void finish_file_store(int& ierr) {
     if (detail::file_store_pending()) {
         try {
             g_store.transaction->commit();
+            keep_replaced();
         } catch (const DbError& e) {
             g_store.transaction.reset();
             report_store_failure(e.description());

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "survey_db/file_header.h"
 #include "survey_db/reading_values.h"
@@ -49,6 +50,28 @@ void store_header_block(const FileHeader& header, int& ierr);
 void store_readings_data(const FileHeader& header, const ReadingValues& reading,
                          const QString& data_type, const StationLocation& location, int& ierr,
                          bool* was_sorted = nullptr);
+
+// One kind of reading that a header stored again deleted: the group it
+// belonged to (line, station, reference type, sample rate, data type and
+// dipole length) and its reduction type.
+struct ReplacedGroup {
+    QString LineNumber;
+    double Station = 0.0;
+    int ReferenceType = 0;
+    float SampleRate = 0.0f;
+    QString DataType;
+    float DipoleLength = 0.0f;
+    int ReductionType = 0;
+};
+// What the headers stored again since the last call replaced, counting only
+// file stores that were committed: how many headers replaced an earlier
+// one, and each group of the readings they deleted (once per header).
+struct ReplacedReadings {
+    int headers = 0;
+    std::vector<ReplacedGroup> groups;
+};
+// Hands over what was replaced and empties the record.
+ReplacedReadings take_replaced_readings();
 
 // Ends the file store begun by store_header_block: commits it. `ierr`
 // becomes -1 when a step of the file failed (nothing of it is stored).

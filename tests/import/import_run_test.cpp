@@ -1,5 +1,6 @@
 // The import run over a list of files: its refusals, a run of good and bad
-// files, the real EDI files, a scan, and files of two formats in one run.
+// files, the real EDI files, a scan, files of two formats in one run, and
+// files imported again.
 #include "import/import_run.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 
 #include "import/state.h"
 #include "import_run_fixture.h"
+#include "reduction/reduced_records.h"
 #include "survey_db/state.h"
 
 using namespace importer;
@@ -217,4 +219,155 @@ TEST_F(ImportRun, AFileWhoseStoreFailsIsToldAndTheOthersAreReduced) {
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.averaged, 8);
     EXPECT_EQ(r.merged, 8);
+}
+
+// Files imported again replace their earlier readings, and what was
+// averaged and merged from those readings follows them: real files of a
+// CSAMT line and of AMT line 18 (tests/data/README.md).
+class ImportAgain : public ImportRun {
+  protected:
+    // Lists the EDI files of a fixture folder under their own names.
+    static void list_folder(const char* sub) {
+        listed_files.clear();
+        const QDir dir(testenv::data_path(sub));
+        for (const auto& name : dir.entryList({"*.edi"}, QDir::Files, QDir::Name))
+            listed_files.push_back({dir.path(), name});
+    }
+    // The row's value cut from the file name at `column`, `width` characters.
+    static void from_name(int row, int column, int width) {
+        file_name_decode_rules[size_t(row)] = {true, column, width, QString()};
+    }
+    // The stations holding records of a reduction type, ascending.
+    static std::vector<double> stations(int reduction_type) {
+        std::vector<double> s;
+        auto st = survey_db::survey_database.prepare(
+            "SELECT DISTINCT Station FROM ReadingsDataTable WHERE ReductionType = ? "
+            "ORDER BY Station");
+        st.bind_all(reduction_type);
+        while (st.step()) s.push_back(st.get_double(0));
+        return s;
+    }
+    static int count(int reduction_type, int reference_type = 0) {
+        return scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = " +
+                      std::to_string(reduction_type) +
+                      " AND ReferenceType = " + std::to_string(reference_type));
+    }
+    // The ExHy rows of a station and reduction type, in the order of their files.
+    static std::vector<survey_db::ReadingRow> exhy(double station, int reduction_type) {
+        std::vector<survey_db::ReadingRow> rows;
+        auto st = survey_db::survey_database.prepare(
+            std::string("SELECT ") + survey_db::kReadingRowColumns +
+            " FROM ReadingsDataTable WHERE Station = ? AND ReductionType = ? AND "
+            "DataType = 'ExHy' ORDER BY FileID");
+        st.bind_all(station, reduction_type);
+        while (st.step()) {
+            rows.emplace_back();
+            survey_db::reading_row_from(st, rows.back());
+        }
+        return rows;
+    }
+};
+
+// csa100 .. csa400 with the station cut from two characters of the name
+// (10 .. 40), then from three (100 .. 400): the six files land on the new
+// stations with their four components, nothing stays on the old ones, and
+// Recalculate keeps it so.
+TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
+    from_name(row_station, 4, 2);
+    list_folder("edi_csamt_line");
+    auto r = run_import(1, settings);
+    ASSERT_EQ(r.imported, 6) << r.closing_message.toStdString();
+    EXPECT_EQ(stations(1), (std::vector<double>{10, 15, 20, 25, 30, 40}));
+
+    from_name(row_station, 4, 3);
+    r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user().join('|').toStdString(),
+              "Data import complete\n\n6 files imported, 0 failed, 0 skipped\n6 files had "
+              "been imported before: their earlier readings were replaced");
+    const auto expect_moved = [](const char* when) {
+        SCOPED_TRACE(when);
+        for (int type = 0; type <= 2; ++type) {
+            EXPECT_EQ(stations(type), (std::vector<double>{100, 150, 200, 250, 300, 400}))
+                << "reduction type " << type;
+            EXPECT_EQ(count(type), 6 * 4) << "reduction type " << type;
+        }
+    };
+    expect_moved("after the import");
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    expect_moved("after Recalculate");
+}
+
+// The four files of stations 21 and 22 imported as Not Remote Referenced,
+// then as Remote Referenced: nothing of reference type 0 is left, and type
+// 1 holds 4 files x 4 components of raw readings with the averages and
+// merges of 2 stations x 4 components.
+TEST_F(ImportAgain, RemoteReferencedAgainLeavesNothingNotRemoteReferenced) {
+    from_name(row_line, 1, 2);
+    from_name(row_station, 4, 3);
+    list_folder("edi_amt_l18");
+    auto r = run_import(1, settings);
+    ASSERT_EQ(r.imported, 4) << r.closing_message.toStdString();
+    EXPECT_EQ(count(0, 0), 16);
+    EXPECT_EQ(count(1, 0), 8);
+    EXPECT_EQ(count(2, 0), 8);
+
+    current_file_header.ReferenceType = 1;
+    r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user().join('|').toStdString(),
+              "Data import complete\n\n4 files imported, 0 failed, 0 skipped\n4 files had "
+              "been imported before: their earlier readings were replaced");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReferenceType = 0"), 0);
+    EXPECT_EQ(count(0, 1), 16);
+    EXPECT_EQ(count(1, 1), 8);
+    EXPECT_EQ(count(2, 1), 8);
+    EXPECT_EQ(stations(2), (std::vector<double>{21, 22}));
+}
+
+// Three repeats at station 0 and three at 50 (stations from the names),
+// then one of station 0's files again as station 100: station 0 is
+// averaged from the two repeats it keeps, station 100 holds the one that
+// moved, and Recalculate finds nothing to change.
+TEST_F(ImportAgain, AFileMovedToAnotherStationLeavesTheAverageOfTheRest) {
+    from_name(row_station, 2, 3);
+    const char* const files[6][2] = {{"s000a.edi", "csa100"}, {"s000b.edi", "csa150"},
+                                     {"s000c.edi", "csa200"}, {"s050a.edi", "csa250"},
+                                     {"s050b.edi", "csa300"}, {"s050c.edi", "csa400"}};
+    for (const auto& f : files)
+        list(f[0], fixture(QStringLiteral("edi_csamt_line/") + f[1] + QStringLiteral(".edi")));
+    ASSERT_EQ(run_import(1, settings).imported, 6);
+    ASSERT_EQ(exhy(0, 0).size(), 3u);
+
+    file_name_decode_rules[row_station] = {false, 0, 0, QStringLiteral("0")};
+    settings.start_station = "100";
+    listed_files.clear();
+    listed_files.push_back({folder(), QStringLiteral("s000c.edi")});
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.messages_for_user().join('|').toStdString(),
+              "Data import complete\n\n1 file imported, 0 failed, 0 skipped\n1 file had "
+              "been imported before: its earlier readings were replaced");
+
+    const auto kept = exhy(0, 0);
+    const auto moved = exhy(100, 0);
+    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_EQ(moved.size(), 1u);
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto average = exhy(0, 1);
+        ASSERT_EQ(average.size(), 1u);
+        const auto& a = average[0].values;
+        ASSERT_EQ(a.count, 6);
+        // The plain mean of the two kept repeats, frequency by frequency.
+        for (int k = 0; k < a.count; ++k) {
+            const double mean =
+                (double(kept[0].values.value(k, 1)) + kept[1].values.value(k, 1)) / 2;
+            EXPECT_NEAR(a.value(k, 1), mean, mean * 1e-6) << "frequency " << k;
+        }
+        const auto at_100 = exhy(100, 1);
+        ASSERT_EQ(at_100.size(), 1u);
+        for (int k = 0; k < a.count; ++k)
+            EXPECT_EQ(at_100[0].values.value(k, 1), moved[0].values.value(k, 1));
+    };
+    check("after the import");
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    check("after Recalculate");
 }
