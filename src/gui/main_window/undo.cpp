@@ -129,6 +129,8 @@ void take_back(const display_data::UndoTop& top) {
     // plan map when that is another station.
     show_current_station_again();
     if (sel.station_row != shown_row) displays::display_site_map();
+    // An open rho+ window shows the stored data again, as after the edit.
+    reinvert_if_window_open();
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ void push_undo_static_shift(std::int32_t reading_id, float res_offset);
 // Edit > Undo: writes the top entry's saved values back into its row (in
 // one transaction), recalculates the average (a repeat's flags or mask) or
 // the merge (an average's), and makes the restored reading's station and
-// sample rate current with every graph drawn again. An entry whose reading
-// is gone or no longer fits is dropped with a message and the selection
-// stays; a database failure is shown and the entry kept. Undo is enabled
-// while entries remain. It does not look at busy_flag.
+// sample rate current with every graph drawn again and an open rho+ window
+// inverting the station again. An entry whose reading is gone or no longer
+// fits is dropped with a message and the selection stays; a database
+// failure is shown and the entry kept. Undo is enabled while entries
+// remain. It does not look at busy_flag.
 void undo_last_edit();
 void menu_undo_Click();
 

@@ -2,8 +2,8 @@
 // survey: it opens from the Invert button on the main window's station and
 // follows it, shows the observed and model curves, chi values, grid and
 // listing; its scroll bar and the main window's stay in step; Run All goes
-// through the line and stops when asked; a recalculation inverts the
-// station again; failures are told.
+// through the line and stops when asked; a recalculation and an undo invert
+// the station again; failures are told.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +18,8 @@
 
 #include "base/number_format.h"
 #include "gui/main_window/edit_command.h"
+#include "gui/main_window/selection_handlers.h"
+#include "gui/main_window/use_flag_handlers.h"
 #include "gui/output/form_rhoplus_inversion.h"
 #include "gui/output/state.h"
 #include "main_window_fixture.h"
@@ -278,6 +280,60 @@ TEST_F(RhoplusWindow, RecalculateInvertsTheStationShownAgain) {
     EXPECT_NEAR(lowest(), before * 1.1f, before * 1e-3f);  // (0.95 + 1.3 + 1.05) / 3
     EXPECT_TRUE(w->grab().save(
         testenv::screenshot_file(QStringLiteral("rhoplus_window_after_recalculate.png"))));
+}
+
+// Edit > Undo inverts the station shown again, as the edit did: after a
+// switch in the window's grid, and after a repeat switched off in the main
+// window, the window shows the chi, marks and observed data (and, after
+// the switch, the listing) of the data as stored again.
+TEST_F(RhoplusWindow, UndoInvertsTheStationShownAgain) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    const auto shown = [w] {
+        QStringList v{w->Text_rhoplus_target_chi->text(), w->Text_rhoplus_achieved_chi->text()};
+        for (int r = 1; r < w->Grid_inversion_data->rowCount(); ++r)
+            for (int c : {1, 4}) {
+                const QTableWidgetItem* mark = w->Grid_inversion_data->item(r, c);
+                v << (mark && mark->data(Qt::UserRole).toBool() ? "on" : "off");
+            }
+        const auto& x = output::rhoplus_exchange;
+        for (int i = 0; i < x.row_count; ++i)
+            v << QString::number(x.rows[static_cast<size_t>(i)].resistivity);
+        return v.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto undo = [this] {
+        form_->menu_undo->trigger();
+        QApplication::processEvents();
+    };
+
+    const std::string before_switch = shown();
+    const QString listing = w->Text_rhoplus_out->toPlainText();
+    emit w->Grid_inversion_data->cellClicked(3, 1);
+    QApplication::processEvents();
+    ASSERT_NE(shown(), before_switch);
+    undo();
+    EXPECT_EQ(shown(), before_switch);
+    EXPECT_TRUE(w->Text_rhoplus_out->toPlainText() == listing) << "the listing differs";
+    EXPECT_TRUE(
+        w->grab().save(testenv::screenshot_file(QStringLiteral("rhoplus_window_after_undo.png"))));
+
+    // Station 200 at 32 Hz in the main window: its first repeat switched.
+    form_->HScroll_repeat->setValue(2);
+    QApplication::processEvents();
+    const int at = form_->Combo_scan_rate->findText(QStringLiteral("32"));
+    ASSERT_GE(at, 0);
+    form_->Combo_scan_rate->setCurrentIndex(at);
+    main_window::Combo_scan_rate_Click();
+    QApplication::processEvents();
+    expect_shows_station(w, "200");
+    const std::string before_edit = shown();
+    main_window::Grid_repeats_Click(1, 1);
+    QApplication::processEvents();
+    ASSERT_NE(shown(), before_edit);
+    undo();
+    EXPECT_EQ(shown(), before_edit);
+    expect_shows_station(w, "200");
+    EXPECT_TRUE(script().messages().empty());
 }
 
 TEST_F(RhoplusWindow, FailuresAreToldInTheWindowOrAMessage) {
