@@ -221,6 +221,22 @@ TEST_F(ImportRun, AFileWhoseStoreFailsIsToldAndTheOthersAreReduced) {
     EXPECT_EQ(r.merged, 8);
 }
 
+// A file imported again whose store fails replaces nothing: its earlier
+// readings and records stay, and the closing message does not say they
+// were replaced.
+TEST_F(ImportRun, AFileImportedAgainThatFailsReplacesNothing) {
+    list("good.edi", kGood);
+    ASSERT_EQ(run_import(1, settings).imported, 1);
+    const std::vector<int> before = table_counts();
+    survey_db::survey_database.exec(
+        "CREATE TRIGGER refuse AFTER INSERT ON ReadingsDataTable WHEN NEW.FileID > 0 "
+        "BEGIN SELECT RAISE(ABORT, 'the disk refused the write'); END");
+    const auto r = run_import(1, settings);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_FALSE(r.closing_message.contains("imported before")) << r.closing_message.toStdString();
+    EXPECT_EQ(table_counts(), before);
+}
+
 // Files imported again replace their earlier readings, and what was
 // averaged and merged from those readings follows them: real files of a
 // CSAMT line and of AMT line 18 (tests/data/README.md).
