@@ -305,15 +305,6 @@ double occam_phase_error(float phase, float phase_model, const OccamRunParameter
     return error;
 }
 
-double occam_datum_phase(double degrees) {
-    // fmod is exact and keeps the sign of its first argument: the remainder
-    // of (degrees - 135) lies in (-180, 180); brought into (-180, 0] it
-    // gives the phase in (-45, 135].
-    double r = std::fmod(degrees - 135.0, 180.0);
-    if (r > 0) r -= 180.0;
-    return r + 135.0;
-}
-
 OccamStationData occam_station_data(double station, std::span<const RhoplusDataRow> rows,
                                     std::span<const std::int32_t> master_positions,
                                     const reduction::MasterFrequencyList& master,
@@ -338,7 +329,7 @@ OccamStationData occam_station_data(double station, std::span<const RhoplusDataR
                  occam_resistivity_error(row.resistivity, row.model_resistivity, p)});
         }
         if (row.phase_used > 0) {
-            out.data.push_back({m, frequency, ey_hx ? 2 : 6, occam_datum_phase(row.phase),
+            out.data.push_back({m, frequency, ey_hx ? 2 : 6, row.phase,
                                 occam_phase_error(row.phase, row.model_phase, p)});
         }
     }

@@ -137,19 +137,6 @@ struct OccamStationData {
 double occam_resistivity_error(float rho, float rho_model, const OccamRunParameters& p);
 double occam_phase_error(float phase, float phase_model, const OccamRunParameters& p);
 
-// The phase datum Occam2D is given for a phase in degrees. Occam2D's model
-// phases of either mode lie between 0 and 90 degrees, while a stored yx
-// phase lies in the third quadrant or is folded above 90 (171 to 185 degrees
-// for an ordinary sounding); given as it is, every such datum misfits by
-// several errors and the inversion cannot fit the line. The phase is
-// shifted by the multiple of 180 degrees that brings it into (-45, 135]
-// degrees, the half-turn centred on the first quadrant: 45 stays 45, 225 and
-// -135 give 45, 171 gives -9, -45 gives 135. A half-turn only changes the
-// impedance's sign (the xy and yx components differ by it), which the
-// apparent resistivity does not see. The datum's error stays that of the
-// stored phase. A phase that is not a finite number gives not a number.
-double occam_datum_phase(double degrees);
-
 // Converts the prepared rows of one station (the rho+ preparation's rows of
 // THIS station, with the rho+ fit's model values when it ran) into its
 // Occam2D data. `master_positions` gives each row's 0-based place in the
@@ -157,9 +144,11 @@ double occam_datum_phase(double degrees);
 // when its place is in the list and that frequency is switched on; it then
 // gives a resistivity datum when its resistivity is used and a phase datum
 // when its phase is used, in that order, rows in their order; the phase
-// datum is occam_datum_phase() of the row's phase. `data_type`
-// "EyHx" gives types 1 and 2, any other 5 and 6. A station outside the
-// station limits gives no data (but keeps its Station value).
+// datum is the row's phase, the mode's phase that the rho+ preparation
+// gave it (output::inversion_phase()), and its error is worked from that
+// same phase. `data_type` "EyHx" gives types 1 and 2, any other 5 and 6. A
+// station outside the station limits gives no data (but keeps its Station
+// value).
 OccamStationData occam_station_data(double station, std::span<const RhoplusDataRow> rows,
                                     std::span<const std::int32_t> master_positions,
                                     const reduction::MasterFrequencyList& master,

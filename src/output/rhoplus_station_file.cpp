@@ -12,6 +12,7 @@
 #include "base/output_file.h"
 #include "base/text_helpers.h"
 #include "reduction/reduced_records.h"
+#include "reduction/reduction_math.h"
 #include "reduction/state.h"
 #include "survey_db/reading_values.h"
 
@@ -68,7 +69,23 @@ QString full_station_text(double station) {
 
 }  // namespace
 
-RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, bool use_reading,
+float inversion_phase(float stored_phase, const QString& data_type) {
+    if (!(stored_phase > kPresent) || !std::isfinite(stored_phase) ||
+        !reduction::phase_is_angle(data_type))
+        return stored_phase;
+    double phase = stored_phase;
+    if (data_type == QLatin1String(survey_db::data_type_EyHx)) phase += 180.0;
+    // fmod keeps the sign of its first argument: (-360, 360), then (-180, 180].
+    phase = std::fmod(phase, 360.0);
+    if (phase > 180.0)
+        phase -= 360.0;
+    else if (phase <= -180.0)
+        phase += 360.0;
+    return static_cast<float>(phase);
+}
+
+RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record,
+                                        const QString& data_type, bool use_reading,
                                         bool use_resistivity, bool use_phase, float res_offset,
                                         const reduction::MasterFrequencyList& master,
                                         const RhoplusSettings& settings) {
@@ -126,13 +143,15 @@ RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, 
         if (!(row.resistivity_error >= kResistivityErrorMinimum))
             row.resistivity_error = kResistivityErrorMinimum;
 
+        // Phases as the inversion takes them; the options judge that phase.
+        const float phase = inversion_phase(d[1], data_type);
         const bool phase_used = d[1] > kPresent && use_phase && mask[1] == 1 &&
-                                !(settings.exclude_negative_phase == 1 && d[1] <= 0.0f);
+                                !(settings.exclude_negative_phase == 1 && phase <= 0.0f);
         if (phase_used) {
-            row.phase = d[1];
+            row.phase = phase;
             row.phase_error = d[3];
         } else {
-            row.phase = d[5] > kPresent ? d[5] : kMissingPhase;
+            row.phase = d[5] > kPresent ? inversion_phase(d[5], data_type) : kMissingPhase;
             row.phase_error = d[7];
         }
         if (!(row.phase_error >= settings.phase_error_floor))
@@ -258,9 +277,9 @@ RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QStrin
             exchange.rows.resize(static_cast<size_t>(n));
             exchange.row_index.resize(static_cast<size_t>(n));
         }
-        const RhoplusStationRows rows =
-            rhoplus_station_rows(merged.values, merged.use_reading, merged.use_resistivity,
-                                 merged.use_phase, merged.res_offset, master, settings);
+        const RhoplusStationRows rows = rhoplus_station_rows(
+            merged.values, key.data_type, merged.use_reading, merged.use_resistivity,
+            merged.use_phase, merged.res_offset, master, settings);
         for (size_t j = 0; j < rows.row_of_frequency.size(); ++j)
             exchange.row_index[j][0] = rows.row_of_frequency[j];
         for (size_t r = 0; r < rows.rows.size(); ++r) {

@@ -16,13 +16,14 @@
 //   one task row per frequency in use: the frequency as in a data row, " rho  phi"
 //       0
 // A data row: frequency (10, "0.0000"), resistivity (12, "0.00"), its error
-// (10, "0.00"), phase (10, "0.00"), phase error (10, "0.00"), resistivity
-// and phase use flags (" 1" or " 0"). Numbers are right-aligned in their
-// fields, and every value after the first of a line keeps at least one blank
-// before it: a reader of the columns and a reader that splits at blanks
-// (rho+) take the same numbers. A value too wide for that loses decimals,
-// rounded (100000 Hz is written "100000.000"), or is written in scientific
-// form (a resistivity of 1E10 as "1.00000E+10").
+// (10, "0.00"), phase (the mode's, inversion_phase() below; 10, "0.00"),
+// phase error (10, "0.00"), resistivity and phase use flags (" 1" or " 0").
+// Numbers are right-aligned in their fields, and every value after the
+// first of a line keeps at least one blank before it: a reader of the
+// columns and a reader that splits at blanks (rho+) take the same numbers.
+// A value too wide for that loses decimals, rounded (100000 Hz is written
+// "100000.000"), or is written in scientific form (a resistivity of 1E10 as
+// "1.00000E+10").
 #pragma once
 
 #include <QByteArray>
@@ -61,16 +62,30 @@ struct RhoplusStationRows {
     QString error;
 };
 
-// Chooses the rows of a merged record under the rho+ options: frequencies
-// switched off in the master list are left out; used resistivities are
-// scaled (and multiplied by the static-shift factor `res_offset` when the
-// options apply it), floored at 0.001 ohm-m, their errors raised to the
-// percentage floor and to at least 0.1; phase errors raised to the phase
-// floor. A phase of 0 or less counts as not used when the options say so.
-// A missing value that is not used becomes a placeholder (resistivity
-// 0.001, phase 0) so that every row reads as numbers. Rows are empty when
-// the record is switched off, or when no row uses its resistivity.
-RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record, bool use_reading,
+// The phase an inversion (rho+, Occam2D) is given for a stored phase of a
+// reading of `data_type`: the phase of the mode's impedance, wrapped into
+// (-180, 180] degrees. The survey stores the phase of the component itself,
+// from -90 up to 270 degrees, so a yx phase of a layered earth lies in the
+// third quadrant (225 for a half-space); the inversions take the phase of
+// -Zyx for "EyHx", the stored phase plus 180 (45 for the half-space), and
+// the phase of Zxy for "ExHy", the stored phase. Both lie between 0 and 90
+// degrees for a layered earth. Any other component gives its stored phase;
+// "QP" readings carry no angle and keep their value, as does a missing one.
+float inversion_phase(float stored_phase, const QString& data_type);
+
+// Chooses the rows of a merged record of `data_type` under the rho+
+// options: frequencies switched off in the master list are left out; used
+// resistivities are scaled (and multiplied by the static-shift factor
+// `res_offset` when the options apply it), floored at 0.001 ohm-m, their
+// errors raised to the percentage floor and to at least 0.1; phases are
+// the inversion_phase() of the stored ones, their errors raised to the
+// phase floor. A phase of 0 or less counts as not used when the options
+// say so. A missing value that is not used becomes a placeholder
+// (resistivity 0.001, phase 0) so that every row reads as numbers. Rows are
+// empty when the record is switched off, or when no row uses its
+// resistivity.
+RhoplusStationRows rhoplus_station_rows(const survey_db::ReadingValues& record,
+                                        const QString& data_type, bool use_reading,
                                         bool use_resistivity, bool use_phase, float res_offset,
                                         const reduction::MasterFrequencyList& master,
                                         const RhoplusSettings& settings);
@@ -118,8 +133,8 @@ RhoplusFileReport write_rhoplus_station_rows(const QString& folder, const QStrin
 
 // The station data file of one station: fetches the merged record of `key`
 // (sample rate 0; an imported one when none can be computed), chooses its
-// rows under `settings` and `master`, writes "<folder>/<base_name>.dat" and
-// leaves the rows in `exchange`: the row count (0 when no file was
+// rows under `settings` and `master` (phases as its data type gives them), writes
+// "<folder>/<base_name>.dat" and leaves the rows in `exchange`: the row count (0 when no file was
 // written), the rows, and the row index (column 0 per frequency of the
 // record: its row counted from 1, or 0; column 1 per row: its position in
 // the master list). The tables only grow; rows past the count keep what an

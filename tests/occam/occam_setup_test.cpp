@@ -18,8 +18,12 @@
 #include "occam/formats/model_file.h"
 #include "occam/occam_files.h"
 #include "occam/state.h"
+#include "output/rhoplus_station_file.h"
 #include "read_only_folder.h"
+#include "reduction/reduced_records.h"
 #include "reduction/state.h"
+#include "reduction_fixture.h"
+#include "survey_db/state.h"
 #include "test_env.h"
 #include "text_lines.h"
 #include "write_faults.h"
@@ -89,8 +93,9 @@ FixtureLine fixture_line(const QString& folder, const QString& last_station = "3
         {100.0,
          {row(1, 10, 30, 1, 1, 10, 33), row(4, 1, 2, 1, 1), row(64, 1000, 60, 0, 1)},
          {0, 1, 3}},
-        // Phases of the yx convention: Occam2D is given 40 and 55 degrees.
-        {260.0, {row(4, 20, 220, 1, 1), row(64, 200, -125, 1, 1)}, {1, 3}},
+        // The rows carry the phases the inversions are given; one that no
+        // layered earth has (-125) goes to Occam2D as it stands.
+        {260.0, {row(4, 20, 40, 1, 1), row(64, 200, -125, 1, 1)}, {1, 3}},
         {400.0, {row(1, 100, 45, 1, 1)}, {0}},
     };
     for (const Station& st : stations)
@@ -185,12 +190,6 @@ TEST(OccamSetupRun, WrittenFolderReadsBackThroughTheProgramsReaders) {
         EXPECT_EQ(data.records[i].type, expected[i].type);
         EXPECT_NEAR(data.records[i].datum, expected[i].datum, 1e-4 * std::fabs(expected[i].datum));
         EXPECT_NEAR(data.records[i].error, expected[i].error, 1e-4 * expected[i].error);
-        // Every phase in the half-turn Occam2D models (the fixture line is
-        // EyHx; its last site holds phases of 220 and -125 degrees).
-        if (data.records[i].type == 2) {
-            EXPECT_GT(data.records[i].datum, -45.0);
-            EXPECT_LE(data.records[i].datum, 135.0);
-        }
     }
 
     // The mesh and the model agree: the model's layers cover the mesh, its
@@ -741,23 +740,79 @@ TEST(OccamSetupErrors, ResistivityAndPhaseErrorsFollowTheOptions) {
 
 // ---- a station's data -------------------------------------------------------------
 
-TEST(OccamSetupStation, PhasesAreGivenInTheHalfTurnOccam2DModels) {
-    const struct {
-        double stored, datum;
-    } cases[] = {{45, 45}, {-135, 45}, {225, 45},  {171, -9}, {185, 5},
-                 {95, 95}, {-5, -5},   {135, 135}, {-45, 135}};
-    for (const auto& c : cases) EXPECT_EQ(occam::occam_datum_phase(c.stored), c.datum) << c.stored;
-    EXPECT_TRUE(std::isnan(occam::occam_datum_phase(std::nan(""))));
+// A yx and an xy reading as the survey stores their phases (from -90 up to
+// 270 degrees), prepared by the rho+ preparation and turned into Occam2D
+// data: each phase datum is the phase of the mode's impedance, the phase of
+// -Zyx (the stored phase plus 180) or of Zxy, in (-180, 180], and its error
+// floor is taken of that datum. Hand values, floor 5 %.
+TEST(OccamSetupStation, PhaseDataAreTheModesPhaseWithTheirOwnFloor) {
+    reduction::reset_reduction_state();
+    reduction_test::open_new_survey(QStringLiteral("occam_modes.mdb"));
+    const float freqs[] = {1, 4, 16};
+    const struct Reading {
+        const char* data_type;
+        float stored[3];
+    } readings[] = {{"EyHx", {206.82f, 127.1f, 174.5f}}, {"ExHy", {45.0f, 253.4f, 95.0f}}};
+    for (const Reading& r : readings) {
+        reduction_test::RawReading raw;
+        raw.data_type = QString::fromLatin1(r.data_type);
+        raw.values.resize(3);
+        for (int i = 0; i < 3; ++i) {
+            raw.values.frequency(i) = freqs[i];
+            raw.values.value(i, 1) = raw.values.value(i, 5) = 100.0f;
+            raw.values.value(i, 3) = raw.values.value(i, 7) = 5.0f;
+            raw.values.value(i, 2) = raw.values.value(i, 6) = r.stored[i];
+            raw.values.value(i, 4) = raw.values.value(i, 8) = 1.0f;
+        }
+        reduction_test::store_raw(raw);
+        const reduction::ReductionKey key{"1000N", 100, 0, 32, raw.data_type, 50};
+        ASSERT_GE(reduction::calculate_average_data(key).record_id, 1);
+    }
+    ASSERT_TRUE(reduction::create_frequency_lists().isEmpty());
+    const auto& master = reduction::master_frequencies;
+    ASSERT_EQ(master.count, 3);
 
-    // A station's yx phase of 171 degrees is given as -9; its error stays
-    // that of 171 (5 % of it).
+    struct Case {
+        const char* data_type;
+        int exclude_negative;
+        std::vector<std::pair<double, double>> phases;  // datum, error
+    } const cases[] = {
+        // 206.82 -> 26.82, 127.1 -> -52.9, 174.5 -> -5.5 (error 0.275, not 8.725)
+        {"EyHx", 0, {{26.82, 1.341}, {-52.9, 2.645}, {-5.5, 0.275}}},
+        {"EyHx", 1, {{26.82, 1.341}}},
+        // 45, 253.4 -> -106.6 (not 73.4), 95
+        {"ExHy", 0, {{45.0, 2.25}, {-106.6, 5.33}, {95.0, 4.75}}},
+        {"ExHy", 1, {{45.0, 2.25}, {95.0, 4.75}}},
+    };
+    const QString folder = fresh_folder(QStringLiteral("modes"));
     OccamRunParameters p;
-    const std::vector<RhoplusDataRow> rows = {row(1, 100, 171, 1, 1)};
-    const auto d = occam::occam_station_data(0, rows, std::vector<std::int32_t>{0}, master_list(),
-                                             QStringLiteral("EyHx"), p);
-    ASSERT_EQ(d.data.size(), 2u);
-    EXPECT_EQ(d.data[1].datum, -9.0);
-    EXPECT_NEAR(d.data[1].error, 0.05 * 171, 1e-9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data_type) + ", exclude negative phases " +
+                     std::to_string(c.exclude_negative));
+        output::RhoplusSettings settings;
+        settings.exclude_negative_phase = c.exclude_negative;
+        output::RhoplusExchange exchange;
+        const reduction::ReductionKey key{"1000N", 100, 0, 0, c.data_type, 50};
+        ASSERT_TRUE(output::write_rhoplus_station_file(folder, QStringLiteral("tmd_100"), key,
+                                                       settings, master, exchange)
+                        .written);
+        std::vector<std::int32_t> places;
+        for (int r = 0; r < exchange.row_count; ++r)
+            places.push_back(exchange.row_index[static_cast<size_t>(r)][1]);
+        const auto d = occam::occam_station_data(
+            100, std::span(exchange.rows.data(), static_cast<size_t>(exchange.row_count)), places,
+            master, QString::fromLatin1(c.data_type), p);
+        std::vector<std::pair<double, double>> phases;
+        for (const auto& datum : d.data)
+            if (datum.type == 2 || datum.type == 6) phases.emplace_back(datum.datum, datum.error);
+        ASSERT_EQ(phases.size(), c.phases.size());
+        for (size_t i = 0; i < phases.size(); ++i) {
+            EXPECT_NEAR(phases[i].first, c.phases[i].first, 1e-4) << i;
+            EXPECT_NEAR(phases[i].second, c.phases[i].second, 1e-4) << i;
+        }
+    }
+    survey_db::reset_survey_db_state();
+    reduction::reset_reduction_state();
 }
 
 TEST(OccamSetupStation, RowsBecomeDataOfTheStation) {

@@ -1,5 +1,6 @@
-// The rho+ station data file: the rows chosen from a merged record, the file
-// byte for byte, its name, its failures, and RHOPLUS reading it back.
+// The rho+ station data file: the rows chosen from a merged record, the phase
+// each mode hands over, the file byte for byte, its name, its failures, and
+// RHOPLUS reading it back.
 #include "output/rhoplus_station_file.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include <limits>
 #include <vector>
 
+#include "import/import_run.h"
+#include "import/state.h"
 #include "output/rhoplus_call.h"
 #include "reduction/reduced_records.h"
 #include "reduction/state.h"
 #include "reduction_fixture.h"
 #include "survey_db/reading_values.h"
+#include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 #include "test_env.h"
 
@@ -30,6 +34,7 @@ using output::RhoplusStationRows;
 
 constexpr float M = survey_db::missing_value;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const QString kExHy = QStringLiteral("ExHy");
 
 // One frequency of a record: fields 1-4 (resistivity, phase, their errors),
 // fields 5-8 the same values, and the two mask flags.
@@ -88,7 +93,8 @@ struct Fixture {
         return s;
     }();
     RhoplusStationRows rows() const {
-        return output::rhoplus_station_rows(record, true, true, true, 1.5f, master, settings);
+        return output::rhoplus_station_rows(record, kExHy, true, true, true, 1.5f, master,
+                                            settings);
     }
 };
 
@@ -237,8 +243,8 @@ TEST(RhoplusStationFile, RowsFollowTheOptions) {
         s.apply_static = c.apply_static;
         s.exclude_data = c.exclude_data;
         s.exclude_negative_phase = c.exclude_negative_phase;
-        const auto rows =
-            output::rhoplus_station_rows(record, true, true, true, 1.5f, master_of(record), s);
+        const auto rows = output::rhoplus_station_rows(record, kExHy, true, true, true, 1.5f,
+                                                       master_of(record), s);
         ASSERT_TRUE(rows.error.isEmpty()) << c.what;
         ASSERT_EQ(rows.rows.size(), c.has_row ? 2u : 1u) << c.what;
         EXPECT_EQ(rows.task_frequencies.size(), 2u) << c.what;
@@ -267,8 +273,9 @@ TEST(RhoplusStationFile, NothingToInvertWritesNoFile) {
         bool use_reading, use_resistivity, use_phase;
     } const cases[] = {{false, true, true}, {true, false, false}, {true, true, true}};
     for (const Case& c : cases) {
-        const auto rows = output::rhoplus_station_rows(record, c.use_reading, c.use_resistivity,
-                                                       c.use_phase, 1, master, RhoplusSettings{});
+        const auto rows =
+            output::rhoplus_station_rows(record, kExHy, c.use_reading, c.use_resistivity,
+                                         c.use_phase, 1, master, RhoplusSettings{});
         EXPECT_TRUE(rows.rows.empty());
         EXPECT_EQ(rows.row_of_frequency, (std::vector<std::int32_t>{0, 0}));
         const auto report =
@@ -361,7 +368,7 @@ TEST(RhoplusStationFile, WideValuesKeepABlankAndReadTheSameByColumnsAndByBlanks)
         {100000, 123456789.0f, -179.99f, 1234567.0f, 2},
     });
     const RhoplusStationRows rows =
-        output::rhoplus_station_rows(record, true, true, true, 1, master_of(record), {});
+        output::rhoplus_station_rows(record, kExHy, true, true, true, 1, master_of(record), {});
     ASSERT_EQ(rows.rows.size(), 4u);
     const QString folder = fresh_folder() + '/';
     ASSERT_TRUE(
@@ -487,6 +494,79 @@ TEST(RhoplusStationFile, AStationOfASurveyIsWrittenAndLeftForTheInversion) {
     EXPECT_FALSE(QFile::exists(folder + "tmd_99.dat"));
     survey_db::reset_survey_db_state();
     reduction::reset_reduction_state();
+}
+
+TEST(RhoplusStationFile, EachModeHandsOverThePhaseOfItsImpedance) {
+    // A real AMT file (tests/data/rhoplus/amt_18-022V_cut.edi) whose yx
+    // phases swing through the third and second quadrants and whose xy
+    // phases fall below -90 degrees, imported as a user imports it: the
+    // survey stores each phase between -90 and 270. Expected: the phase of
+    // -Zyx ("EyHx") and of Zxy ("ExHy") in (-180, 180], worked out from the
+    // file's impedance blocks with atan2 (Python); the file's phase blocks,
+    // which the import takes, are rounded to 0.05 degrees.
+    reduction::reset_reduction_state();
+    importer::reset_import_state();
+    reduction_test::open_new_survey(QStringLiteral("rhoplus_modes.mdb"));
+    const QString folder = fresh_folder();
+    ASSERT_TRUE(
+        QFile::copy(testenv::data_path("rhoplus/amt_18-022V_cut.edi"), folder + "/L18_0222.edi"));
+    {
+        using namespace importer;
+        current_file_header.ReferenceType = 0;
+        current_file_header.ReductionType = 0;
+        file_name_decode_rules[row_line] = {true, 1, 3, QString()};
+        file_name_decode_rules[row_station] = {true, 5, 4, QString()};
+        file_name_decode_rules[row_event] = {false, 0, 0, QStringLiteral("0")};
+        file_name_decode_rules[row_sample_rate] = {false, 0, 0, QStringLiteral("1000")};
+        listed_files = {{folder, QStringLiteral("L18_0222.edi")}};
+        ImportRunSettings run;
+        run.import_directory = folder;
+        const ImportRunResult result = run_import(1, run);
+        ASSERT_EQ(result.imported, 1) << result.closing_message.toStdString();
+    }
+    ASSERT_TRUE(reduction::create_frequency_lists().isEmpty());
+    auto dipole = survey_db::survey_database.prepare(
+        "SELECT DipoleLength FROM ReadingsDataTable WHERE DataType = 'EyHx'");
+    ASSERT_TRUE(dipole.step());
+    const float dipole_length = static_cast<float>(dipole.get_double(0));
+
+    struct Phases {
+        float frequency;
+        double yx, xy;  // phase of -Zyx, phase of Zxy
+    } const expected[] = {
+        {3.497f, 4.77, -7.56},    {4.177f, 1.34, 0.05},     {208.4f, -50.78, 11.43},
+        {297.4f, -48.37, -41.60}, {863.9f, 66.07, -106.58}, {2997.0f, 35.69, -165.13},
+        {10400.0f, 23.01, 33.96},
+    };
+    for (const char* data_type : {"EyHx", "ExHy"}) {
+        for (const int exclude_negative : {1, 0}) {
+            SCOPED_TRACE(std::string(data_type) + ", exclude negative phases " +
+                         std::to_string(exclude_negative));
+            RhoplusSettings settings;
+            settings.exclude_negative_phase = exclude_negative;
+            const reduction::ReductionKey key{"L18", 222, 0, 0, data_type, dipole_length};
+            output::RhoplusExchange exchange;
+            const auto report =
+                output::write_rhoplus_station_file(folder, QStringLiteral("tmd_222"), key, settings,
+                                                   reduction::master_frequencies, exchange);
+            ASSERT_TRUE(report.written) << report.error.toStdString();
+            ASSERT_EQ(exchange.row_count, 7);
+            for (int r = 0; r < 7; ++r) {
+                const RhoplusDataRow& row = exchange.rows[static_cast<size_t>(r)];
+                const Phases& want = expected[r];
+                ASSERT_NEAR(row.frequency, want.frequency, 1e-3f * want.frequency);
+                const double phase = data_type == std::string("EyHx") ? want.yx : want.xy;
+                EXPECT_NEAR(row.phase, phase, 0.06) << want.frequency << " Hz";
+                // Judged on the phase handed over: a phase of 0 or less is
+                // left out when asked, whatever the stored phase.
+                EXPECT_EQ(row.phase_used, exclude_negative == 1 && phase <= 0 ? 0.0f : 1.0f)
+                    << want.frequency << " Hz";
+            }
+        }
+    }
+    survey_db::reset_survey_db_state();
+    reduction::reset_reduction_state();
+    importer::reset_import_state();
 }
 
 }  // namespace

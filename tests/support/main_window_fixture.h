@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <memory>
@@ -72,6 +73,16 @@ class MainWindowWithSurvey : public testenv::ScriptedDialogs {
         form_->menu_database_file[1]->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(survey_db::database_open);
+    }
+
+    // Picks `data_type` in the main window's data type list as a user does.
+    void choose_data_type(const QString& data_type) {
+        const int i = form_->Combo_data_type->findText(data_type);
+        ASSERT_GE(i, 0) << data_type.toStdString();
+        form_->Combo_data_type->setCurrentIndex(i);
+        emit form_->Combo_data_type->activated(i);
+        QApplication::processEvents();
+        ASSERT_EQ(display_data::current_selection.data_type, data_type);
     }
 
     // The ID of the current station's merged record.

@@ -128,7 +128,7 @@ StationRows prepared_rows() {
     }
     if (record.record_id < 1) return out;
     output::RhoplusStationRows rows = output::rhoplus_station_rows(
-        record.values, record.use_reading, record.use_resistivity, record.use_phase,
+        record.values, key.data_type, record.use_reading, record.use_resistivity, record.use_phase,
         record.res_offset, reduction::master_frequencies, output::rhoplus_settings);
     if (!rows.error.isEmpty()) {
         out.failure = rows.error;

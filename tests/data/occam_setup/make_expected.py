@@ -16,7 +16,7 @@ def row(f,rho,ph,ru,pu,mr=NF,mp=NF): return dict(f=f,rho=f32(rho),ph=f32(ph),ru=
 stations=[(0.0,[row(1,100,45,1,1),row(4,50,50,1,0,55),row(16,30,40,1,1)],[0,1,2]),
           (50.0,[],[]),
           (100.0,[row(1,10,30,1,1,10,33),row(4,1,2,1,1),row(64,1000,60,0,1)],[0,1,3]),
-          (260.0,[row(4,20,220,1,1),row(64,200,-125,1,1)],[1,3]),
+          (260.0,[row(4,20,40,1,1),row(64,200,-125,1,1)],[1,3]),
           (400.0,[row(1,100,45,1,1)],[0])]
 lower, upper = -1e32, 300.0
 def res_err(rho,rhom):
@@ -33,11 +33,6 @@ def ph_err(phi,phim):
     else: e=FP/100*abs(phi)
     if e<0.1 or e>1e20: e=0.1
     return e
-def model_phase(p):
-    # Occam2D takes a phase in (-45, 135]: whole half-turns on or off.
-    while p>135: p-=180
-    while p<=-45: p+=180
-    return p
 sites=[]; recs=[]; fcount={}
 for x,rows,places in stations:
     if x<lower or x>upper or not rows: continue
@@ -45,7 +40,7 @@ for x,rows,places in stations:
     for r,m in zip(rows,places):
         if use[m]!=1: continue
         if r['ru']>0: data.append((m,1,log10mag(r['rho']),res_err(r['rho'],r['mr'])))
-        if r['pu']>0: data.append((m,2,model_phase(r['ph']),ph_err(r['ph'],r['mp'])))
+        if r['pu']>0: data.append((m,2,r['ph'],ph_err(r['ph'],r['mp'])))
     if data:
         sites.append(x)
         for d in data: recs.append((len(sites),)+d)

@@ -204,16 +204,11 @@ TEST_F(OccamSetupTest, CreateInversionWalksTheLineAndWritesAFolderTheReadersTake
 }
 
 // The fixture's yx phases lie in the third quadrant (the xy phase less 180
-// degrees); Occam2D is given them in (-45, 135], where its model phases of
-// either mode lie: here the xy phase of the same station and frequency.
-TEST_F(OccamSetupTest, AnEyHxLineGivesPhasesInTheHalfTurnOccam2DModels) {
+// degrees); Occam2D is given the phase of -Zyx, in the first quadrant as its
+// model phases are: here the xy phase of the same station and frequency.
+TEST_F(OccamSetupTest, AnEyHxLineGivesThePhaseOfMinusZyx) {
     open_survey();
-    const int yx = form_->Combo_data_type->findText(QStringLiteral("EyHx"));
-    ASSERT_GE(yx, 0);
-    form_->Combo_data_type->setCurrentIndex(yx);
-    emit form_->Combo_data_type->activated(yx);
-    QApplication::processEvents();
-    ASSERT_EQ(display_data::current_selection.data_type, "EyHx");
+    ASSERT_NO_FATAL_FAILURE(choose_data_type(QStringLiteral("EyHx")));
     script().message_answers.push_back(outside::vbOK);
     with_dialog([&](Form_occam& d) {
         fill(d, QStringLiteral("yx"));
@@ -233,8 +228,8 @@ TEST_F(OccamSetupTest, AnEyHxLineGivesPhasesInTheHalfTurnOccam2DModels) {
     for (const auto& r : parsed.records) {
         if (r.type != 2) continue;
         ++phases;
-        EXPECT_GT(r.datum, -45.0);
-        EXPECT_LE(r.datum, 135.0);
+        EXPECT_GT(r.datum, 0.0);
+        EXPECT_LT(r.datum, 90.0);
         // Frequencies ascend in the file; the fixture counts from the highest.
         const int k = frequencies - r.frequency;
         EXPECT_NEAR(r.datum, display_fixture::phase(0, r.site, k), 0.01)
