@@ -350,10 +350,6 @@ DPlusModel step_to_dplus(const StepSpectrum& s) {
     return model;
 }
 
-double phase_branch_offset(double phase_deg) {
-    return 180.0 * std::ceil((phase_deg - 135.0) / 180.0);
-}
-
 // ============================================================== inversion
 
 namespace {
@@ -559,27 +555,10 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
     // Without a resistivity the level of the model is free.
     if (fit.rho_used == 0) return RhoplusStatus::no_data;
 
-    // Phases on another branch (EyHx, near 180 to 270 degrees) are fitted in
-    // the first quadrant and returned on their own branch. A row without a
-    // phase of its own takes the branch most of the used phases are on.
+    // Phases are fitted as they are given: the phase of a layered earth's
+    // impedance lies in the first quadrant, and a datum outside it is a
+    // datum no 1-D model fits, however many half-turns it is off.
     const size_t n = data.size();
-    fit.phase_offset.assign(n, 0.0);
-    {
-        std::vector<double> used;
-        for (const RhoplusDatum& d : data)
-            if (d.use_phase) used.push_back(phase_branch_offset(d.phase));
-        double common = 0;
-        size_t best = 0;
-        for (double o : used) {
-            const size_t c = static_cast<size_t>(std::count(used.begin(), used.end(), o));
-            if (c > best) best = c, common = o;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            const double ph = data[i].phase;
-            fit.phase_offset[i] =
-                (present(ph) && std::fabs(ph) < 1e4) ? phase_branch_offset(ph) : common;
-        }
-    }
 
     std::vector<Reduced> red;
     double log_w_sum = 0;
@@ -594,8 +573,8 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
             log_w_sum += std::log(w);
         }
         if (d.use_phase)
-            red.push_back({w, false, 0.5 * kPi - (d.phase - fit.phase_offset[i]) * kPi / 180.0,
-                           d.phase_error * kPi / 180.0});
+            red.push_back(
+                {w, false, 0.5 * kPi - d.phase * kPi / 180.0, d.phase_error * kPi / 180.0});
     }
     const double wr = std::exp(log_w_sum / fit.rho_used);
 
@@ -686,7 +665,7 @@ RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulat
         double lr, ph;
         step_response(s, 2 * kPi * data[i].frequency, lr, ph);
         fit.model_rho[i] = std::exp(lr);
-        fit.model_phase[i] = ph * 180.0 / kPi + fit.phase_offset[i];
+        fit.model_phase[i] = ph * 180.0 / kPi;
     }
     return RhoplusStatus::ok;
 }

@@ -65,7 +65,7 @@ DPlusModel step_to_dplus(const StepSpectrum& s);
 struct RhoplusDatum {
     double frequency = 0;               // Hz
     double rho = 0, rho_error = 0;      // ohm-m
-    double phase = 0, phase_error = 0;  // degrees, any branch
+    double phase = 0, phase_error = 0;  // degrees, fitted as given
     bool use_rho = false, use_phase = false;
 };
 
@@ -73,10 +73,9 @@ struct RhoplusFit {
     int rho_used = 0, phase_used = 0;
     double target_chi2 = 0;
     double achieved_chi2 = 0;
-    double grid_chi2 = 0;              // misfit of the bounded least-squares stage
-    std::vector<double> model_rho;     // per datum, ohm-m
-    std::vector<double> model_phase;   // per datum, degrees on the datum's branch
-    std::vector<double> phase_offset;  // per datum: 180 * k folded away from the phase
+    double grid_chi2 = 0;             // misfit of the bounded least-squares stage
+    std::vector<double> model_rho;    // per datum, ohm-m
+    std::vector<double> model_phase;  // per datum, degrees (first quadrant)
     StepSpectrum spectrum;
     DPlusModel model;
 };
@@ -87,8 +86,5 @@ enum class RhoplusStatus { ok, no_data, bad_frequency, bad_datum };
 // otherwise eta = 1 there (a conductor at the surface).
 RhoplusStatus rhoplus_invert(const std::vector<RhoplusDatum>& data, bool insulating_surface,
                              RhoplusFit& fit);
-
-// The multiple of 180 degrees that brings a phase into (-45, 135].
-double phase_branch_offset(double phase_deg);
 
 }  // namespace numlib

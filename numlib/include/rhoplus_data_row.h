@@ -7,12 +7,12 @@ struct RhoplusDataRow {
     float frequency;          // Hz
     float resistivity;        // apparent resistivity, ohm-m (scaled)
     float resistivity_error;  // ohm-m (scaled, floored)
-    float phase;              // degrees
+    float phase;              // degrees: the phase of the mode's impedance (-Zyx, Zxy)
     float phase_error;        // degrees (floored)
     float resistivity_used;   // 1.0 used, 0.0 not used
     float phase_used;         // 1.0 used, 0.0 not used
     float model_resistivity;  // out: the model's apparent resistivity at the frequency
-    float model_phase;        // out: the model's phase at the frequency, on the data's branch
+    float model_phase;        // out: the model's phase at the frequency (first quadrant)
 };
 
 static_assert(sizeof(RhoplusDataRow) == 9 * sizeof(float),

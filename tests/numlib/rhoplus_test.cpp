@@ -433,37 +433,21 @@ TEST(Rhoplus, UnusedRowsArePredictedButChangeNothing) {
     }
 }
 
-TEST(Rhoplus, PhasesOfTheEyHxBranchAreFoldedAndReturnedOnTheirBranch) {
-    // The same sounding, with errors of about one standard error added so the
-    // misfit is well above zero, and every phase moved by +180 (near 180-270)
-    // or by -180 degrees (near -180 to -90) fits alike: the same chi-squared
-    // to float rounding of the shifted phases (1e-3 relative), and the model
-    // phases come back shifted by the same 180 degrees (tolerance 0.01).
-    const auto freqs = log_frequencies(1e-3, 1e4, 30);
-    auto noisy = [&] {
-        auto rows = sounding(kFourLayers, freqs);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const double e = (i % 3 == 0) ? 1.0 : (i % 3 == 1) ? -0.7 : 0.4;
-            rows[i].resistivity = float(rows[i].resistivity * (1 + e * kRelError));
-            rows[i].phase = float(rows[i].phase - e * kPhaseError);
-        }
-        return rows;
-    };
-    auto base = noisy();
-    const Call c0 = run_rhoplus(base);
-    ASSERT_EQ(c0.flag, 0);
-    ASSERT_GT(c0.achieved, 1.0);
-    for (double shift : {180.0, -180.0}) {
-        auto rows = noisy();
-        for (auto& r : rows) r.phase = float(r.phase + shift);
-        const Call c = run_rhoplus(rows);
-        ASSERT_EQ(c.flag, 0);
-        EXPECT_NEAR(c.achieved, c0.achieved, 1e-3 * c0.achieved);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_NEAR(rows[i].model_phase, base[i].model_phase + shift, 0.01)
-                << shift << " " << i;
-            EXPECT_NEAR(rows[i].model_resistivity / base[i].model_resistivity, 1.0, 1e-3) << i;
-        }
+TEST(Rhoplus, PhasesAreFittedAsTheyAreGiven) {
+    // The half-space sounding with one phase half a turn up (45 -> 225) and
+    // one half a turn down (45 -> -135): no 1-D model has a phase outside
+    // 0..90 degrees, so each of the two misses by at least 135 degrees
+    // against its 0.573-degree error, and chi-squared is at least
+    // 2 x (135 / 0.573)^2 = 111,000. The model's phases stay in 0..90.
+    auto rows = sounding(kHalfSpace, log_frequencies(0.01, 1000, 25));
+    rows[6].phase += 180.0f;
+    rows[17].phase -= 180.0f;
+    const Call c = run_rhoplus(rows);
+    ASSERT_EQ(c.flag, 0);
+    EXPECT_GT(c.achieved, 2 * std::pow(135.0 / kPhaseError, 2));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_GE(rows[i].model_phase, 0.0f) << i;
+        EXPECT_LE(rows[i].model_phase, 90.0f) << i;
     }
 }
 
