@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 #include "base/number_format.h"
 #include "base/output_file.h"
@@ -132,6 +133,7 @@ RhoplusInversion invert_rhoplus_station(const RhoplusStationKey& key,
                                         RhoplusExchange& exchange,
                                         const std::function<void()>& yield) {
     RhoplusInversion out;
+    out.data_type = key.data_type;
     exchange.row_count = 0;
 
     reduction::ReductionKey merged_key{key.line, key.station,   key.reference_type,
@@ -255,11 +257,24 @@ RhoplusView rhoplus_view(const RhoplusInversion& inversion, const RhoplusExchang
     for (auto* s : {&v.resistivity_symbols, &v.phase_symbols})
         s->assign(3, std::vector<int>(static_cast<size_t>(n) + 1, 0));
 
+    // The window shows the phases the inversion was given (a yx phase as
+    // the phase of -Zyx). Its phase axis follows the main window's station
+    // graphs, which show the stored phases, unless that moved a phase.
+    float phase_min = ranges.phase_min, phase_max = ranges.phase_max;
+    float shown_min = std::numeric_limits<float>::max(), shown_max = -shown_min;
+    bool phase_moved = false;
+
     v.grid.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         const size_t p = static_cast<size_t>(j) + 1;
         const float f = rec.frequency(j);
-        const float rho = rec.value(j, 1), phase = rec.value(j, 2);
+        const float rho = rec.value(j, 1);
+        const float phase = inversion_phase(rec.value(j, 2), inversion.data_type);
+        if (phase > kPresent) {
+            phase_moved = phase_moved || phase != rec.value(j, 2);
+            shown_min = std::min(shown_min, phase);
+            shown_max = std::max(shown_max, phase);
+        }
         const bool rho_shown = rho > kPresent && rec.flag(j, 1) == 1;
         const bool phase_shown = phase > kPresent && rec.flag(j, 2) == 1;
         v.resistivity[0][p] = f;
@@ -314,10 +329,12 @@ RhoplusView rhoplus_view(const RhoplusInversion& inversion, const RhoplusExchang
     v.resistivity_axis_min =
         ranges.resistivity_min > 1.0f ? ranges.resistivity_min * 0.8f * factor : 0.0f;
     v.resistivity_axis_max = ranges.resistivity_max * 1.2f * factor + 1.0f;
-    v.phase_axis_min =
-        ranges.phase_min >= 0.0f ? ranges.phase_min * 0.9f - 2.0f : ranges.phase_min * 1.1f - 2.0f;
-    v.phase_axis_max =
-        ranges.phase_max >= 0.0f ? ranges.phase_max * 1.1f + 2.0f : ranges.phase_max * 0.9f + 2.0f;
+    if (phase_moved) {
+        phase_min = shown_min;
+        phase_max = shown_max;
+    }
+    v.phase_axis_min = phase_min >= 0.0f ? phase_min * 0.9f - 2.0f : phase_min * 1.1f - 2.0f;
+    v.phase_axis_max = phase_max >= 0.0f ? phase_max * 1.1f + 2.0f : phase_max * 0.9f + 2.0f;
     return v;
 }
 

@@ -78,6 +78,7 @@ enum class RhoplusOutcome {
 // What one inversion came to.
 struct RhoplusInversion {
     RhoplusOutcome outcome = RhoplusOutcome::no_record;
+    QString data_type;                // of the station inverted
     int reading_id = 0;               // ID of the merged record fetched (0: none)
     reduction::ReducedRecord record;  // the merged record
     float factor = 1.0f;              // scale, times the static-shift factor when applied
@@ -159,7 +160,11 @@ struct RhoplusView {
 // and the master list. Resistivities and their bars are in the scaled units
 // of the inversion: a bar runs from factor x value - e to factor x value + e
 // with e the row's error, which already carries the factor. The grid's
-// observed columns show the values as stored.
+// observed resistivities are the values as stored. Phases, observed and
+// model, in the graph and the grid, are those the inversion takes: the
+// inversion_phase() of the stored ones (for "EyHx" the phase of -Zyx). The
+// phase axis follows the station graphs' range, or the range of the phases
+// shown where they differ from the stored ones.
 RhoplusView rhoplus_view(const RhoplusInversion& inversion, const RhoplusExchange& exchange,
                          const reduction::MasterFrequencyList& master,
                          const RhoplusGraphRanges& ranges);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -102,8 +103,9 @@ class RhoplusInversion : public ::testing::Test {
     // as it is: there are no raw readings to merge again).
     int store_station(double station, const survey_db::ReadingValues& values,
                       const QString& line = QStringLiteral("1000N"), int reference_type = 0,
-                      bool use_reading = true) {
+                      bool use_reading = true, const QString& data_type = QStringLiteral("ExHy")) {
         reduction_test::RawReading r;
+        r.data_type = data_type;
         r.line = line;
         r.station = station;
         r.reference_type = reference_type;
@@ -417,6 +419,50 @@ TEST_F(RhoplusInversion, ViewScalesPointsAndBarsButNotTheGrid) {
     EXPECT_FLOAT_EQ(view.resistivity_axis_max, 400.0f * 1.2f * 2.0f + 1.0f);
     EXPECT_FLOAT_EQ(view.phase_axis_min, 10.0f * 0.9f - 2.0f);
     EXPECT_FLOAT_EQ(view.phase_axis_max, 80.0f * 1.1f + 2.0f);
+}
+
+TEST_F(RhoplusInversion, AnEyHxStationIsInvertedAndShownWithThePhaseOfMinusZyx) {
+    // The layered earth as a yx reading: the survey stores the phase of Zyx,
+    // the layered phase plus 180 degrees (third quadrant). rho+ is given the
+    // phase of -Zyx, the layered phase itself, and the window shows that
+    // phase, observed and modelled, with its axis fitted to it.
+    const survey_db::ReadingValues xy = layered_station(freqs_);
+    survey_db::ReadingValues yx = xy;
+    for (int i = 0; i < yx.count; ++i)
+        for (int k : {2, 6}) yx.value(i, k) = xy.value(i, k) + 180.0f;
+    store_station(100.0, yx, QStringLiteral("1000N"), 0, true, QStringLiteral("EyHx"));
+    output::RhoplusStationKey k = key(100.0);
+    k.data_type = QStringLiteral("EyHx");
+
+    const auto run = invert(k);
+    ASSERT_EQ(run.outcome, RhoplusOutcome::inverted) << run.message.toStdString();
+    ASSERT_EQ(exchange_.row_count, xy.count);
+    EXPECT_LT(run.achieved_chi, run.target_chi);
+    // The station file's first data row (its eighth line) holds that phase
+    // in columns 33-42.
+    const QList<QByteArray> lines = testenv::file_bytes(run.paths.data_file).split('\n');
+    ASSERT_GT(lines.size(), 7);
+    EXPECT_EQ(lines[7].mid(32, 10).trimmed(),
+              base::format_number(xy.value(0, 2), "0.00").toLatin1());
+
+    // The main window's station graphs span the stored phases.
+    const output::RhoplusGraphRanges stored{0.01f, 1000.0f, 20.0f, 400.0f, 180.0f, 270.0f};
+    const output::RhoplusView view = output::rhoplus_view(run, exchange_, master_, stored);
+    float low = 90.0f, high = 0.0f;
+    for (int i = 0; i < xy.count; ++i) {
+        SCOPED_TRACE(freqs_[size_t(i)]);
+        const float phase = xy.value(i, 2);
+        const RhoplusDataRow& row = exchange_.rows[size_t(i)];
+        EXPECT_NEAR(row.phase, phase, 1e-4);
+        EXPECT_NEAR(view.phase[1][size_t(i) + 1], phase, 1e-4);
+        EXPECT_NEAR(view.phase[2][size_t(i) + 1], phase, 3 * row.phase_error);
+        EXPECT_EQ(view.grid[size_t(i)].observed_phase, base::format_number(phase, "0.00"));
+        low = std::min(low, phase);
+        high = std::max(high, phase);
+    }
+    EXPECT_NEAR(view.phase_bars.front().low, xy.value(0, 2) - 3.0f, 1e-4);
+    EXPECT_NEAR(view.phase_axis_min, low * 0.9f - 2.0f, 1e-3);
+    EXPECT_NEAR(view.phase_axis_max, high * 1.1f + 2.0f, 1e-3);
 }
 
 }  // namespace

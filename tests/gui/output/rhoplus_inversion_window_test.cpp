@@ -3,7 +3,8 @@
 // follows it, shows the observed and model curves, chi values, grid and
 // listing; its scroll bar and the main window's stay in step; Run All goes
 // through the line and stops when asked; a recalculation and an undo invert
-// the station again; failures are told.
+// the station again; failures are told; a yx station shows the phase of
+// -Zyx.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "base/number_format.h"
 #include "gui/main_window/edit_command.h"
@@ -398,6 +400,41 @@ TEST_F(RhoplusWindow, Screenshot) {
     w->Command_rhoplus_log->click();
     ASSERT_TRUE(
         w->grab().save(testenv::screenshot_file(QStringLiteral("rhoplus_inversion_listing.png"))));
+}
+
+// A yx station: the window shows the phase rho+ is given, the phase of
+// -Zyx, in the first quadrant. The fixture's yx phase is its xy curve less
+// 180 degrees, so the observed phases read as the xy curve, and the model
+// of a layered earth lies between 0 and 90 degrees. Saved for a look.
+TEST_F(RhoplusWindow, AnEyHxStationShowsThePhaseOfMinusZyx) {
+    open_survey();
+    ASSERT_NO_FATAL_FAILURE(choose_data_type(QStringLiteral("EyHx")));
+    form_->Command_invert->click();
+    QApplication::processEvents();
+    Form_rhoplus_inversion* w = output::rhoplus_inversion_window();
+    ASSERT_NE(w, nullptr);
+    expect_shows_station(w, "100");
+
+    // Grid row j holds the j-th lowest of the twelve frequencies, fixture
+    // index k = 12 - j (0 the highest).
+    float low = 90.0f, high = 0.0f;
+    for (int j = 1; j <= 12; ++j) {
+        SCOPED_TRACE(j);
+        const double phase = display_fixture::phase(0, 1, 12 - j);
+        EXPECT_EQ(cell(w, j, 5), base::format_number(phase, "0.00"));
+        const float model = cell(w, j, 6).toFloat();
+        EXPECT_GT(model, 0.0f);
+        EXPECT_LT(model, 90.0f);
+        low = std::min(low, float(phase));
+        high = std::max(high, float(phase));
+    }
+    // The phase graph's axis spans those phases, not the stored ones.
+    const outside::GraphControl* g = w->wdgraph_station[1];
+    EXPECT_LT(g->yaxismin, low);
+    EXPECT_GT(g->yaxismax, high);
+    EXPECT_LT(g->yaxismax, 180.0f);
+    EXPECT_TRUE(
+        w->grab().save(testenv::screenshot_file(QStringLiteral("rhoplus_inversion_eyhx.png"))));
 }
 
 }  // namespace
