@@ -69,6 +69,12 @@ ImportRunResult refuse(const QString& message) {
 // type and dipole length.
 using GroupKey = std::tuple<QString, double, int, float, QString, float>;
 
+// The data type of component bit c of an imported group (0..3 the tensor
+// components, 4 "QP").
+QString component_data_type(int c) {
+    return QLatin1String(c < 4 ? survey_db::tensor_data_types[c] : survey_db::data_type_QP);
+}
+
 // Averages every listed group and every group whose readings the run
 // replaced, and merges the stations they belong to.
 void reduce_groups(ImportRunResult& result, const std::vector<survey_db::ReplacedGroup>& replaced) {
@@ -83,9 +89,7 @@ void reduce_groups(ImportRunResult& result, const std::vector<survey_db::Replace
         for (int c = 0; c < 5; ++c)
             if (g.components & (1u << c))
                 averaged.insert({g.LineNumber, g.Station, g.ReferenceType, g.SampleRate,
-                                 QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
-                                                     : survey_db::data_type_QP),
-                                 g.DipoleLength});
+                                 component_data_type(c), g.DipoleLength});
     std::vector<reduction::ReductionKey> left_behind;
     for (const auto& g : replaced) {
         if (g.ReductionType != 0) continue;
@@ -110,10 +114,9 @@ void reduce_groups(ImportRunResult& result, const std::vector<survey_db::Replace
         else if (loc.StationID >= 0) {
             for (int c = 0; c < 5; ++c) {
                 if (!(g.components & (1u << c))) continue;
-                const QString type = QLatin1String(c < 4 ? survey_db::tensor_data_types[c]
-                                                         : survey_db::data_type_QP);
                 const reduction::ReducedRecord rec = reduction::calculate_average_data(
-                    {g.LineNumber, g.Station, g.ReferenceType, g.SampleRate, type, g.DipoleLength});
+                    {g.LineNumber, g.Station, g.ReferenceType, g.SampleRate, component_data_type(c),
+                     g.DipoleLength});
                 if (!rec.failure.isEmpty()) result.messages << rec.failure;
                 left_out.add(rec.left_out);
                 if (rec.record_id > 0) ++result.averaged;

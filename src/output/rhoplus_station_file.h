@@ -133,13 +133,14 @@ RhoplusFileReport write_rhoplus_station_rows(const QString& folder, const QStrin
 
 // The station data file of one station: fetches the merged record of `key`
 // (sample rate 0; an imported one when none can be computed), chooses its
-// rows under `settings` and `master` (phases as its data type gives them), writes
-// "<folder>/<base_name>.dat" and leaves the rows in `exchange`: the row count (0 when no file was
-// written), the rows, and the row index (column 0 per frequency of the
-// record: its row counted from 1, or 0; column 1 per row: its position in
-// the master list). The tables only grow; rows past the count keep what an
-// earlier station left. `record` (when given) receives the merged record.
-// A record that could not be had fails with the store's message.
+// rows under `settings` and `master` (phases as its data type gives them),
+// writes "<folder>/<base_name>.dat" and leaves the rows in `exchange`: the
+// row count (0 when no file was written), the rows, and the row index
+// (column 0 per frequency of the record: its row counted from 1, or 0;
+// column 1 per row: its position in the master list). The tables only
+// grow; rows past the count keep what an earlier station left. `record`
+// (when given) receives the merged record. A record that could not be had
+// fails with the store's message.
 RhoplusFileReport write_rhoplus_station_file(const QString& folder, const QString& base_name,
                                              const reduction::ReductionKey& key,
                                              const RhoplusSettings& settings,
