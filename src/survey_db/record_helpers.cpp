@@ -1,10 +1,13 @@
 #include "survey_db/record_helpers.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <optional>
 
 #include "base/number_format.h"
 #include "base/text_helpers.h"
+#include "survey_db/reading_group_index.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/schema.h"
 #include "survey_db/store_internal.h"
@@ -183,6 +186,56 @@ int find_or_add_station(int mode, int line_is_local_east, const QString& line, d
         if (detail::file_store_pending()) detail::fail_file_store();
         return -1;
     }
+}
+
+int remove_stations_without_readings() {
+    // The readings are found by StationID through the group index.
+    ensure_reading_group_index();
+    struct Gone {
+        int id;
+        QString line;
+        double station;
+        double local_x, local_y;
+    };
+    std::vector<Gone> gone;
+    {
+        Statement st = survey_database.prepare(
+            "SELECT ID, SurveyLine, Station, LocalX, LocalY FROM StationsTable s WHERE NOT EXISTS "
+            "(SELECT 1 FROM ReadingsDataTable r WHERE r.StationID = s.ID) ORDER BY ID");
+        while (st.step())
+            gone.push_back({st.get_int(0), st.get_text(1), st.get_double(2), st.get_double(3),
+                            st.get_double(4)});
+    }
+    if (gone.empty()) return 0;
+    std::optional<Transaction> own;
+    if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
+    std::vector<int> locations;
+    for (const Gone& g : gone) {
+        // The location the station was given, found as the look-up finds it.
+        StationLocation loc;
+        if (line_has_number(g.line))
+            lookup_location(g.local_x, g.local_y, loc);
+        else
+            lookup_own_location(g.line, g.station, loc);
+        if (loc.LocationID >= 0) locations.push_back(loc.LocationID);
+        survey_database.prepare("DELETE FROM StationsTable WHERE ID = ?").bind_all(g.id).run();
+    }
+    for (const int id : locations) {
+        // Kept while a station left may share it: one whose rounded position
+        // lies within reach of it, or one of a line without a number that
+        // owns it by line and station.
+        Statement used = survey_database.prepare(
+            "SELECT 1 FROM LocationLookupTable l WHERE l.ID = ? AND EXISTS (SELECT 1 FROM "
+            "StationsTable s WHERE Abs(s.LocalX - l.LocalX) + Abs(s.LocalY - l.LocalY) < 1.1 "
+            "OR (s.SurveyLine = l.SurveyLine AND s.Station = l.Station))");
+        used.bind_all(id);
+        if (!used.step())
+            survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?")
+                .bind_all(id)
+                .run();
+    }
+    if (own) own->commit();
+    return static_cast<int>(gone.size());
 }
 
 std::vector<StationRow> stations_in_order() {

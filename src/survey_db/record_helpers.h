@@ -47,6 +47,16 @@ int find_or_add_station(int mode, int line_is_local_east, const QString& line, d
 // not found: LocationID -1 and the rest unchanged. Throws DbError.
 void lookup_location(double local_x, double local_y, StationLocation& loc);
 
+// Removes every StationsTable row that no reading of any kind refers to
+// (raw, averaged or merged, whatever its reference type, data type, dipole
+// and sample rate), and the location of each such station when no station
+// left may use it: none lies within a city-block distance of 1 of it, nor,
+// for a line without a number, bears its line and station. Readings that
+// moved to other stations (a file imported again) leave such stations.
+// Runs in the caller's transaction, else in one of its own. Returns the
+// number of stations removed. Throws DbError.
+int remove_stations_without_readings();
+
 // One StationsTable row.
 struct StationRow {
     int ID = 0;

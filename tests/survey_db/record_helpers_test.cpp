@@ -132,4 +132,53 @@ TEST_F(RecordHelpersTest, QuotedLinesMatchLiterallyAndStationsComeInLineOrder) {
                          {hostile, 10}, {"35W", 5}, {"200N", 7.5}, {"200N", 40}, {"1200", 40}}));
 }
 
+// Stations that no reading refers to any more go, and their locations with
+// them unless a station left may share one; a station with a reading of
+// any kind stays.
+TEST_F(RecordHelpersTest, StationsWithoutReadingsGoWithTheLocationsNoOneShares) {
+    struct Station {
+        const char* line;
+        double station;
+        int reduction_type;  // of the one reading it keeps; -1 none
+        bool kept;
+    };
+    // Line 100S, flag clear: local (station, -100). Station 0.6 lies 0.6
+    // from station 0 and shares its location; 300 has a location of its
+    // own; "L7" (no line number) owns its location by line and station.
+    const Station stations[] = {
+        {"100S", 0, -1, false}, {"100S", 0.6, 0, true}, {"100S", 300, -1, false},
+        {"100S", 400, 2, true}, {"L7", 100, -1, false}, {"L7", 200, 1, true},
+        {"100S", 500, 0, true},
+    };
+    for (const Station& s : stations) {
+        StationLocation l;
+        ASSERT_EQ(find_or_add_station(1, 0, s.line, s.station, l), 0);
+        if (s.reduction_type >= 0)
+            survey_database
+                .prepare(
+                    "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, "
+                    "Station, ReductionType, DataType) VALUES (?, ?, ?, ?, ?, ?, 'ExHy')")
+                .bind_all(s.reduction_type == 0 ? 1 : -1, l.StationID, l.LocationID,
+                          QString::fromLatin1(s.line), s.station, s.reduction_type)
+                .run();
+    }
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 6);
+
+    EXPECT_EQ(remove_stations_without_readings(), 3);
+    std::vector<std::pair<QString, double>> left;
+    for (const auto& r : stations_in_order()) left.emplace_back(r.SurveyLine, r.Station);
+    EXPECT_EQ(left, (std::vector<std::pair<QString, double>>{
+                        {"L7", 200}, {"100S", 0.6}, {"100S", 400}, {"100S", 500}}));
+    // The location of 0 stays with 0.6; those of 300 and L7 100 go.
+    std::vector<double> locations;
+    auto st = survey_database.prepare("SELECT Station FROM LocationLookupTable ORDER BY ID");
+    while (st.step()) locations.push_back(st.get_double(0));
+    EXPECT_EQ(locations, (std::vector<double>{0, 400, 200, 500}));
+    // Nothing more to remove; a look-up finds what is left as before.
+    EXPECT_EQ(remove_stations_without_readings(), 0);
+    StationLocation l;
+    ASSERT_EQ(find_or_add_station(0, 0, "100S", 0.6, l), 0);
+    EXPECT_GT(l.LocationID, 0);
+}
+
 }  // namespace
