@@ -51,10 +51,11 @@ void store_readings_data(const FileHeader& header, const ReadingValues& reading,
                          const QString& data_type, const StationLocation& location, int& ierr,
                          bool* was_sorted = nullptr);
 
-// One kind of reading that a header stored again deleted: the group it
-// belonged to (line, station, reference type, sample rate, data type and
-// dipole length) and its reduction type.
-struct ReplacedGroup {
+// One kind of reading: the group it belongs to (line, station, reference
+// type, sample rate, data type and dipole length) and its reduction type.
+// What a header stored again deleted, or where the survey's reduced
+// records are not up to date.
+struct ReadingKind {
     QString LineNumber;
     double Station = 0.0;
     int ReferenceType = 0;
@@ -68,7 +69,7 @@ struct ReplacedGroup {
 // one, and each group of the readings they deleted (once per header).
 struct ReplacedReadings {
     int headers = 0;
-    std::vector<ReplacedGroup> groups;
+    std::vector<ReadingKind> groups;
 };
 // Hands over what was replaced and empties the record.
 ReplacedReadings take_replaced_readings();
