@@ -21,6 +21,7 @@
 #include "reduction/reduced_records.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
+#include "survey_db/reduced_gaps.h"
 #include "survey_db/state.h"
 
 namespace importer {
@@ -77,7 +78,7 @@ QString component_data_type(int c) {
 
 // Averages every listed group and every group whose readings the run
 // replaced, and merges the stations they belong to.
-void reduce_groups(ImportRunResult& result, const std::vector<survey_db::ReplacedGroup>& replaced) {
+void reduce_groups(ImportRunResult& result, const std::vector<survey_db::ReadingKind>& replaced) {
     int last = -1;
     const int listed_groups = static_cast<int>(imported_reading_groups.size());
     // The groups of raw readings that files imported again took away from
@@ -183,6 +184,23 @@ void reduce_groups(ImportRunResult& result, const std::vector<survey_db::Replace
     result.messages << left_out.texts();
 }
 
+const QString kRecalculationFailure =
+    QStringLiteral("An error occurred while recalculating the merged data: ");
+
+// Progress of a recalculation at the end of the run, on the progress bar.
+std::function<void(int, int)> recalculation_progress() {
+    return [last = -1](int done, int total) mutable { show_percent(done, total, last); };
+}
+
+void take_recalculation(ImportRunResult& result, const reduction::RecalculationReport& report) {
+    if (report.failed) result.messages << kRecalculationFailure + report.failure;
+    result.messages << report.messages;
+    result.messages << report.left_out.texts();
+    result.averaged += report.averaged;
+    result.merged += report.merged;
+    result.stations_removed += report.stations_removed;
+}
+
 QString counts_text(int mode, const ImportRunResult& r) {
     auto files = [](int n) {
         return QString::number(n) + (n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
@@ -204,6 +222,15 @@ QString counts_text(int mode, const ImportRunResult& r) {
                 QStringLiteral(" had been imported before: ") +
                 (r.replaced == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
                 QStringLiteral(" earlier readings were replaced");
+    if (r.reduced_whole_survey)
+        text += QStringLiteral(
+            "\nAn earlier import had been cut short: the averages and merged soundings of the "
+            "whole survey were made again");
+    if (r.stations_removed > 0)
+        text += QStringLiteral("\n") + QString::number(r.stations_removed) +
+                (r.stations_removed == 1 ? QStringLiteral(" station without any reading was")
+                                         : QStringLiteral(" stations without any reading were")) +
+                QStringLiteral(" removed");
     // What the files that were read gave cause to say, file by file: their
     // problems (the first problem of a partly stored file is told under
     // "Files that failed:"), then what the importer chose.
@@ -263,10 +290,22 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
                           QStringLiteral("ImportDirectory"), settings.import_directory);
 
     ImportRunResult result;
+    // Until its averaging and merging are done, the survey carries the mark
+    // of a run in progress: a run cut short leaves it for the next open and
+    // the next import to find.
+    bool pending_before = false;
+    if (mode > 0) {
+        try {
+            pending_before = survey_db::reduction_pending();
+            survey_db::set_reduction_pending(true);
+        } catch (const survey_db::DbError& e) {
+            result.messages << kRecalculationFailure + e.description();
+        }
+    }
     // What headers stored again delete, file by file (nothing stored
     // before the run is this run's).
     survey_db::take_replaced_readings();
-    std::vector<survey_db::ReplacedGroup> replaced;
+    std::vector<survey_db::ReadingKind> replaced;
     imported_reading_groups.clear();
     imported_reading_groups.reserve(listed_files.size());
     if (import_progress) import_progress(0);
@@ -332,7 +371,22 @@ ImportRunResult run_import(int mode, const ImportRunSettings& settings) {
     }
 
     if (mode > 0) {
-        reduce_groups(result, replaced);
+        if (pending_before) {
+            // An earlier run was cut short: what it left can no longer be
+            // told apart, so every reduced record is made again.
+            result.reduced_whole_survey = true;
+            take_recalculation(result, reduction::recalculate_all(recalculation_progress()));
+        } else {
+            reduce_groups(result, replaced);
+            // Whatever the survey still shows of a run cut short before
+            // (records without inputs, groups never averaged) is put right.
+            take_recalculation(result, reduction::recalculate_gaps(recalculation_progress()));
+        }
+        try {
+            survey_db::set_reduction_pending(false);
+        } catch (const survey_db::DbError& e) {
+            result.messages << kRecalculationFailure + e.description();
+        }
         if (!imported_reading_groups.empty()) {
             const QString failure = reduction::create_frequency_lists();
             if (!failure.isEmpty()) result.messages << failure;

@@ -5,7 +5,12 @@
 // sample rates of the stations concerned and rebuilds the master frequency
 // list. A file imported before has its earlier readings replaced: the
 // groups they belonged to are averaged and merged again from what they
-// still hold, and lose their computed records when nothing is left. The
+// still hold, and lose their computed records when nothing is left. Every
+// import then ends as a recalculation does wherever the survey shows it is
+// needed (computed records without inputs removed, groups never averaged
+// averaged and merged, stations without any reading removed); while a run
+// is under way the survey carries a mark, and a run that finds the mark of
+// one cut short recalculates the whole survey instead. The
 // run reads the decode rules, the data type and data reduction choices
 // (current_file_header) and the listed files from the import state. It
 // shows nothing itself: its result says what the window is to tell.
@@ -46,6 +51,8 @@ struct ImportRunResult {
     std::vector<ImportReport> reports;  // one per file handed to an importer or refused
     int averaged = 0;                   // averaged records stored
     int merged = 0;                     // merged records stored
+    int stations_removed = 0;           // stations left without any reading, removed
+    bool reduced_whole_survey = false;  // an earlier run had been cut short
     QStringList messages;               // failures of the averaging and merging
     // Shown at the end: "Data import complete" (or "Data scan complete"),
     // the counts, how many files had been imported before (their earlier

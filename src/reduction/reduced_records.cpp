@@ -6,7 +6,9 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "reduction/frequency_selection.h"
@@ -17,6 +19,7 @@
 #include "survey_db/reading_rows.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
+#include "survey_db/reduced_gaps.h"
 #include "survey_db/state.h"
 
 namespace reduction {
@@ -445,7 +448,19 @@ ReducedRecord get_reduced_data(int reduction_type, int fallback, const Reduction
     return out;
 }
 
-RecalculationReport recalculate_all(const std::function<void(int, int)>& progress) {
+namespace {
+
+using GroupList = std::vector<ReductionKey>;
+
+// One recalculation in one transaction (unless the caller holds one): the
+// groups that `list_groups` gives averaged, then the stations that
+// `list_stations` gives (asked after the averaging, which may make the
+// first averaged records of some) merged, then the stations left without
+// any reading removed; `finish` runs last inside the transaction.
+RecalculationReport run_recalculation(const std::function<GroupList()>& list_groups,
+                                      const std::function<GroupList()>& list_stations,
+                                      const std::function<void()>& finish,
+                                      const std::function<void(int, int)>& progress) {
     RecalculationReport report;
     auto& db = survey_db::survey_database;
     if (!db.is_open()) {
@@ -454,56 +469,37 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         return report;
     }
     survey_db::ensure_reading_group_index();
-    using Group = ReductionKey;
     RunCache cache;
     struct EndRun {
         ~EndRun() { active_run = nullptr; }
     } end_run;
-    // One transaction for the whole run, unless the caller holds one already.
     const bool own_transaction = sqlite3_get_autocommit(db.handle()) != 0;
     try {
         if (own_transaction) db.exec("BEGIN IMMEDIATE");
         active_run = &cache;
-        std::vector<Group> groups, stations;
-        {
-            Query q(
-                "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
-                "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0 OR "
-                "(ReductionType=1 AND FileID<0)");
-            while (q->step())
-                groups.push_back({q->get_text(0), q->get_double(1), q->get_int(2),
-                                  static_cast<float>(q->get_double(3)), q->get_text(4),
-                                  static_cast<float>(q->get_double(5))});
-        }
+        const GroupList groups = list_groups();
         report.groups = static_cast<int>(groups.size());
-        // The stations are listed after the averaging pass, which may make
-        // the first averaged records of some.
         int total = report.groups;
         int done = 0;
-        for (const Group& g : groups) {
+        for (const ReductionKey& g : groups) {
             const ReducedRecord rec = calculate_average_data(g);
             if (!rec.failure.isEmpty()) report.messages << rec.failure;
             report.left_out.add(rec.left_out);
             if (rec.record_id >= 1) ++report.averaged;
             if (progress) progress(++done, total);
         }
-        {
-            Query q(
-                "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
-                "FROM ReadingsDataTable WHERE ReductionType=1 OR (ReductionType=2 AND FileID<0)");
-            while (q->step())
-                stations.push_back({q->get_text(0), q->get_double(1), q->get_int(2), 0.0f,
-                                    q->get_text(3), static_cast<float>(q->get_double(4))});
-        }
+        const GroupList stations = list_stations();
         report.stations = static_cast<int>(stations.size());
         total += report.stations;
-        for (const Group& g : stations) {
+        for (const ReductionKey& g : stations) {
             const ReducedRecord rec = calculate_merged_data(g);
             if (!rec.failure.isEmpty()) report.messages << rec.failure;
             report.left_out.add(rec.left_out);
             if (rec.record_id >= 1) ++report.merged;
             if (progress) progress(++done, total);
         }
+        report.stations_removed = survey_db::remove_stations_without_readings();
+        if (finish) finish();
         active_run = nullptr;
         if (own_transaction) db.exec("COMMIT");
     } catch (const DbError& e) {
@@ -516,6 +512,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         }
         report.failed = true;
         report.failure = e.description();
+        report.stations_removed = 0;
         return report;
     }
     // New frequencies of the merged records join the frequency table, one
@@ -528,6 +525,68 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
         if (!failure.isEmpty()) report.messages << failure;
     }
     return report;
+}
+
+ReductionKey key_of(const survey_db::ReadingKind& k) {
+    return {k.LineNumber, k.Station, k.ReferenceType, k.SampleRate, k.DataType, k.DipoleLength};
+}
+
+}  // namespace
+
+RecalculationReport recalculate_all(const std::function<void(int, int)>& progress) {
+    const auto groups = [] {
+        GroupList out;
+        Query q(
+            "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
+            "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0 OR "
+            "(ReductionType=1 AND FileID<0)");
+        while (q->step())
+            out.push_back({q->get_text(0), q->get_double(1), q->get_int(2),
+                           static_cast<float>(q->get_double(3)), q->get_text(4),
+                           static_cast<float>(q->get_double(5))});
+        return out;
+    };
+    const auto stations = [] {
+        GroupList out;
+        Query q(
+            "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
+            "FROM ReadingsDataTable WHERE ReductionType=1 OR (ReductionType=2 AND FileID<0)");
+        while (q->step())
+            out.push_back({q->get_text(0), q->get_double(1), q->get_int(2), 0.0f, q->get_text(3),
+                           static_cast<float>(q->get_double(4))});
+        return out;
+    };
+    // Every reduced record is now made from the readings as they stand.
+    return run_recalculation(
+        groups, stations, [] { survey_db::set_reduction_pending(false); }, progress);
+}
+
+RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress) {
+    survey_db::ReducedGaps gaps;
+    GroupList stations;
+    std::set<std::tuple<QString, double, int, QString, float>> listed;
+    const auto add_station = [&](ReductionKey key) {
+        key.sample_rate = 0.0f;
+        if (listed
+                .insert(
+                    {key.line, key.station, key.reference_type, key.data_type, key.dipole_length})
+                .second)
+            stations.push_back(std::move(key));
+    };
+    const auto groups = [&] {
+        gaps = survey_db::find_reduced_gaps();
+        GroupList out;
+        for (const auto* list : {&gaps.groups_without_average, &gaps.averages_without_readings})
+            for (const auto& k : *list) {
+                out.push_back(key_of(k));
+                add_station(key_of(k));
+            }
+        for (const auto* list : {&gaps.merges_without_averages, &gaps.stations_without_merge})
+            for (const auto& k : *list) add_station(key_of(k));
+        return out;
+    };
+    return run_recalculation(
+        groups, [&stations] { return stations; }, {}, progress);
 }
 
 }  // namespace reduction

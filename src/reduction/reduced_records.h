@@ -90,6 +90,7 @@ struct RecalculationReport {
     int averaged = 0;                     // averaged records stored
     int stations = 0;                     // station rows of averages or computed merges
     int merged = 0;                       // merged records stored
+    int stations_removed = 0;             // stations left without any reading, removed
     bool failed = false;                  // the run was stopped and rolled back
     QString failure;                      // what stopped it
     QStringList messages;                 // failures of single records, the run went on
@@ -99,8 +100,18 @@ struct RecalculationReport {
 // Recalculates every averaged record from its raw readings, then every
 // merged record from the averaged records (also when the survey holds no
 // raw readings), in one transaction; computed records left without inputs
-// are deleted. `progress` (may be empty) is told
-// (done, total) after each group and station.
+// are deleted, and so are the stations left without any reading (with
+// their locations where no station left uses them). Clears the mark of a
+// pending reduction. `progress` (may be empty) is told (done, total) after
+// each group and station.
 RecalculationReport recalculate_all(const std::function<void(int, int)>& progress = {});
+
+// The same rule, applied only where the survey shows it to be needed, as an
+// import run ends: computed records without inputs are deleted, every group
+// of raw readings in use without its computed average is averaged, and the
+// stations of all of these, with those whose averages have no computed
+// merge, are merged; stations left without any reading are removed. The
+// mark of a pending reduction is left to the caller.
+RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress = {});
 
 }  // namespace reduction

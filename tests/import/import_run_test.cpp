@@ -3,12 +3,17 @@
 // files imported again.
 #include "import/import_run.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "import/state.h"
 #include "import_run_fixture.h"
 #include "reduction/reduced_records.h"
+#include "survey_db/record_helpers.h"
+#include "survey_db/reduced_gaps.h"
 #include "survey_db/state.h"
 
 using namespace importer;
@@ -299,14 +304,21 @@ TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
     r = run_import(1, settings);
     EXPECT_EQ(r.messages_for_user().join('|').toStdString(),
               "Data import complete\n\n6 files imported, 0 failed, 0 skipped\n6 files had "
-              "been imported before: their earlier readings were replaced");
+              "been imported before: their earlier readings were replaced\n6 stations without "
+              "any reading were removed");
     const auto expect_moved = [](const char* when) {
         SCOPED_TRACE(when);
+        const std::vector<double> moved{100, 150, 200, 250, 300, 400};
         for (int type = 0; type <= 2; ++type) {
-            EXPECT_EQ(stations(type), (std::vector<double>{100, 150, 200, 250, 300, 400}))
-                << "reduction type " << type;
+            EXPECT_EQ(stations(type), moved) << "reduction type " << type;
             EXPECT_EQ(count(type), 6 * 4) << "reduction type " << type;
         }
+        // The plan map and the lists offer only the stations with data; no
+        // two of the twelve stations were within reach of a shared location.
+        std::vector<double> rows;
+        for (const auto& row : survey_db::stations_in_order()) rows.push_back(row.Station);
+        EXPECT_EQ(rows, moved);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 6);
     };
     expect_moved("after the import");
     EXPECT_FALSE(reduction::recalculate_all().failed);
@@ -387,3 +399,217 @@ TEST_F(ImportAgain, AFileMovedToAnotherStationLeavesTheAverageOfTheRest) {
     EXPECT_FALSE(reduction::recalculate_all().failed);
     check("after Recalculate");
 }
+
+namespace {
+
+// An import cut short: the run dies at its n-th progress report (inside a
+// file, between files, in its averaging or in its merging), or at the
+// first report once it has stored the files of n groups, as a killed
+// program would, losing what it had not committed; the survey is then
+// opened and the same import run again to its end.
+struct Killed {};
+int g_reports = 0;
+int g_kill_at = 0;
+size_t g_kill_after_groups = 0;
+void count_or_die(int /*percent*/) {
+    ++g_reports;
+    if (g_reports == g_kill_at ||
+        (g_kill_after_groups > 0 && imported_reading_groups.size() == g_kill_after_groups))
+        throw Killed{};
+}
+
+class ImportCutShort : public ImportAgain {
+  protected:
+    // The run's end as a kill leaves it: the store's pending work and any
+    // open transaction lost, the survey closed.
+    static void die() {
+        if (survey_db::file_store_active()) survey_db::abandon_file_store();
+        auto& db = survey_db::survey_database;
+        if (db.is_open() && sqlite3_get_autocommit(db.handle()) == 0) db.exec("ROLLBACK");
+        survey_db::reset_survey_db_state();
+    }
+    static void reopen(QString path) {
+        survey_db::reset_survey_db_state();
+        survey_db::database_path = path;
+        ASSERT_TRUE(survey_db::open_database(path).isEmpty());
+    }
+    // Runs the import, dying at report `kill_at` or once the files of
+    // `after_groups` groups are stored (0: never); true when it died.
+    bool run(int kill_at, size_t after_groups = 0) {
+        g_reports = 0;
+        g_kill_at = kill_at;
+        g_kill_after_groups = after_groups;
+        import_progress = &count_or_die;
+        bool died = false;
+        try {
+            last_ = run_import(1, settings);
+        } catch (const Killed&) {
+            died = true;
+            die();
+        }
+        import_progress = nullptr;
+        return died;
+    }
+    // Everything an import leaves in the survey but identifiers and dates
+    // of analysis, as sorted texts.
+    static std::vector<QByteArray> contents() {
+        std::vector<QByteArray> out;
+        const auto take = [&out](const char* table, const char* columns) {
+            auto st = survey_db::survey_database.prepare(std::string("SELECT ") + columns +
+                                                         " FROM " + table);
+            while (st.step()) {
+                QByteArray row = table;
+                for (int c = 0; c < st.column_count(); ++c)
+                    row += '|' + (st.column_kind(c) == survey_db::ColumnKind::Blob
+                                      ? st.get_blob(c).toHex()
+                                      : st.get_text(c).toUtf8());
+                out.push_back(row);
+            }
+        };
+        take("ReadingsDataTable",
+             "FileID, LineNumber, Station, EventNumber, ReferenceType, ReductionType, DataType, "
+             "DipoleLength, SampleRate, ResOffset, PhaseOffset, MergeFrequency, UseReading, "
+             "UseResistivity, UsePhase, NumFrequencies, NumFields, FreqBinary, DataBinary, "
+             "MaskBinary");
+        take("FileTable",
+             "ID, SurveyFile, DateCollected, LineNumber, Station, EventNumber, ReferenceType, "
+             "ReductionType, SampleRate, DipoleLength");
+        take("StationsTable", "SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation");
+        take("LocationLookupTable", "SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation");
+        take("ReadingsFrequencyTable", "ReferenceType, NumFrequencies, FreqBinary, MaskBinary");
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    ImportRunResult last_;
+};
+
+// The CSAMT line imported Not Remote Referenced with stations 10 .. 40,
+// then again Remote Referenced with stations 100 .. 400, killed at every
+// report of the second run in turn. The open that follows says what is
+// left to do, and the second import run again to its end leaves the survey
+// as the whole second import leaves it. Every other kill is taken as an
+// older program's, which left no mark: then what the records show must
+// suffice.
+TEST_F(ImportCutShort, RunAgainItLeavesTheSurveyAsOneWholeImport) {
+    from_name(row_station, 4, 2);
+    list_folder("edi_csamt_line");
+    ASSERT_FALSE(run(0));
+    ASSERT_EQ(last_.imported, 6);
+    const QString path = survey_db::database_path;
+    survey_db::reset_survey_db_state();
+    const QString first = path_in("first.mdb");
+    ASSERT_TRUE(QFile::copy(path, first));
+
+    from_name(row_station, 4, 3);
+    current_file_header.ReferenceType = 1;
+    const auto start_from_first = [&] {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(first, path));
+        reopen(path);
+    };
+    start_from_first();
+    ASSERT_FALSE(run(0));
+    ASSERT_EQ(last_.imported, 6);
+    const int reports = g_reports;
+    const std::vector<QByteArray> whole = contents();
+    ASSERT_GT(reports, 6 + 12);  // inside and after the files, then the reduction
+    EXPECT_TRUE(survey_db::find_reduced_gaps().empty());
+    EXPECT_FALSE(survey_db::reduction_pending());
+
+    for (int kill_at = 1; kill_at <= reports; ++kill_at) {
+        SCOPED_TRACE("killed at report " + std::to_string(kill_at) + " of " +
+                     std::to_string(reports));
+        start_from_first();
+        ASSERT_TRUE(run(kill_at));
+        reopen(path);
+        if (kill_at % 2 == 0) {
+            survey_db::set_reduction_pending(false);
+        } else {
+            EXPECT_TRUE(survey_db::reduced_records_notice().contains(
+                "choose Database > Recalculate > Merged Data"))
+                << survey_db::reduced_records_notice().toStdString();
+        }
+        ASSERT_FALSE(run(0));
+        EXPECT_EQ(last_.imported, 6) << last_.closing_message.toStdString();
+        EXPECT_TRUE(survey_db::find_reduced_gaps().empty());
+        EXPECT_TRUE(survey_db::reduced_records_notice().isEmpty());
+        EXPECT_TRUE(contents() == whole);
+    }
+}
+
+// Six repeats at station 0; two of them imported again at stations 100
+// and 150, the run killed once both are stored, then run again: station 0
+// keeps four repeats, and its average, which no list of the second run
+// names, is theirs again, not the six of before.
+TEST_F(ImportCutShort, AnAverageOfReadingsThatMovedIsMadeAgain) {
+    from_name(row_station, 2, 3);
+    const char* const files[6][2] = {{"s000a.edi", "csa100"}, {"s000b.edi", "csa150"},
+                                     {"s000c.edi", "csa200"}, {"s000d.edi", "csa250"},
+                                     {"s000e.edi", "csa300"}, {"s000f.edi", "csa400"}};
+    for (const auto& f : files)
+        list(f[0], fixture(QStringLiteral("edi_csamt_line/") + f[1] + QStringLiteral(".edi")));
+    ASSERT_FALSE(run(0));
+    ASSERT_EQ(exhy(0, 0).size(), 6u);
+
+    file_name_decode_rules[row_station] = {false, 0, 0, QStringLiteral("0")};
+    settings.start_station = "100";
+    listed_files.clear();
+    listed_files.push_back({folder(), QStringLiteral("s000e.edi")});
+    listed_files.push_back({folder(), QStringLiteral("s000f.edi")});
+    const QString path = survey_db::database_path;
+    ASSERT_TRUE(run(0, 2));
+    reopen(path);
+    ASSERT_TRUE(survey_db::reduction_pending());
+    ASSERT_FALSE(run(0));
+    EXPECT_EQ(last_.imported, 2);
+    EXPECT_TRUE(last_.closing_message.contains(
+        "An earlier import had been cut short: the averages and merged soundings of the "
+        "whole survey were made again"))
+        << last_.closing_message.toStdString();
+
+    const auto kept = exhy(0, 0);
+    ASSERT_EQ(kept.size(), 4u);
+    const auto average = exhy(0, 1);
+    ASSERT_EQ(average.size(), 1u);
+    const auto& a = average[0].values;
+    ASSERT_EQ(a.count, 6);
+    // The plain mean of the four repeats left, frequency by frequency.
+    for (int k = 0; k < a.count; ++k) {
+        double mean = 0;
+        for (const auto& r : kept) mean += r.values.value(k, 1) / 4.0;
+        EXPECT_NEAR(a.value(k, 1), mean, mean * 1e-6) << "frequency " << k;
+    }
+    EXPECT_FALSE(survey_db::reduction_pending());
+}
+
+// A survey that an older run left cut short carries no mark: the open
+// counts what its records show. The CSAMT line imported, then two of its
+// files stored again Remote Referenced before the run died: their two new
+// stations hold 2 x 4 groups without an average, and the two old ones 2 x 4
+// averages without a reading; the merged soundings still have averages.
+TEST_F(ImportCutShort, AnOpenCountsWhatARunCutShortLeft) {
+    from_name(row_station, 4, 2);
+    list_folder("edi_csamt_line");
+    ASSERT_FALSE(run(0));
+    EXPECT_TRUE(survey_db::reduced_records_notice().isEmpty());
+    from_name(row_station, 4, 3);
+    current_file_header.ReferenceType = 1;
+    const QString path = survey_db::database_path;
+    ASSERT_TRUE(run(0, 2));
+    reopen(path);
+    survey_db::set_reduction_pending(false);
+    EXPECT_EQ(survey_db::reduced_records_notice().toStdString(),
+              "The averaged and merged data of this survey are not up to date.\n"
+              "8 groups of readings have no average\n"
+              "8 averages are left without any reading\n\n"
+              "Import the files again, or choose Database > Recalculate > Merged Data, to "
+              "bring them up to date.");
+    // The open changed nothing; Recalculate puts it right, and removes the
+    // two stations left without readings.
+    const auto report = reduction::recalculate_all();
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(report.stations_removed, 2);
+    EXPECT_TRUE(survey_db::reduced_records_notice().isEmpty());
+}
+
+}  // namespace

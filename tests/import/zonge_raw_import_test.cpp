@@ -360,14 +360,17 @@ TEST_F(ZongeImport, ImportRunOverRawFiles) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral(
         "Data import complete\n\n1 file imported, 1 failed (1 of them stored up to "
-        "the fault), 0 skipped\n\nFiles that failed:\nbroken.raw, line 46: the time")))
+        "the fault), 0 skipped\n1 station without any reading was removed\n\nFiles that "
+        "failed:\nbroken.raw, line 46: the time")))
         << shown[0].toStdString();
     // The raw files were recognised by their head and imported; their
-    // groups averaged.
+    // groups averaged. The station of the block at the fault was added
+    // before the fault and kept no reading: it is gone again.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM FileTable WHERE Filter = 'ZongeRaw'"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 0"), 4 + 3);
     EXPECT_GT(result.averaged, 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE ReductionType = 1 AND "
                      "DataType = 'EyHx'"),
               1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM StationsTable"), 2);
 }
