@@ -154,6 +154,37 @@ QString empty_line_text(const QString& line, const QString& reference_type_name,
         .arg(line, shown.data_type, base::list_number_text(shown.dipole_length));
 }
 
+namespace {
+
+// The stored extents back at their start, for a new widening.
+void restart_extents(PlanExtents& e) {
+    e.zoom_factor = 0.0f;
+    e.local_x_min = e.local_y_min = e.map_x_min = e.map_y_min = kExtentStart;
+    e.local_x_max = e.local_y_max = e.map_x_max = e.map_y_max = -kExtentStart;
+}
+
+QStringList line_entries_of(const StationCache& cache) {
+    QStringList entries;
+    for (int k = 1; k <= cache.line_count; ++k)
+        entries << cache.line_texts[static_cast<size_t>(cache.first_row(k))];
+    return entries;
+}
+
+}  // namespace
+
+std::optional<QStringList> refresh_station_cache(int coordinate_choice) {
+    const std::vector<survey_db::StationRow> rows = survey_db::stations_in_order();
+    bool same = static_cast<int>(rows.size()) == station_cache.station_count;
+    for (size_t r = 0; same && r < rows.size(); ++r)
+        same = rows[r].ID == station_cache.station_ids[r + 1];
+    if (same) return std::nullopt;
+    PlanExtents& e = plan_extents;
+    restart_extents(e);
+    build_station_cache(rows, station_cache, e);
+    set_plan_window(e, coordinate_choice);
+    return line_entries_of(station_cache);
+}
+
 SurveyListsLoad load_survey_lists_data(int coordinate_choice) {
     SurveyListsLoad out;
     CurrentSelection& sel = current_selection;
@@ -165,9 +196,7 @@ SurveyListsLoad load_survey_lists_data(int coordinate_choice) {
     // A sample rate of another survey would hide the repeats of this one.
     sel.sample_rate = 0.0f;
     PlanExtents& e = plan_extents;
-    e.zoom_factor = 0.0f;
-    e.local_x_min = e.local_y_min = e.map_x_min = e.map_y_min = kExtentStart;
-    e.local_x_max = e.local_y_max = e.map_x_max = e.map_y_max = -kExtentStart;
+    restart_extents(e);
     show_reference_type_to_reduction();
 
     auto& db = survey_db::survey_database;
@@ -208,9 +237,7 @@ SurveyListsLoad load_survey_lists_data(int coordinate_choice) {
         if (rows.empty()) return out;
         build_station_cache(rows, station_cache, e);
         out.stations_read = true;
-        for (int k = 1; k <= station_cache.line_count; ++k)
-            out.line_entries
-                << station_cache.line_texts[static_cast<size_t>(station_cache.first_row(k))];
+        out.line_entries = line_entries_of(station_cache);
         set_plan_window(e, coordinate_choice);
         sel.line_text = out.line_entries.front();
         sel.line_index = 1;

@@ -39,6 +39,13 @@ struct SurveyListsLoad {
 // failure ends the load where it happened.
 SurveyListsLoad load_survey_lists_data(int coordinate_choice);
 
+// Reads the stations of the open survey again. When they differ from
+// `station_cache` (a recalculation removed stations left without any
+// reading), the cache, the extents and the plan window are made anew as the
+// load makes them and the line list's entries are returned; the selection
+// is left to the caller. Nothing when they are the same. Throws DbError.
+std::optional<QStringList> refresh_station_cache(int coordinate_choice);
+
 // The entry of the data-type list to select: "ExHy" when listed, else the
 // first "EyHx", else entry 0 (texts compared exactly).
 int choose_data_type(const QStringList& data_types);

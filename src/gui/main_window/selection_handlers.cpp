@@ -131,6 +131,47 @@ void reload_frequency_lists() {
     if (!failure.isEmpty()) outside::message_box(failure);
 }
 
+// Where the station shown stands after the station cache was made anew.
+enum class StationFound { Again, LineOnly, Gone };
+
+// The cache read again after a recalculation removed stations left without
+// any reading: the line list refilled, and the line and station shown
+// found in it again by their texts and numbers.
+StationFound find_shown_station_again() {
+    std::optional<QStringList> entries;
+    try {
+        entries = display_data::refresh_station_cache(plan_coordinates.choice);
+    } catch (const survey_db::DbError&) {
+        // Read again from the start, as the lists are loaded.
+        return StationFound::Gone;
+    }
+    auto& sel = current_selection;
+    if (!entries) return StationFound::Again;
+    frame::Form_main* f = frame::main_form();
+    const int line = static_cast<int>(entries->indexOf(sel.line_text)) + 1;
+    if (f) {
+        busy_flag = -1;
+        f->Combo_line->clear();
+        f->Combo_line->addItems(*entries);
+        if (line > 0) f->Combo_line->setCurrentIndex(line - 1);
+        busy_flag = 0;
+    }
+    if (line < 1) return StationFound::Gone;
+    sel.line_index = line;
+    sel.stations_on_line = station_cache.stations_on_line(line);
+    if (f) {
+        busy_flag = -1;
+        f->HScroll_repeat->setMaximum(std::max(sel.stations_on_line, 1));
+        busy_flag = 0;
+    }
+    for (int row = station_cache.first_row(line); row < station_cache.first_row(line + 1); ++row)
+        if (station_cache.station_values[static_cast<size_t>(row)] == sel.station) {
+            sel.station_row = row;
+            return StationFound::Again;
+        }
+    return StationFound::LineOnly;
+}
+
 }  // namespace
 
 void show_recalculated_records() {
@@ -141,6 +182,19 @@ void show_recalculated_records() {
     };
     if (sel.station_row < 1 || sel.station_row > station_cache.station_count)
         return show_first_of_survey();
+    switch (find_shown_station_again()) {
+        case StationFound::Gone:
+            return show_first_of_survey();
+        case StationFound::LineOnly:
+            // The station shown had no reading left: the first of its line.
+            reload_frequency_lists();
+            show_first_station_again();
+            displays::display_site_map();
+            reinvert_if_window_open();
+            return;
+        case StationFound::Again:
+            break;
+    }
     // Merging may have added frequencies to the list.
     reload_frequency_lists();
     const bool had_data = sel.profile_column > 0;
