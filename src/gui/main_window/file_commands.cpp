@@ -18,6 +18,7 @@
 #include "outside/dialogs.h"
 #include "outside/file_utility.h"
 #include "survey_db/database_file.h"
+#include "survey_db/reduced_gaps.h"
 #include "survey_db/state.h"
 
 namespace main_window {
@@ -116,6 +117,10 @@ void open_database(int& status) {
     outside::show_messages(messages);
     frame::add_recent_file(survey_db::database_path);
     displays::display_site_map();
+    // A survey whose averages and merged soundings lag behind its readings
+    // (an import cut short) says so once it is shown; nothing is changed.
+    const QString notice = survey_db::reduced_records_notice();
+    if (!notice.isEmpty()) outside::message_box(notice);
 }
 
 void (*close_survey_store)(int& status) = &survey_db::close_database;

@@ -90,6 +90,11 @@ class DisplaysTest : public main_window_test::MainWindowWithSurvey {
         QApplication::processEvents();
     }
 
+    static int scalar_of(const char* sql) {
+        auto st = survey_db::survey_database.prepare(sql);
+        return st.step() ? st.get_int(0) : -1;
+    }
+
     // What every view shows of the current station.
     void expect_current(int row) {
         const int line = (row - 1) / 4;
@@ -322,14 +327,19 @@ TEST_F(DisplaysTest, RecalculateKeepsTheStationShownAndDrawsItsNewRecords) {
 }
 
 // Only a station left without merged data gives way: to the first station
-// of its line, or, when the line has none left, of the survey.
+// of its line, or, when the line has none left, of the survey. A station
+// left without any reading is removed: the plan map, the line list and the
+// station scroll bar no longer offer it.
 TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
     const struct {
         const char* removed;  // the readings taken out behind the window's back
         int shown;            // the row current after Recalculate
+        int stations;         // the stations left
+        int lines;            // the lines left
+        int on_line;          // the stations of the line shown
     } cases[] = {
-        {"LineNumber = '200N' AND Station = 400", 5},
-        {"LineNumber = '200N'", 1},
+        {"LineNumber = '200N' AND Station = 400", 5, 7, 2, 3},
+        {"LineNumber = '200N'", 1, 4, 1, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed);
@@ -344,7 +354,51 @@ TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
         QApplication::processEvents();
         EXPECT_TRUE(script().messages().empty());
         expect_current(c.shown);
+        EXPECT_EQ(station_cache.station_count, c.stations);
+        EXPECT_EQ(scalar_of("SELECT COUNT(*) FROM StationsTable"), c.stations);
+        EXPECT_EQ(form_->Combo_line->count(), c.lines);
+        EXPECT_EQ(form_->HScroll_repeat->maximum(), c.on_line);
+        // Every station drawn on the map is one of those left.
+        for (int row = 1; row <= station_cache.station_count; ++row)
+            EXPECT_TRUE(dark_at(map_pixel(row)) || row == current_selection.station_row)
+                << "row " << row;
     }
+}
+
+// A survey whose import was cut short (the mark it leaves, and a group of
+// readings its averaging never reached) says so once it is open and drawn;
+// Recalculate brings it up to date, and the next open says nothing.
+TEST_F(DisplaysTest, AnOpenSaysWhatAnImportCutShortLeft) {
+    {
+        survey_db::Database db;
+        db.open(path_);
+        db.exec("PRAGMA user_version = 1");
+        db.exec(
+            "DELETE FROM ReadingsDataTable WHERE FileID < 0 AND ReductionType = 1 AND "
+            "LineNumber = '200N' AND Station = 400 AND DataType = 'ExHy' AND SampleRate = 32");
+    }
+    script().message_answers.push_back(outside::vbOK);
+    open_survey();
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(script().messages()[0].toStdString(),
+              "The averaged and merged data of this survey are not up to date: an import into "
+              "it was cut short before its readings were all averaged and merged.\n"
+              "1 group of readings has no average\n\n"
+              "Import the files again, or choose Database > Recalculate > Merged Data, to bring "
+              "them up to date.");
+    // Told over the survey drawn, its first station current.
+    expect_current(1);
+
+    form_->menu_Recalculate_merged->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(script().messages().size(), 1u);
+    EXPECT_EQ(scalar_of("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID < 0 AND "
+                        "ReductionType = 1 AND LineNumber = '200N' AND Station = 400 AND "
+                        "DataType = 'ExHy' AND SampleRate = 32"),
+              1);
+    form_->menu_database_file[2]->trigger();
+    open_survey();
+    EXPECT_EQ(script().messages().size(), 1u);
 }
 
 TEST_F(DisplaysTest, AnImportFromTheDialogReloadsTheListsAndShowsTheFirstStation) {
