@@ -12,6 +12,7 @@
 #include "survey_db/database_file.h"
 #include "survey_db/reading_store.h"
 #include "survey_db/record_helpers.h"
+#include "survey_db/reduced_gaps.h"
 #include "survey_db/sqlite_db.h"
 #include "survey_db/state.h"
 
@@ -133,6 +134,45 @@ void BM_OpenWithoutFreePages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenWithoutFreePages)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The usual open followed by the check of the reduced records that the
+// main window makes once a survey is shown (one pass over the readings).
+void BM_OpenAndCheckReducedRecords(benchmark::State& state) {
+    const QString path = large_survey(static_cast<int>(state.range(0)));
+    if (!open_and_close(state, path)) return;
+    for (auto _ : state) {
+        const QString err = open_database(path);
+        if (!err.isEmpty()) {
+            state.SkipWithError(err.toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(reduced_records_notice());
+        state.PauseTiming();
+        reset_survey_db_state();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAndCheckReducedRecords)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The check alone, on the open survey.
+void BM_CheckReducedRecords(benchmark::State& state) {
+    const QString path = large_survey(static_cast<int>(state.range(0)));
+    if (!open_database(path).isEmpty()) {
+        state.SkipWithError("the survey did not open");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(find_reduced_gaps());
+    reset_survey_db_state();
+}
+BENCHMARK(BM_CheckReducedRecords)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
