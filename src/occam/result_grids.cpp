@@ -378,11 +378,11 @@ GridWriteReport write_result_grids(const OccamRun& run, const QString& iteration
     write_text_file(next_file(product.filePath(base_name + QStringLiteral(".xyz"))),
                     result_xyz_text(grid.centres), report);
 
-    float xmin = g.xmin, zmin = g.zmin, cell = g.cell, dummy = kGridDummy;
+    // All four grids lie on the lattice of the rows as sampled: the smooth
+    // grids are interpolated onto the very nodes of the sampled ones, so
+    // that node-by-node arithmetic between them compares the same places.
+    float xmin = g.xmin, row_zmin = grid.row_zmin, cell = g.cell, dummy = kGridDummy;
     int nx = g.nx, nz = g.nz;
-    // The sampled grids start at their deepest row as sampled; the smooth
-    // grids, interpolated from the block centres, keep the grid's origin.
-    float row_zmin = grid.row_zmin;
     auto geoouts = [&](std::vector<float>& grid_values) {
         return [&](const QString& path, int& status) {
             int grid_type = 0, kx = 1, blank_mode = 1, reserved_1 = 0, reserved_2 = 0;
@@ -427,7 +427,7 @@ GridWriteReport write_result_grids(const OccamRun& run, const QString& iteration
             [&](const QString& path, int& status) {
                 int blank_radius = 0, per_record = 2, r1 = 0, r2 = 0, r3 = 0, r4 = 0;
                 float across = cell, down = cell;
-                return outside::call_MINC(path, xmin, zmin, across, down, nx, nz, blank_radius,
+                return outside::call_MINC(path, xmin, row_zmin, across, down, nx, nz, blank_radius,
                                           point_file, column, dummy, per_record, transform, r1, r2,
                                           r3, r4, status);
             },

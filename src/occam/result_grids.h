@@ -34,11 +34,11 @@ inline constexpr float kGridDummy = -1.0e32f;
 // The most nodes a grid may have (the smooth grids' gridding takes no more).
 inline constexpr double kMaxGridNodes = 4.0e6;
 
-// The regular grid of a section. Node (1, 1) is the bottom-left node: at
-// position xmin and elevation zmin (elevation = minus the depth below the
-// top of the mesh); node (k, r) lies at xmin + (k - 1) cell, zmin + (r - 1)
-// cell. The smooth grids take this layout as it stands; the sampled grids
-// take their rows from the top down (ResultGrid::row_zmin).
+// The regular grid of a section (elevation = minus the depth below the top
+// of the mesh). Across, node k lies at xmin + (k - 1) cell. Down, zmin and
+// zmax are the limits the node count is taken between; the rows themselves
+// run down from the top, so every grid written has its bottom-left node at
+// xmin and ResultGrid::row_zmin, which lies at or below zmin.
 struct ResultGridGeometry {
     float cell = 0;  // side of a cell, across and down
     float xmin = 0, zmin = 0;
@@ -72,8 +72,9 @@ struct ResultGrid {
     // a cell below the top of the mesh and every row one cell below the row
     // above it, so this is zmax - (nz - 1) cell, which lies below
     // geometry.zmin by less than a cell where the depth span is not a whole
-    // number of cells. The sampled grids carry it as their origin, so that
-    // every node holds the model where their header puts it.
+    // number of cells. All four grids written carry it as their origin: the
+    // sampled grids hold the model where their header puts it, and the
+    // smooth grids are interpolated onto the same nodes, none above the top.
     float row_zmin = 0;
     // nx x nz log10 resistivities, first index across; the first row (the
     // first nx values) is the deepest. kGridDummy where there is no data.
@@ -149,7 +150,8 @@ struct GridWriteReport {
 // folder) whose parameter values are `values` (entries 0 to N), down to the
 // depth given by `max_depth_text` (its leading number; 0 when it has none):
 // the block-centre table, the log10 and resistivity grids and the two
-// smooth grids, in that order. The point file the smooth grids are made
+// smooth grids, in that order. The four grids share one lattice (origin,
+// spacing and node counts). The point file the smooth grids are made
 // from is a temporary file of the product folder, removed afterwards. A
 // file that fails is reported and the others are still written.
 // `progress` (when given) hears the path of each file before it is written,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -436,12 +437,64 @@ TEST(ResultGrids, SampledGridsHoldTheModelWhereTheirHeaderPutsIt) {
             }
         EXPECT_EQ(judged, 56);  // 8 columns by 7 rows: depths 2 to 30, 10 on an edge
     }
+}
 
-    // The smooth grids keep the layout interpolated onto: from 43.5 m up.
-    GeosoftGrid smooth;
-    ASSERT_TRUE(read_geosoft(folder + "/Pelorin/ITER05_LogRes_smth.grd", smooth));
-    EXPECT_EQ(smooth.nv, 12);
-    EXPECT_EQ(smooth.y0, -43.5);
+// The four grids of one result lie on one lattice, so that node-by-node
+// arithmetic between a sampled and a smooth grid compares the same places,
+// also where the depth span is not a whole number of cells: down to 45.5 m
+// and to 46.5 m the rows must span from 2 m to 43.5 m and to 44.5 m below
+// the top (10.375 and 10.625 cells of 4 m), which takes 12 rows either way
+// (counted as in the geometry test); from 2 m down they reach 46 m. No row
+// lies above the top of the mesh (elevation 0), and on that lattice the
+// smooth grids still pass through every block centre.
+TEST(ResultGrids, AllFourGridsLieOnOneLattice) {
+    const Fixture fx = section_fixture();
+    const std::vector<double> values = section_values(1, 1.5, 2, 3, 3.5);
+    // The centres of A, B, C and G, H with their log10 resistivities, read
+    // off the fixture's drawing.
+    const double centres[5][3] = {
+        {4, -3.5, 1}, {12, -3.5, 1.5}, {24, -3.5, 2}, {4, -29, 3}, {20, -29, 3.5}};
+    // Bilinear interpolation between the nodes, at a place given in the
+    // grid's coordinates as its header puts them.
+    auto between_nodes = [](const GeosoftGrid& g, double x, double z, auto value_of) {
+        const double px = (x - g.x0) / g.de, pz = (z - g.y0) / g.dv;
+        const int k = std::clamp(static_cast<int>(std::floor(px)), 0, g.ne - 2);
+        const int r = std::clamp(static_cast<int>(std::floor(pz)), 0, g.nv - 2);
+        const double tx = px - k, tz = pz - r;
+        auto at = [&](int dk, int dr) { return value_of(g.at(k + 1 + dk, r + 1 + dr)); };
+        return (1 - tx) * (1 - tz) * at(0, 0) + tx * (1 - tz) * at(1, 0) +
+               (1 - tx) * tz * at(0, 1) + tx * tz * at(1, 1);
+    };
+    for (const char* max_depth : {"45.5", "46.5"}) {
+        SCOPED_TRACE(max_depth);
+        const QString folder = product_folder_of("one_lattice");
+        const GridWriteReport report =
+            write_result_grids(run_of(fx, folder), "ITER05.iter", values, max_depth);
+        ASSERT_TRUE(report.all_written()) << report.messages.join("\n").toStdString();
+        for (const char* name : {"ITER05_logres.grd", "ITER05_res.grd", "ITER05_res_smth.grd",
+                                 "ITER05_LogRes_smth.grd"}) {
+            SCOPED_TRACE(name);
+            GeosoftGrid g;
+            ASSERT_TRUE(read_geosoft(folder + "/Pelorin/" + name, g));
+            EXPECT_EQ(g.ne, 10);
+            EXPECT_EQ(g.nv, 12);
+            EXPECT_EQ(g.de, 4.0);
+            EXPECT_EQ(g.dv, 4.0);
+            EXPECT_EQ(g.x0, -2.0);
+            EXPECT_EQ(g.y0, -46.0);
+            EXPECT_LE(g.y0 + (g.nv - 1) * g.dv, 0.0) << "the top row lies above the ground";
+            if (std::string(name).find("smth") == std::string::npos) continue;
+            // Gridded as log10 resistivity, so the log of the resistivity
+            // grid is interpolated; tolerance 1e-4 from the float output.
+            const bool log = std::string(name) == "ITER05_LogRes_smth.grd";
+            for (const auto& c : centres) {
+                const double v = between_nodes(g, c[0], c[1], [&](float node) {
+                    return log ? static_cast<double>(node) : std::log10(static_cast<double>(node));
+                });
+                EXPECT_NEAR(v, c[2], 1e-4) << "centre at " << c[0] << ", " << c[1];
+            }
+        }
+    }
 }
 
 TEST(ResultGrids, SmoothGridsReproduceAPlaneThroughTheCentres) {
