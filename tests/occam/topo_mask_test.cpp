@@ -362,6 +362,41 @@ TEST(TopoMask, NodeRuleWhereTheGroundCutsAndWholeSidesElsewhere) {
               "???00???\r\n????0???\r\n????0???\r\n");
 }
 
+TEST(TopoMask, GroundDippingBetweenTwoNodeLinesLeavesTheTopTriangleInTheAir) {
+    // The example mesh (10 m columns, node depths 0, 10, 25, 45) under three
+    // topography points closer together than a column: 100 at 30 m and 40 m
+    // (node lines 4 and 5), 92 in the middle of column 4. The top of the mesh
+    // is 100, so the ground lies at the top at every node line and the node
+    // lines mask nothing. Through three points the spline is the parabola:
+    // the ground lies 8 (1 - ((x - 35) / 5)^2) deep in column 4, that is
+    // 8 t (2 - t) at a share t of the way from a node line to the middle,
+    // never shallower than 8 t. By hand, in row 1 of column 4:
+    // - the top triangle's lower edges run 5 t deep: the ground lies below
+    //   them everywhere but at the corners, so the triangle is in the air;
+    // - the left and right triangles reach from 0 to 10 m at the node line,
+    //   where the ground is 0, and from 5 m at the middle, where it is 8: cut;
+    // - the bottom triangle's upper edges run from 10 m to 5 m at the middle,
+    //   where the ground is 8 deep: cut.
+    // Rows 2 and 3 lie wholly below the 8 m deepest ground. Cell by cell, the
+    // ground cuts row 1 of column 4 and the node lines mask nothing.
+    const f::MeshFile mesh = example_mesh();
+    TopoReadSettings s;
+    const TopoReading reading =
+        read_locations_text("Station Elevation\nA 30 100\nB 35 92\nC 40 100\n", s, "dip.dat");
+    ASSERT_EQ(reading.points.size(), 3u);
+    TopoSpline spline;
+    GroundSurface ground;
+    QString error;
+    ASSERT_TRUE(fit_topo_spline(reading, spline, error)) << error.toStdString();
+    ASSERT_TRUE(ground_surface(spline, mesh.node_positions, ground, error)) << error.toStdString();
+    EXPECT_NEAR(ground.depth_at(35), 8.0, 1e-9);
+
+    EXPECT_EQ(masked_triangles(mask_code_rows(mesh, ground, kTriangularMask)),
+              (std::set<Triangle>{{1, 4, 1}}));
+    EXPECT_EQ(masked_triangles(mask_code_rows(mesh, ground, kRectangularMask)),
+              std::set<Triangle>{});
+}
+
 TEST(TopoMask, SteepSlopeAcrossOneCell) {
     // Four 10 m columns (node lines at 0 to 40 m) and six rows of 10 m. The
     // topography falls straight from 100 at 10 m to 50 at 20 m (two points:
