@@ -744,20 +744,23 @@ TEST(OccamSetupErrors, ResistivityAndPhaseErrorsFollowTheOptions) {
 // 270 degrees), prepared by the rho+ preparation and turned into Occam2D
 // data: each phase datum is the phase of the mode's impedance, the phase of
 // -Zyx (the stored phase plus 180) or of Zxy, in (-180, 180], and its error
-// floor is taken of that datum. Hand values, floor 5 %.
+// floor is taken of that datum. Hand values, floor 5 %. At 64 Hz both modes
+// hand over a phase of exactly 180, the end the range keeps: were it taken
+// as -180, Exclude negative phase data would drop it.
 TEST(OccamSetupStation, PhaseDataAreTheModesPhaseWithTheirOwnFloor) {
     reduction::reset_reduction_state();
     reduction_test::open_new_survey(QStringLiteral("occam_modes.mdb"));
-    const float freqs[] = {1, 4, 16};
+    const float freqs[] = {1, 4, 16, 64};
     const struct Reading {
         const char* data_type;
-        float stored[3];
-    } readings[] = {{"EyHx", {206.82f, 127.1f, 174.5f}}, {"ExHy", {45.0f, 253.4f, 95.0f}}};
+        float stored[4];
+    } readings[] = {{"EyHx", {206.82f, 127.1f, 174.5f, 0.0f}},
+                    {"ExHy", {45.0f, 253.4f, 95.0f, 180.0f}}};
     for (const Reading& r : readings) {
         reduction_test::RawReading raw;
         raw.data_type = QString::fromLatin1(r.data_type);
-        raw.values.resize(3);
-        for (int i = 0; i < 3; ++i) {
+        raw.values.resize(4);
+        for (int i = 0; i < 4; ++i) {
             raw.values.frequency(i) = freqs[i];
             raw.values.value(i, 1) = raw.values.value(i, 5) = 100.0f;
             raw.values.value(i, 3) = raw.values.value(i, 7) = 5.0f;
@@ -770,19 +773,20 @@ TEST(OccamSetupStation, PhaseDataAreTheModesPhaseWithTheirOwnFloor) {
     }
     ASSERT_TRUE(reduction::create_frequency_lists().isEmpty());
     const auto& master = reduction::master_frequencies;
-    ASSERT_EQ(master.count, 3);
+    ASSERT_EQ(master.count, 4);
 
     struct Case {
         const char* data_type;
         int exclude_negative;
         std::vector<std::pair<double, double>> phases;  // datum, error
     } const cases[] = {
-        // 206.82 -> 26.82, 127.1 -> -52.9, 174.5 -> -5.5 (error 0.275, not 8.725)
-        {"EyHx", 0, {{26.82, 1.341}, {-52.9, 2.645}, {-5.5, 0.275}}},
-        {"EyHx", 1, {{26.82, 1.341}}},
-        // 45, 253.4 -> -106.6 (not 73.4), 95
-        {"ExHy", 0, {{45.0, 2.25}, {-106.6, 5.33}, {95.0, 4.75}}},
-        {"ExHy", 1, {{45.0, 2.25}, {95.0, 4.75}}},
+        // 206.82 -> 26.82, 127.1 -> -52.9, 174.5 -> -5.5 (error 0.275, not 8.725),
+        // 0 -> 180 (error 9)
+        {"EyHx", 0, {{26.82, 1.341}, {-52.9, 2.645}, {-5.5, 0.275}, {180.0, 9.0}}},
+        {"EyHx", 1, {{26.82, 1.341}, {180.0, 9.0}}},
+        // 45, 253.4 -> -106.6 (not 73.4), 95, 180
+        {"ExHy", 0, {{45.0, 2.25}, {-106.6, 5.33}, {95.0, 4.75}, {180.0, 9.0}}},
+        {"ExHy", 1, {{45.0, 2.25}, {95.0, 4.75}, {180.0, 9.0}}},
     };
     const QString folder = fresh_folder(QStringLiteral("modes"));
     OccamRunParameters p;
