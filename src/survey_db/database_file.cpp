@@ -254,18 +254,35 @@ void recover_survey_file(const QString& path) {
     QFile::remove(shm);
 }
 
-// The first fault SQLite's quick check finds in an open file, or empty when
-// it finds none. A fault so bad that the check cannot run is one too.
+// How many of the problems SQLite's quick check finds a message names, and
+// how many the check counts before it stops. A log played into a file it
+// was not written for leaves a problem for every page it touched, and the
+// user needs the first few and their number, not the list.
+constexpr int kProblemsNamed = 3;
+constexpr int kProblemsCounted = 1000;
+
+// The problems SQLite's quick check finds in an open file: the first few
+// and how many more, or empty when it finds none. A fault so bad that the
+// check cannot run is one too.
 QString damage_found(Database& db) {
     try {
-        Statement st = db.prepare("PRAGMA quick_check");
-        if (!st.step()) return QStringLiteral("the file could not be checked");
-        const QString first = st.get_text(0);
-        if (first == QLatin1String("ok")) return {};
-        QStringList lines = first.split('\n', Qt::SkipEmptyParts);
-        // SQLite heads its list with the schema it checked.
-        if (lines.size() > 1 && lines.front().startsWith(QLatin1String("***"))) lines.removeFirst();
-        return lines.join(' ');
+        Statement st = db.prepare("SELECT quick_check FROM pragma_quick_check(?)");
+        st.bind_all(kProblemsCounted);
+        QStringList problems;
+        while (st.step()) {
+            // SQLite heads its list with the schema it checked.
+            for (const QString& line : st.get_text(0).split('\n', Qt::SkipEmptyParts))
+                if (!line.startsWith(QLatin1String("*** in database "))) problems << line;
+        }
+        if (problems.isEmpty()) return QStringLiteral("the file could not be checked");
+        if (problems.size() == 1 && problems.front() == QLatin1String("ok")) return {};
+        const qsizetype more = problems.size() - kProblemsNamed;
+        QString told = problems.mid(0, kProblemsNamed).join(QStringLiteral("; "));
+        if (more > 0)
+            told += (problems.size() >= kProblemsCounted ? QStringLiteral("; and at least %1 more")
+                                                         : QStringLiteral("; and %1 more"))
+                        .arg(more);
+        return told;
     } catch (const DbError& e) {
         return e.description();
     }

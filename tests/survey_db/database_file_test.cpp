@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -520,6 +521,64 @@ TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
         if (c.backup_is_the_survey_as_it_was) {
             EXPECT_EQ(sha256(backup), sha_before);
         }
+    }
+}
+
+// A damaged survey is told by the first three problems SQLite's check finds
+// and how many more, not by a list of hundreds. The damage: the header
+// forgets the list of free pages, and each free page is then a problem of
+// its own ("Page N is never used"); SQLite's count of free pages, read
+// before, says how many.
+TEST_F(OpenTest, DamagedSurveyIsToldByItsFirstProblemsAndHowManyMore) {
+    for (const int readings : {2, 130, 1100}) {
+        SCOPED_TRACE(readings);
+        const QString survey = path_in(QStringLiteral("survey%1.mdb").arg(readings));
+        survey_holding(survey, {"a.edi"});
+        add_readings(survey, readings, "zeroblob(4000)");
+        int free_pages = 0;
+        {
+            Database db;
+            db.open(survey);
+            db.exec("DELETE FROM ReadingsDataTable");
+            Statement st = db.prepare("PRAGMA freelist_count");
+            ASSERT_TRUE(st.step());
+            free_pages = st.get_int(0);
+        }
+        ASSERT_GE(free_pages, readings);
+        {
+            QFile f(survey);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(32);  // the first page of the free list and their count
+            f.write(QByteArray(8, '\0'));
+        }
+        const QString answer = survey_db::open_database(survey);
+        close_survey();
+        const QString head = "An error occurred while opening the database: the file is damaged (";
+        ASSERT_TRUE(answer.startsWith(head)) << answer.toStdString();
+        const qsizetype end = answer.indexOf(')', head.size());
+        ASSERT_GT(end, 0) << answer.toStdString();
+        QStringList told = answer.mid(head.size(), end - head.size()).split("; ");
+        const QRegularExpression page(
+            QRegularExpression::anchoredPattern("Page \\d+ is never used"));
+        if (free_pages > 3) {
+            const QString more = told.takeLast();
+            if (free_pages < 1000) {
+                EXPECT_EQ(more, QStringLiteral("and %1 more").arg(free_pages - 3));
+            } else {
+                // The check stops counting somewhere: never more than there are.
+                const QRegularExpressionMatch m =
+                    QRegularExpression("^and at least (\\d+) more$").match(more);
+                ASSERT_TRUE(m.hasMatch()) << more.toStdString();
+                EXPECT_LE(m.captured(1).toInt(), free_pages - 3);
+                EXPECT_GE(m.captured(1).toInt(), 97);
+            }
+        }
+        ASSERT_EQ(told.size(), std::min(free_pages, 3)) << answer.toStdString();
+        for (const QString& problem : told)
+            EXPECT_TRUE(page.match(problem).hasMatch()) << problem.toStdString();
+        EXPECT_TRUE(answer.endsWith(
+            "). It was not compacted and was left as it is; no backup was written."))
+            << answer.toStdString();
     }
 }
 
