@@ -22,6 +22,7 @@
 #include "survey_db/schema.h"
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
+#include "survey_db/survey_logs.h"
 
 namespace survey_db {
 
@@ -633,6 +634,10 @@ QString create_database(const QString& path, int& status) {
         }
         db.close();
         QFile::setPermissions(temp, new_file_permissions());
+        // A journal or log that a survey now gone left at the path would be
+        // played into the new file as its own.
+        if (const QString stale = remove_survey_logs(path); !stale.isEmpty())
+            throw DbError(stale.toStdString(), 0);
         // Never over a file that appeared in the meantime.
         if (!QFile::rename(temp, path))
             throw DbError("cannot create " + path.toStdString() +

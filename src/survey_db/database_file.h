@@ -33,7 +33,10 @@ namespace survey_db {
 // "An error occured while creating the database: " and the engine's
 // description returned for the window to show. Nothing is left behind on
 // failure: the tables are made in a temporary file that is moved into place
-// when complete. An existing file at the path is never overwritten.
+// when complete. An existing file at the path is never overwritten. A
+// journal, log or shared-memory file beside the path (left by a survey that
+// is gone) is removed before the new file takes the name; when one cannot
+// be, nothing is made and the message names it (survey_logs.h).
 QString create_database(const QString& path, int& status);
 
 // Opens the survey at `path` (see above): settles a journal or log beside

@@ -20,6 +20,7 @@
 #include "survey_db/database_file.h"
 #include "survey_db/reduced_gaps.h"
 #include "survey_db/state.h"
+#include "survey_db/survey_logs.h"
 
 namespace main_window {
 
@@ -30,6 +31,8 @@ const QString kCreateTitle = QStringLiteral("Select the database file to create"
 const QString kOpenTitle = QStringLiteral("Select the database file to open");
 const QString kNoFile = QStringLiteral("The specified file does not exist");
 const QString kOverwrite = QStringLiteral("The specified file already exists. Overwrite?");
+const QString kCreateNewFailed =
+    QStringLiteral("An error occurred while creating the new database: ");
 
 // The common beginning of the file commands: closes an open survey.
 // False when the close failed (the command ends).
@@ -46,6 +49,17 @@ bool close_open_survey() {
 bool may_replace(const QString& path) {
     return !outside::file_exists(path) ||
            outside::message_box(kOverwrite, outside::vbYesNo) == outside::vbYes;
+}
+
+// Whether a survey may be made at `path` as far as the journal, log and
+// shared-memory files beside it go (they are removed when it is made);
+// when not, says why in the command's words (`failure`). Asked before the
+// open survey is closed, so that a refused command changes nothing.
+bool logs_may_go(const QString& path, const QString& failure) {
+    const QString refusal = survey_db::survey_logs_refusal(path);
+    if (refusal.isEmpty()) return true;
+    outside::message_box(failure + refusal);
+    return false;
 }
 
 // Removes an existing file that is to be replaced. False when it could not
@@ -143,10 +157,11 @@ void menu_database_file_Click(int index) {
         frame::select_file_to_save(path, QStringLiteral("*.mdb"), kFilter, kCreateTitle, result);
         if (path.isEmpty() || result < 0) return;
         if (!may_replace(path)) return;
+        if (!logs_may_go(path, kCreateNewFailed)) return;
         if (!make_way_for(path)) return;
-        if (!remove_replaced(path,
-                             QStringLiteral("An error occurred while creating the new database: ")))
-            return;
+        // The survey replaced goes here, its journal, log and shared-memory
+        // files as the new survey takes its name.
+        if (!remove_replaced(path, kCreateNewFailed)) return;
         int status = 0;
         create_database(status);
         if (status < 0) return;

@@ -28,8 +28,11 @@ extern void (*close_survey_store)(int& status);
 // New asks for a file name (and before replacing an existing file), Open
 // for a file that can be opened as a survey (else it says why); only then
 // is an open survey closed and the main window reset, and the survey
-// created and opened. Cancelling, or a file that cannot be opened, leaves
-// the open survey open. Close closes the open survey and resets the window.
+// created and opened. A survey replaced goes with its journal, log and
+// shared-memory files, and so do those a survey that is gone left beside
+// the name. Cancelling, a file that cannot be opened, or such a file
+// beside the name that cannot be removed (said, naming it) leaves the
+// open survey open. Close closes the open survey and resets the window.
 // The caption names the open survey, or is "Pelorin" when none is open.
 void menu_database_file_Click(int index);
 // A recent-file item (0 is the most recent): when that file can be opened,

@@ -2,6 +2,8 @@
 // menus, offscreen, with scripted dialogs.
 #include "gui/main_window/file_commands.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -345,6 +347,147 @@ TEST_F(FileCommandsTest, SaveAsRefusesWhileAnotherProgramKeepsTheLogOpen) {
     Statement st = survey_database.prepare("SELECT COUNT(*) FROM FileTable");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.get_int(0), 1);
+}
+
+// What a program killed while it wrote leaves: the survey at `path` as it
+// stood, and beside it its log (and the log's index) holding committed
+// transactions (`writes`) never folded into the file.
+void leave_stale_log(const QString& path, const std::vector<std::string>& writes) {
+    const QString held = path + ".held";
+    {
+        Database db;
+        db.open(path);
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("PRAGMA wal_autocheckpoint = 0");
+        for (const auto& sql : writes) db.exec(sql);
+        for (const QString& tail : QStringList{"", "-wal", "-shm"})
+            ASSERT_TRUE(QFile::copy(path + tail, held + tail)) << tail.toStdString();
+    }  // closing folds the log into the file and removes it
+    for (const QString& tail : QStringList{"", "-wal", "-shm"}) {
+        QFile::remove(path + tail);
+        ASSERT_TRUE(QFile::rename(held + tail, path + tail)) << tail.toStdString();
+    }
+}
+
+// The file rows of the closed survey at `path`, sorted.
+std::string files_of(const QString& path) {
+    Database db;
+    db.open(path, Database::Mode::ReadOnly);
+    Statement st = db.prepare("SELECT SurveyFile FROM FileTable ORDER BY SurveyFile");
+    QStringList out;
+    while (st.step()) out << st.get_text(0);
+    return out.join(',').toStdString();
+}
+
+int readings_in(Database& db) {
+    Statement st = db.prepare("SELECT COUNT(*) FROM ReadingsDataTable");
+    return st.step() ? st.get_int(0) : -1;
+}
+
+// What a folder holds (files and folders), sorted.
+std::string listing(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names.join(',').toStdString();
+}
+
+// New Database over a survey whose program was killed with its log beside
+// it (answered Yes), or where such a survey was deleted by hand and only
+// its log is left: the new survey is made without the log and opens empty,
+// with nothing to say and no copy kept from before a recovery.
+TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
+    for (const bool survey_gone : {false, true}) {
+        SCOPED_TRACE(survey_gone ? "survey gone" : "survey replaced");
+        const QString folder = path_in(survey_gone ? "gone" : "replaced");
+        QDir().mkpath(folder);
+        const QString path = folder + "/s.mdb";
+        int status = 0;
+        ASSERT_EQ(survey_db::create_database(path, status), QString());
+        leave_stale_log(path, {"INSERT INTO FileTable (SurveyFile) VALUES ('stale.edi')",
+                               "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                               "WHERE k < 100) INSERT INTO ReadingsDataTable (FileID, DataBinary) "
+                               "SELECT 1, zeroblob(4000) FROM n"});
+        if (HasFatalFailure()) return;
+        if (survey_gone) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        ASSERT_TRUE(QFile::exists(path + "-wal"));
+
+        const size_t told = script().messages().size();
+        if (!survey_gone) script().message_answers.push_back(outside::vbYes);
+        new_database(path);
+        const std::vector<QString> said = script().messages();
+        ASSERT_EQ(said.size(), told + (survey_gone ? 0 : 1)) << said.back().toStdString();
+        ASSERT_TRUE(database_open);
+        EXPECT_EQ(database_path, path);
+        EXPECT_EQ(readings_in(survey_database), 0);
+        form_->menu_database_file[2]->trigger();
+        EXPECT_EQ(files_of(path), "");
+        EXPECT_EQ(listing(folder), "s.bak,s.mdb");
+    }
+}
+
+// A journal, log or index beside the chosen name that cannot be removed (a
+// folder of that name) refuses New, naming it, before the open
+// survey is closed: nothing is written, the survey replaced stays as it was
+// and the open survey stays open.
+TEST_F(FileCommandsTest, AJournalOrLogThatCannotBeRemovedRefusesTheCommand) {
+    const QString open_survey = path_in("Open.mdb");
+    new_database(open_survey);
+    ASSERT_TRUE(database_open);
+    const struct {
+        const char* name;
+        bool save_as;
+        bool survey_there;
+        const char* file;
+        const char* tail;
+    } cases[] = {
+        {"New over a survey", false, true, "New.mdb", "-wal"},
+        {"New where the survey is gone", false, false, "Gone.mdb", "-journal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path_in(QString::fromLatin1(c.name).replace(' ', '_'));
+        QDir().mkpath(folder);
+        const QString target = folder + '/' + c.file;
+        if (c.survey_there) {
+            int status = 0;
+            ASSERT_EQ(survey_db::create_database(target, status), QString());
+        }
+        const QString blocking = target + c.tail;
+        QDir().mkpath(blocking);
+        testenv::write_file(blocking + "/notes.txt", "kept");
+        const QByteArray target_before = testenv::file_bytes(target);
+        const std::string listing_before = listing(folder);
+        struct stat backup_before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path_in("Open.bak")).constData(), &backup_before), 0);
+
+        script().file_answers.push_back(target);
+        if (c.survey_there) script().message_answers.push_back(outside::vbYes);
+        script().message_answers.push_back(outside::vbOK);
+        if (c.save_as)
+            form_->menu_saveas->trigger();
+        else
+            form_->menu_database_file[0]->trigger();
+        const QString said = script().messages().back();
+        EXPECT_TRUE(said.startsWith(c.save_as
+                                        ? "An error occurred while saving the database as: "
+                                        : "An error occurred while creating the new database: "))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(blocking + " (a folder)")) << said.toStdString();
+        EXPECT_TRUE(testenv::file_bytes(target) == target_before);
+        EXPECT_EQ(listing(folder), listing_before);
+        EXPECT_EQ(testenv::file_bytes(blocking + "/notes.txt"), "kept");
+        // The open survey was never closed (an open again writes its
+        // backup anew).
+        EXPECT_TRUE(database_open);
+        EXPECT_TRUE(survey_database.is_open());
+        EXPECT_EQ(database_path, open_survey);
+        struct stat backup_after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path_in("Open.bak")).constData(), &backup_after), 0);
+        EXPECT_EQ(backup_after.st_ino, backup_before.st_ino);
+    }
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {

@@ -1,0 +1,70 @@
+#include "survey_db/survey_logs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace survey_db {
+
+namespace {
+
+// The tails SQLite gives the files it keeps beside a database.
+const char* const kLogTails[] = {"-journal", "-wal", "-shm"};
+
+// The files beside `path` that SQLite would take for the journal, log or
+// shared-memory file of a database there (a link counts, whatever it leads
+// to).
+QStringList logs_beside(const QString& path) {
+    QStringList found;
+    for (const char* tail : kLogTails) {
+        const QFileInfo log(path + QLatin1String(tail));
+        if (log.exists() || log.isSymLink()) found << log.filePath();
+    }
+    return found;
+}
+
+QString refusal_naming(const QStringList& named, const QString& path) {
+    return QStringLiteral(
+               "cannot remove %1 beside the survey; a survey made at %2 would take it for its "
+               "own journal or log. Nothing was written.")
+        .arg(named.join(QStringLiteral(", ")), QDir::toNativeSeparators(path));
+}
+
+}  // namespace
+
+QString survey_logs_refusal(const QString& path) {
+    const QStringList logs = logs_beside(path);
+    if (logs.isEmpty()) return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool folder_writable =
+        ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    QStringList named;
+    for (const QString& log : logs) {
+        const QFileInfo info(log);
+        const QString name = QDir::toNativeSeparators(log);
+        // Never a folder of the user's, whatever its name.
+        if (info.isDir() && !info.isSymLink())
+            named << QStringLiteral("%1 (a folder)").arg(name);
+        else if (!folder_writable)
+            named << QStringLiteral("%1 (its folder is read-only)").arg(name);
+    }
+    return named.isEmpty() ? QString() : refusal_naming(named, path);
+}
+
+QString remove_survey_logs(const QString& path) {
+    if (const QString refusal = survey_logs_refusal(path); !refusal.isEmpty()) return refusal;
+    QStringList named;
+    for (const QString& log : logs_beside(path)) {
+        QFile file(log);
+        if (!file.remove())
+            named << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(log),
+                                                   file.errorString());
+    }
+    return named.isEmpty() ? QString() : refusal_naming(named, path);
+}
+
+}  // namespace survey_db

@@ -1,0 +1,25 @@
+// The journal, log and shared-memory files SQLite keeps beside a survey
+// ("<name>-journal", "<name>-wal", "<name>-shm") belong to the survey file
+// they lie beside. A program killed while it wrote leaves them there, with
+// transactions that only its own file can take. When that survey is
+// replaced they go with it, and no survey is made or copied where a survey
+// that is gone left them: SQLite would take them for the new file's own
+// and play them into it.
+#pragma once
+
+#include <QString>
+
+namespace survey_db {
+
+// Why the journal, log or shared-memory files beside the survey path
+// `path` cannot all be removed (one is a folder, or the folder may not be
+// written), naming each; empty when none lies there or all can go. Nothing
+// is changed.
+QString survey_logs_refusal(const QString& path);
+
+// Removes the journal, log and shared-memory files beside `path`. Returns
+// the message naming those that cannot be removed, and none is removed
+// then (survey_logs_refusal); else an empty text.
+QString remove_survey_logs(const QString& path);
+
+}  // namespace survey_db
