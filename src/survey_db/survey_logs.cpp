@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "base/output_file.h"
+
 namespace survey_db {
 
 namespace {
@@ -65,6 +67,21 @@ QString remove_survey_logs(const QString& path) {
                                                    file.errorString());
     }
     return named.isEmpty() ? QString() : refusal_naming(named, path);
+}
+
+QString copy_survey_file(const QString& from, const QString& to) {
+    const auto failure = [&to](const QString& why) { return to + QStringLiteral(": ") + why; };
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return failure(in.errorString());
+    base::ReplacingFile out(base::native_path(to));
+    if (!out.write_from(in.handle()) || !out.finish())
+        return failure(base::write_reason(out.result()));
+    // The copy is whole; what lies beside `to` belongs to the survey it
+    // replaces, or to one that is gone, and goes before the copy takes
+    // the name.
+    if (const QString refusal = remove_survey_logs(to); !refusal.isEmpty()) return refusal;
+    if (!out.commit()) return failure(base::write_reason(out.result()));
+    return {};
 }
 
 }  // namespace survey_db

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "base/output_file.h"
 #include "coordsys/survey_definition.h"
 #include "gui/displays/site_map.h"
 #include "gui/frame/file_dialogs.h"
@@ -33,6 +32,7 @@ const QString kNoFile = QStringLiteral("The specified file does not exist");
 const QString kOverwrite = QStringLiteral("The specified file already exists. Overwrite?");
 const QString kCreateNewFailed =
     QStringLiteral("An error occurred while creating the new database: ");
+const QString kSaveAsFailed = QStringLiteral("An error occurred while saving the database as: ");
 
 // The common beginning of the file commands: closes an open survey.
 // False when the close failed (the command ends).
@@ -204,12 +204,12 @@ void menu_saveas_Click() {
     }
     // An existing file is replaced only once the copy is complete.
     if (!may_replace(new_name)) return;
+    if (!logs_may_go(new_name, kSaveAsFailed)) return;
     if (!close_open_survey()) return;
     // A failure is said, not kept silent, and the survey that was open
     // comes back.
     const auto give_up = [&current](const QString& why) {
-        outside::message_box(QStringLiteral("An error occurred while saving the database as: ") +
-                             why);
+        outside::message_box(kSaveAsFailed + why);
         reset_survey_state();
         if (outside::file_exists(current)) open_current_path();
     };
@@ -220,9 +220,10 @@ void menu_saveas_Click() {
         give_up(unsettled);
         return;
     }
-    QString why;
-    if (!base::copy_file_replacing(current, new_name, why)) {
-        give_up(new_name + QStringLiteral(": ") + why);
+    // The copy replaces the file at the new name with the journal and log
+    // beside it, which were that file's.
+    if (const QString why = survey_db::copy_survey_file(current, new_name); !why.isEmpty()) {
+        give_up(why);
         return;
     }
     survey_db::database_path = new_name;

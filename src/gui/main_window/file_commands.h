@@ -41,6 +41,9 @@ void menu_database_file_Click(int index);
 void menu_file_list_Click(int index);
 // "Save Database &As": asks for a new name (not that of the open survey),
 // closes the survey, copies its file to the new name and opens the copy.
+// The copy replaces a file of that name with its journal, log and
+// shared-memory files; when these cannot be removed the command is refused
+// before the survey is closed, naming them.
 void menu_saveas_Click();
 // View Table items 0 "Survey Header", 1 "File Headers", 2 "Data Readings":
 // shows that table in the table viewer, modally.

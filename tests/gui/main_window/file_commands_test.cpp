@@ -428,8 +428,43 @@ TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
     }
 }
 
+// Save Database As onto a survey whose program was killed with its log
+// beside it, answered Yes: the copy is the survey saved, byte for byte as
+// it came (its backup, written when it opened), and holds nothing of the
+// log.
+TEST_F(FileCommandsTest, SaveAsOverAStaleLogCopiesTheSurveySaved) {
+    const QString saved = path_in("Saved.mdb");
+    new_database(saved);
+    ASSERT_TRUE(database_open);
+    survey_database.prepare("INSERT INTO FileTable (SurveyFile) VALUES ('saved.edi')").run();
+    form_->menu_database_file[2]->trigger();
+    // The survey replaced: laid out as the saved one, so that its log
+    // fits the copy page for page and plays into it without a fault.
+    const QString target = path_in("Target.mdb");
+    ASSERT_TRUE(QFile::copy(saved, target));
+    leave_stale_log(target, {"UPDATE FileTable SET SurveyFile = 'stale.edi'"});
+    if (HasFatalFailure()) return;
+    script().file_answers.push_back(saved);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+
+    const size_t told = script().messages().size();
+    script().file_answers.push_back(target);
+    script().message_answers.push_back(outside::vbYes);
+    form_->menu_saveas->trigger();
+    const std::vector<QString> said = script().messages();
+    ASSERT_EQ(said.size(), told + 1) << said.back().toStdString();
+    EXPECT_EQ(said.back(), "The specified file already exists. Overwrite?");
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(database_path, target);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_TRUE(testenv::file_bytes(path_in("Target.bak")) == testenv::file_bytes(saved));
+    EXPECT_EQ(files_of(target), "saved.edi");
+    EXPECT_EQ(listing(folder_), "Saved.bak,Saved.mdb,Target.bak,Target.mdb");
+}
+
 // A journal, log or index beside the chosen name that cannot be removed (a
-// folder of that name) refuses New, naming it, before the open
+// folder of that name) refuses New and Save As, naming it, before the open
 // survey is closed: nothing is written, the survey replaced stays as it was
 // and the open survey stays open.
 TEST_F(FileCommandsTest, AJournalOrLogThatCannotBeRemovedRefusesTheCommand) {
@@ -445,6 +480,7 @@ TEST_F(FileCommandsTest, AJournalOrLogThatCannotBeRemovedRefusesTheCommand) {
     } cases[] = {
         {"New over a survey", false, true, "New.mdb", "-wal"},
         {"New where the survey is gone", false, false, "Gone.mdb", "-journal"},
+        {"Save As over a survey", true, true, "Copy.mdb", "-shm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
