@@ -140,14 +140,25 @@ BENCHMARK(BM_OpenWithoutFreePages)
     ->UseRealTime();
 
 // The usual open followed by the check of the reduced records that the
-// main window makes once a survey is shown (one pass over the readings).
+// main window makes once a survey is shown. The check reads an index of
+// its own, made by the first check of a survey (untimed here; see below).
 void BM_OpenAndCheckReducedRecords(benchmark::State& state) {
     const QString path = large_survey(static_cast<int>(state.range(0)));
-    if (!open_and_close(state, path)) return;
+    if (!open_database(path).isEmpty()) {
+        state.SkipWithError("the survey did not open");
+        return;
+    }
+    benchmark::DoNotOptimize(reduced_records_notice());
+    reset_survey_db_state();
     for (auto _ : state) {
-        const QString err = open_database(path);
-        if (!err.isEmpty()) {
-            state.SkipWithError(err.toStdString().c_str());
+        if (!timed_open(state, path)) break;
+        // timed_open closes the survey again untimed; the check runs on a
+        // second open of its own, its time added alone.
+        state.PauseTiming();
+        const bool opened = open_database(path).isEmpty();
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("the survey did not open");
             break;
         }
         benchmark::DoNotOptimize(reduced_records_notice());
@@ -162,18 +173,30 @@ BENCHMARK(BM_OpenAndCheckReducedRecords)
     ->Iterations(3)
     ->UseRealTime();
 
-// The check alone, on the open survey.
+// The open's check alone (the counts), on the open survey; `first` 1 drops
+// its index before each check (untimed), as the first open of a survey an
+// earlier version wrote finds it.
 void BM_CheckReducedRecords(benchmark::State& state) {
     const QString path = large_survey(static_cast<int>(state.range(0)));
+    const bool first = state.range(1) != 0;
     if (!open_database(path).isEmpty()) {
         state.SkipWithError("the survey did not open");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(find_reduced_gaps());
+    benchmark::DoNotOptimize(count_reduced_gaps());
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            survey_database.exec("DROP INDEX IF EXISTS ReadingsKindIndex");
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(count_reduced_gaps());
+    }
     reset_survey_db_state();
 }
 BENCHMARK(BM_CheckReducedRecords)
-    ->Arg(100000)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

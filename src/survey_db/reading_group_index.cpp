@@ -29,4 +29,11 @@ void ensure_reading_line_index() {
         "SampleRate)");
 }
 
+void ensure_reading_kind_index() {
+    create_quietly(
+        "CREATE INDEX IF NOT EXISTS ReadingsKindIndex ON ReadingsDataTable "
+        "(ReductionType, StationID, ReferenceType, DataType, SampleRate, DipoleLength, FileID, "
+        "UseReading)");
+}
+
 }  // namespace survey_db

@@ -1,9 +1,12 @@
 // Indexes over the columns by which the data reduction and the displays
 // find readings: the reduction by station (station, reduction type,
 // reference type, data type, sample rate), the displays by line and station
-// (the profile of a line, the readings of one station). Without them every
-// look-up reads the whole readings table. They are additions to the
-// documented indexes that change no table, column or value.
+// (the profile of a line, the readings of one station), and the check of
+// the reduced records by kind (every column that tells which group a
+// reading belongs to, whether the program computed it and whether it is in
+// use). Without them every look-up reads the whole readings table. They are
+// additions to the documented indexes that change no table, column or
+// value.
 #pragma once
 
 namespace survey_db {
@@ -15,5 +18,9 @@ void ensure_reading_group_index();
 
 // The same for the index of the displays.
 void ensure_reading_line_index();
+
+// The same for the index of the check: it holds all the check reads, so the
+// check never reads the readings themselves.
+void ensure_reading_kind_index();
 
 }  // namespace survey_db

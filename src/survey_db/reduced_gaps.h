@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 #include "survey_db/reading_store.h"
@@ -37,8 +38,24 @@ struct ReducedGaps {
     }
 };
 
-// Reads the whole of ReadingsDataTable once. Throws DbError.
+// How many of each there are.
+struct ReducedGapCounts {
+    std::size_t groups_without_average = 0;
+    std::size_t averages_without_readings = 0;
+    std::size_t merges_without_averages = 0;
+    std::size_t stations_without_merge = 0;
+
+    bool empty() const {
+        return groups_without_average + averages_without_readings + merges_without_averages +
+                   stations_without_merge ==
+               0;
+    }
+};
+
+// Both read an index of ReadingsDataTable that holds every column they need
+// (made when missing), never the readings themselves. Throw DbError.
 ReducedGaps find_reduced_gaps();
+ReducedGapCounts count_reduced_gaps();
 
 // The mark of a run whose reduction has not ended: set before an import
 // stores its first file, cleared once its averaging and merging are done
@@ -52,7 +69,7 @@ void set_reduction_pending(bool pending);
 // gap the survey holds and, with the mark set, that an import was cut
 // short; then how to bring them up to date. Empty when there is nothing to
 // tell.
-QString reduced_gaps_message(const ReducedGaps& gaps, bool pending);
+QString reduced_gaps_message(const ReducedGapCounts& gaps, bool pending);
 
 // The same for the open survey, read from it; a failure to read it is told
 // instead. Changes nothing in the survey.
