@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUuid>
 
 #include "base/numeric_helpers.h"
@@ -354,6 +356,10 @@ TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
         QApplication::processEvents();
         EXPECT_TRUE(script().messages().empty());
         expect_current(c.shown);
+        form_->Command_show_plan->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(form_->grab().save(testenv::screenshot_file(
+            QStringLiteral("recalculate_removes_stations_%1.png").arg(c.stations))));
         EXPECT_EQ(station_cache.station_count, c.stations);
         EXPECT_EQ(scalar_of("SELECT COUNT(*) FROM StationsTable"), c.stations);
         EXPECT_EQ(form_->Combo_line->count(), c.lines);
@@ -389,16 +395,40 @@ TEST_F(DisplaysTest, AnOpenSaysWhatAnImportCutShortLeft) {
     // Told over the survey drawn, its first station current.
     expect_current(1);
 
+    // The box itself, unscripted, over the window (opened again from the
+    // recent files, which asks for no file).
+    form_->menu_database_file[2]->trigger();
+    outside::end_dialog_script();
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        shown = box->text();
+        EXPECT_TRUE(box->grab().save(
+            testenv::screenshot_file(QStringLiteral("open_import_cut_short_message.png"))));
+        EXPECT_TRUE(form_->grab().save(
+            testenv::screenshot_file(QStringLiteral("open_import_cut_short_window.png"))));
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    main_window::menu_file_list_Click(0);
+    outside::begin_dialog_script();
+    EXPECT_TRUE(shown.startsWith("The averaged and merged data of this survey are not up to date"))
+        << shown.toStdString();
+    ASSERT_TRUE(survey_db::database_open);
+
     form_->menu_Recalculate_merged->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(script().messages().empty());
     EXPECT_EQ(scalar_of("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID < 0 AND "
                         "ReductionType = 1 AND LineNumber = '200N' AND Station = 400 AND "
                         "DataType = 'ExHy' AND SampleRate = 32"),
               1);
     form_->menu_database_file[2]->trigger();
     open_survey();
-    EXPECT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(script().messages().empty());
 }
 
 TEST_F(DisplaysTest, AnImportFromTheDialogReloadsTheListsAndShowsTheFirstStation) {
