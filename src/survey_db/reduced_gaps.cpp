@@ -204,19 +204,23 @@ QString reduced_gaps_message(const ReducedGapCounts& gaps, bool pending) {
                           ": an import into it was cut short before its readings were all "
                           "averaged and merged.")
                     : QStringLiteral(".");
+    const struct {
+        std::size_t n;
+        const char* one;
+        const char* many;
+    } counts[] = {
+        {gaps.groups_without_average, "group of readings has no average",
+         "groups of readings have no average"},
+        {gaps.averages_without_readings, "average is left without any reading",
+         "averages are left without any reading"},
+        {gaps.merges_without_averages, "merged sounding is left without any average",
+         "merged soundings are left without any average"},
+        {gaps.stations_without_merge, "station with averages has no merged sounding",
+         "stations with averages have no merged sounding"},
+    };
     QStringList found;
-    if (const auto n = gaps.groups_without_average)
-        found << counted(n, "group of readings has no average",
-                         "groups of readings have no average");
-    if (const auto n = gaps.averages_without_readings)
-        found << counted(n, "average is left without any reading",
-                         "averages are left without any reading");
-    if (const auto n = gaps.merges_without_averages)
-        found << counted(n, "merged sounding is left without any average",
-                         "merged soundings are left without any average");
-    if (const auto n = gaps.stations_without_merge)
-        found << counted(n, "station with averages has no merged sounding",
-                         "stations with averages have no merged sounding");
+    for (const auto& c : counts)
+        if (c.n > 0) found << counted(c.n, c.one, c.many);
     if (!found.isEmpty()) text += QStringLiteral("\n") + found.join(QLatin1Char('\n'));
     text += QStringLiteral(
         "\n\nImport the files again, or choose Database > Recalculate > Merged Data, to bring "

@@ -290,9 +290,10 @@ class ImportAgain : public ImportRun {
 };
 
 // csa100 .. csa400 with the station cut from two characters of the name
-// (10 .. 40), then from three (100 .. 400): the six files land on the new
-// stations with their four components, nothing stays on the old ones, and
-// Recalculate keeps it so.
+// (10 .. 40), then from three (100 .. 400), then from two again: the six
+// files land on the new stations with their four components, nothing stays
+// on the old ones, not even the stations themselves, and Recalculate keeps
+// it so.
 TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
     from_name(row_station, 4, 2);
     list_folder("edi_csamt_line");
@@ -306,9 +307,8 @@ TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
               "Data import complete\n\n6 files imported, 0 failed, 0 skipped\n6 files had "
               "been imported before: their earlier readings were replaced\n6 stations without "
               "any reading were removed");
-    const auto expect_moved = [](const char* when) {
+    const auto expect_moved = [](const std::vector<double>& moved, const char* when) {
         SCOPED_TRACE(when);
-        const std::vector<double> moved{100, 150, 200, 250, 300, 400};
         for (int type = 0; type <= 2; ++type) {
             EXPECT_EQ(stations(type), moved) << "reduction type " << type;
             EXPECT_EQ(count(type), 6 * 4) << "reduction type " << type;
@@ -320,9 +320,18 @@ TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
         EXPECT_EQ(rows, moved);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 6);
     };
-    expect_moved("after the import");
+    const std::vector<double> wide{100, 150, 200, 250, 300, 400}, narrow{10, 15, 20, 25, 30, 40};
+    expect_moved(wide, "after the import");
     EXPECT_FALSE(reduction::recalculate_all().failed);
-    expect_moved("after Recalculate");
+    expect_moved(wide, "after Recalculate");
+
+    // And back, width 3 then 2: the six stations of width 2 again.
+    from_name(row_station, 4, 2);
+    r = run_import(1, settings);
+    EXPECT_EQ(r.stations_removed, 6);
+    expect_moved(narrow, "after the import back");
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    expect_moved(narrow, "after Recalculate back");
 }
 
 // The four files of stations 21 and 22 imported as Not Remote Referenced,

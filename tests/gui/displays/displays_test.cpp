@@ -398,23 +398,10 @@ TEST_F(DisplaysTest, AnOpenSaysWhatAnImportCutShortLeft) {
     // The box itself, unscripted, over the window (opened again from the
     // recent files, which asks for no file).
     form_->menu_database_file[2]->trigger();
-    outside::end_dialog_script();
-    QString shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        poll.stop();
-        shown = box->text();
-        EXPECT_TRUE(box->grab().save(
-            testenv::screenshot_file(QStringLiteral("open_import_cut_short_message.png"))));
-        EXPECT_TRUE(form_->grab().save(
-            testenv::screenshot_file(QStringLiteral("open_import_cut_short_window.png"))));
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(20);
-    main_window::menu_file_list_Click(0);
-    outside::begin_dialog_script();
+    const QString shown = testenv::answer_real_message_box(
+        [] { main_window::menu_file_list_Click(0); },
+        QStringLiteral("open_import_cut_short_message.png"), form_.get(),
+        QStringLiteral("open_import_cut_short_window.png"));
     EXPECT_TRUE(shown.startsWith("The averaged and merged data of this survey are not up to date"))
         << shown.toStdString();
     ASSERT_TRUE(survey_db::database_open);

@@ -137,20 +137,8 @@ TEST_F(MenuCommands, RecalculateNamesTheDamagedReadingsItLeftOut) {
     }
 
     // The box itself, unscripted.
-    outside::end_dialog_script();
-    QString shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        poll.stop();
-        shown = box->text();
-        EXPECT_TRUE(box->grab().save(
-            testenv::screenshot_file(QStringLiteral("recalculate_damaged_readings.png"))));
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(20);
-    menu_Recalculate_merged_Click(nullptr);
-    outside::begin_dialog_script();
+    const QString shown =
+        testenv::answer_real_message_box([] { menu_Recalculate_merged_Click(nullptr); },
+                                         QStringLiteral("recalculate_damaged_readings.png"));
     EXPECT_EQ(shown, told);
 }
