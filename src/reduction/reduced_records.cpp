@@ -562,7 +562,6 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
 }
 
 RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress) {
-    survey_db::ReducedGaps gaps;
     GroupList stations;
     std::set<std::tuple<QString, double, int, QString, float>> listed;
     const auto add_station = [&](ReductionKey key) {
@@ -574,7 +573,7 @@ RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progre
             stations.push_back(std::move(key));
     };
     const auto groups = [&] {
-        gaps = survey_db::find_reduced_gaps();
+        const survey_db::ReducedGaps gaps = survey_db::find_reduced_gaps();
         GroupList out;
         for (const auto* list : {&gaps.groups_without_average, &gaps.averages_without_readings})
             for (const auto& k : *list) {

@@ -209,6 +209,7 @@ int remove_stations_without_readings() {
     if (gone.empty()) return 0;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
+    Statement remove_station = survey_database.prepare("DELETE FROM StationsTable WHERE ID = ?");
     std::vector<int> locations;
     for (const Gone& g : gone) {
         // The location the station was given, found as the look-up finds it.
@@ -218,21 +219,23 @@ int remove_stations_without_readings() {
         else
             lookup_own_location(g.line, g.station, loc);
         if (loc.LocationID >= 0) locations.push_back(loc.LocationID);
-        survey_database.prepare("DELETE FROM StationsTable WHERE ID = ?").bind_all(g.id).run();
+        remove_station.reset();
+        remove_station.bind_all(g.id).run();
     }
+    // A location is kept while a station left may share it: one whose
+    // rounded position lies within reach of it, or one of a line without a
+    // number that owns it by line and station.
+    Statement used = survey_database.prepare(
+        "SELECT 1 FROM LocationLookupTable l WHERE l.ID = ? AND EXISTS (SELECT 1 FROM "
+        "StationsTable s WHERE Abs(s.LocalX - l.LocalX) + Abs(s.LocalY - l.LocalY) < 1.1 "
+        "OR (s.SurveyLine = l.SurveyLine AND s.Station = l.Station))");
+    Statement remove_location =
+        survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?");
     for (const int id : locations) {
-        // Kept while a station left may share it: one whose rounded position
-        // lies within reach of it, or one of a line without a number that
-        // owns it by line and station.
-        Statement used = survey_database.prepare(
-            "SELECT 1 FROM LocationLookupTable l WHERE l.ID = ? AND EXISTS (SELECT 1 FROM "
-            "StationsTable s WHERE Abs(s.LocalX - l.LocalX) + Abs(s.LocalY - l.LocalY) < 1.1 "
-            "OR (s.SurveyLine = l.SurveyLine AND s.Station = l.Station))");
-        used.bind_all(id);
-        if (!used.step())
-            survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?")
-                .bind_all(id)
-                .run();
+        used.reset();
+        if (used.bind_all(id).step()) continue;
+        remove_location.reset();
+        remove_location.bind_all(id).run();
     }
     if (own) own->commit();
     return static_cast<int>(gone.size());

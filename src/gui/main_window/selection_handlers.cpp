@@ -147,23 +147,22 @@ StationFound find_shown_station_again() {
     }
     auto& sel = current_selection;
     if (!entries) return StationFound::Again;
-    frame::Form_main* f = frame::main_form();
     const int line = static_cast<int>(entries->indexOf(sel.line_text)) + 1;
-    if (f) {
+    if (line > 0) {
+        sel.line_index = line;
+        sel.stations_on_line = station_cache.stations_on_line(line);
+    }
+    if (frame::Form_main* f = frame::main_form()) {
         busy_flag = -1;
         f->Combo_line->clear();
         f->Combo_line->addItems(*entries);
-        if (line > 0) f->Combo_line->setCurrentIndex(line - 1);
+        if (line > 0) {
+            f->Combo_line->setCurrentIndex(line - 1);
+            f->HScroll_repeat->setMaximum(std::max(sel.stations_on_line, 1));
+        }
         busy_flag = 0;
     }
     if (line < 1) return StationFound::Gone;
-    sel.line_index = line;
-    sel.stations_on_line = station_cache.stations_on_line(line);
-    if (f) {
-        busy_flag = -1;
-        f->HScroll_repeat->setMaximum(std::max(sel.stations_on_line, 1));
-        busy_flag = 0;
-    }
     for (int row = station_cache.first_row(line); row < station_cache.first_row(line + 1); ++row)
         if (station_cache.station_values[static_cast<size_t>(row)] == sel.station) {
             sel.station_row = row;
