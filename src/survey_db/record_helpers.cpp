@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "base/number_format.h"
 #include "base/text_helpers.h"
@@ -188,57 +193,121 @@ int find_or_add_station(int mode, int line_is_local_east, const QString& line, d
     }
 }
 
+namespace {
+
+// A location as the look-ups see it. A column holding no value never
+// matches a look-up (in SQL, a comparison with NULL is never true).
+struct LocationRow {
+    int id = 0;
+    std::optional<double> local_x, local_y;
+    std::optional<std::string> line;
+    std::optional<double> station;
+};
+
+// The identifiers of the locations that some station's look-up takes:
+// for a station on a numbered line the first location (by identifier)
+// within a city-block distance below 1 of its rounded local position
+// (lookup_location), for one on a line without a number the first stored
+// with its own line and station (lookup_own_location). Only the first
+// counts: a later location within reach is never taken by that station.
+std::set<int> locations_taken() {
+    std::vector<LocationRow> locations;
+    {
+        Statement st = survey_database.prepare(
+            "SELECT ID, LocalX, LocalY, SurveyLine, Station FROM LocationLookupTable ORDER BY ID");
+        const auto number = [&st](int col) -> std::optional<double> {
+            if (st.is_null(col)) return std::nullopt;
+            return st.get_double(col);
+        };
+        while (st.step()) {
+            LocationRow row;
+            row.id = st.get_int(0);
+            row.local_x = number(1);
+            row.local_y = number(2);
+            if (!st.is_null(3)) row.line = st.get_text(3).toStdString();
+            row.station = number(4);
+            locations.push_back(std::move(row));
+        }
+    }
+    // Those with a position, by local X, for the distance look-up; those of
+    // a line and station, first of each, for the own look-up.
+    std::vector<const LocationRow*> by_x;
+    std::map<std::pair<std::string, double>, int> by_name;
+    for (const LocationRow& row : locations) {
+        if (row.local_x && row.local_y) by_x.push_back(&row);
+        if (row.line && row.station) by_name.try_emplace({*row.line, *row.station}, row.id);
+    }
+    std::stable_sort(by_x.begin(), by_x.end(), [](const LocationRow* a, const LocationRow* b) {
+        return *a->local_x < *b->local_x;
+    });
+
+    std::set<int> taken;
+    Statement st =
+        survey_database.prepare("SELECT SurveyLine, Station, LocalX, LocalY FROM StationsTable");
+    while (st.step()) {
+        const QString line = st.get_text(0);
+        const double station = st.get_double(1);
+        if (!line_has_number(line)) {
+            if (st.is_null(0) || st.is_null(1)) continue;
+            const auto it = by_name.find({line.toStdString(), station});
+            if (it != by_name.end()) taken.insert(it->second);
+            continue;
+        }
+        const double x = round_one_decimal(st.get_double(2));
+        const double y = round_one_decimal(st.get_double(3));
+        // Every location within reach has |LocalX - x| < 1; a margin of 1
+        // more keeps the search clear of rounding at the ends.
+        auto it = std::lower_bound(by_x.begin(), by_x.end(), x - 2.0,
+                                   [](const LocationRow* r, double v) { return *r->local_x < v; });
+        int first = 0;
+        for (; it != by_x.end() && *(*it)->local_x <= x + 2.0; ++it) {
+            const LocationRow& r = **it;
+            if (std::abs(*r.local_x - x) + std::abs(*r.local_y - y) < 1 &&
+                (first == 0 || r.id < first))
+                first = r.id;
+        }
+        if (first != 0) taken.insert(first);
+    }
+    return taken;
+}
+
+}  // namespace
+
+int remove_locations_not_taken() {
+    const std::set<int> taken = locations_taken();
+    std::vector<int> left;
+    {
+        Statement st = survey_database.prepare("SELECT ID FROM LocationLookupTable ORDER BY ID");
+        while (st.step())
+            if (!taken.contains(st.get_int(0))) left.push_back(st.get_int(0));
+    }
+    if (left.empty()) return 0;
+    std::optional<Transaction> own;
+    if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
+    Statement remove = survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?");
+    for (const int id : left) {
+        remove.reset();
+        remove.bind_all(id).run();
+    }
+    if (own) own->commit();
+    return static_cast<int>(left.size());
+}
+
 int remove_stations_without_readings() {
     // The readings are found by StationID through the group index.
     ensure_reading_group_index();
-    struct Gone {
-        int id;
-        QString line;
-        double station;
-        double local_x, local_y;
-    };
-    std::vector<Gone> gone;
-    {
-        Statement st = survey_database.prepare(
-            "SELECT ID, SurveyLine, Station, LocalX, LocalY FROM StationsTable s WHERE NOT EXISTS "
-            "(SELECT 1 FROM ReadingsDataTable r WHERE r.StationID = s.ID) ORDER BY ID");
-        while (st.step())
-            gone.push_back({st.get_int(0), st.get_text(1), st.get_double(2), st.get_double(3),
-                            st.get_double(4)});
-    }
-    if (gone.empty()) return 0;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
-    Statement remove_station = survey_database.prepare("DELETE FROM StationsTable WHERE ID = ?");
-    std::vector<int> locations;
-    for (const Gone& g : gone) {
-        // The location the station was given, found as the look-up finds it.
-        StationLocation loc;
-        if (line_has_number(g.line))
-            lookup_location(g.local_x, g.local_y, loc);
-        else
-            lookup_own_location(g.line, g.station, loc);
-        if (loc.LocationID >= 0) locations.push_back(loc.LocationID);
-        remove_station.reset();
-        remove_station.bind_all(g.id).run();
-    }
-    // A location is kept while a station left may share it: one whose
-    // rounded position lies within reach of it, or one of a line without a
-    // number that owns it by line and station.
-    Statement used = survey_database.prepare(
-        "SELECT 1 FROM LocationLookupTable l WHERE l.ID = ? AND EXISTS (SELECT 1 FROM "
-        "StationsTable s WHERE Abs(s.LocalX - l.LocalX) + Abs(s.LocalY - l.LocalY) < 1.1 "
-        "OR (s.SurveyLine = l.SurveyLine AND s.Station = l.Station))");
-    Statement remove_location =
-        survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?");
-    for (const int id : locations) {
-        used.reset();
-        if (used.bind_all(id).step()) continue;
-        remove_location.reset();
-        remove_location.bind_all(id).run();
-    }
+    survey_database.exec(
+        "DELETE FROM StationsTable WHERE NOT EXISTS "
+        "(SELECT 1 FROM ReadingsDataTable r WHERE r.StationID = StationsTable.ID)");
+    const int removed = survey_database.changes();
+    // Whichever run left it (this one, or one of an earlier version), a
+    // location that no station's look-up takes goes: a station added later
+    // at that place would otherwise take the position of a file gone.
+    remove_locations_not_taken();
     if (own) own->commit();
-    return static_cast<int>(gone.size());
+    return removed;
 }
 
 std::vector<StationRow> stations_in_order() {

@@ -49,13 +49,20 @@ void lookup_location(double local_x, double local_y, StationLocation& loc);
 
 // Removes every StationsTable row that no reading of any kind refers to
 // (raw, averaged or merged, whatever its reference type, data type, dipole
-// and sample rate), and the location of each such station when no station
-// left may use it: none lies within a city-block distance of 1 of it, nor,
-// for a line without a number, bears its line and station. Readings that
-// moved to other stations (a file imported again) leave such stations.
-// Runs in the caller's transaction, else in one of its own. Returns the
-// number of stations removed. Throws DbError.
+// and sample rate), then every location that no station's look-up takes
+// (remove_locations_not_taken). Readings that moved to other stations (a
+// file imported again) leave such stations. Runs in the caller's
+// transaction, else in one of its own. Returns the number of stations
+// removed. Throws DbError.
 int remove_stations_without_readings();
+
+// Removes every LocationLookupTable row that no station's look-up takes by
+// the look-ups' own rules: for a station on a numbered line the first
+// location within a city-block distance below 1 of its rounded position,
+// for one on a line without a number the first of its own line and
+// station. Runs in the caller's transaction, else in one of its own.
+// Returns the number removed. Throws DbError.
+int remove_locations_not_taken();
 
 // One StationsTable row.
 struct StationRow {

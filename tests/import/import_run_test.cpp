@@ -334,6 +334,68 @@ TEST_F(ImportAgain, AnotherStationFromTheNameLeavesNothingOnTheOldOnes) {
     expect_moved(narrow, "after Recalculate back");
 }
 
+// Eighty files with the station cut from three characters of the name (0,
+// 10, .., 790), then from two (0 .. 79): the 72 stations left without
+// readings go, and so does every location no station's look-up takes, the
+// one of station 80 too, though station 79 lies 1 from it. A file imported
+// later at station 80 then stands where its own file puts it, not where the
+// file that left station 80 had put it.
+TEST_F(ImportAgain, NoLocationIsLeftThatNoStationTakes) {
+    // One sounding per file; its station at the first electrode of its EX
+    // dipole: MapY is the electrode's X.
+    const auto edi = [](int north) {
+        return QStringLiteral(
+                   ">HEAD\nFILEDATE=03/15/05\n>=DEFINEMEAS\n>HMEAS ID=1 CHTYPE=HX AZM=0\n"
+                   ">HMEAS ID=2 CHTYPE=HY AZM=90\n>EMEAS ID=3 CHTYPE=EX X=%1 Y=0\n"
+                   ">EMEAS ID=4 CHTYPE=EY\n>=MTSECT\nHX=1\nHY=2\nEX=3\nEY=4\nNFREQ=3\n"
+                   ">FREQ //3\n100 10 1\n>ZXYR //3\n3 3 3\n>ZXYI //3\n4 4 4\n>ZYXR //3\n-3 -3 -3\n"
+                   ">ZYXI //3\n-4 -4 -4\n>END\n")
+            .arg(north)
+            .toLatin1();
+    };
+    // File "stnNNN": MapY -NNN/10 (file stn080 at -8).
+    for (int k = 0; k < 80; ++k)
+        list(QStringLiteral("stn%1.edi").arg(10 * k, 3, 10, QLatin1Char('0')), edi(-k));
+    from_name(row_station, 4, 3);
+    ASSERT_EQ(run_import(1, settings).imported, 80);
+    from_name(row_station, 4, 2);
+    const auto r = run_import(1, settings);
+    ASSERT_EQ(r.imported, 80) << r.closing_message.toStdString();
+    EXPECT_EQ(r.stations_removed, 72);
+
+    // Every location left is the one some station's look-up takes: the
+    // first, by identifier, within a city-block distance below 1 of the
+    // station's position rounded to a tenth (line 100N: local X the
+    // station, local Y 100). One per station 0 .. 79, none at 80.
+    const auto locations_no_station_takes = [] {
+        return scalar(
+            "SELECT COUNT(*) FROM LocationLookupTable l WHERE NOT EXISTS (SELECT 1 FROM "
+            "StationsTable s WHERE l.ID = (SELECT m.ID FROM LocationLookupTable m WHERE "
+            "Abs(m.LocalX - round(s.LocalX, 1)) + Abs(m.LocalY - round(s.LocalY, 1)) < 1 "
+            "ORDER BY m.ID LIMIT 1))");
+    };
+    EXPECT_EQ(locations_no_station_takes(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 80);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable WHERE LocalX >= 80"), 0);
+
+    // A location an earlier program left far from every station goes at the
+    // end of the next recalculation, whichever pass left it.
+    survey_db::survey_database.exec(
+        "INSERT INTO LocationLookupTable (SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
+        "Elevation) VALUES ('100N', 136, 136, 100, 0, -13.6, 0)");
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    EXPECT_EQ(locations_no_station_takes(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 80);
+
+    // A new file at station 80 (name columns 4-5 "80") at MapY -50.
+    listed_files.clear();
+    list(QStringLiteral("stn80new.edi"), edi(-50));
+    ASSERT_EQ(run_import(1, settings).imported, 1);
+    EXPECT_EQ(station_position(QStringLiteral("100N"), 80), (std::vector<double>{0, -50, 0}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable WHERE LocalX = 80 AND MapY = -50"),
+              1);
+}
+
 // The four files of stations 21 and 22 imported as Not Remote Referenced,
 // then as Remote Referenced: nothing of reference type 0 is left, and type
 // 1 holds 4 files x 4 components of raw readings with the averages and

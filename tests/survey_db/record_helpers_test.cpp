@@ -1,6 +1,9 @@
 // Identifiers, line texts as coordinates, station and location look-ups.
 #include "survey_db/record_helpers.h"
 
+#include <iterator>
+#include <tuple>
+
 #include "survey_store_fixture.h"
 
 using namespace survey_db;
@@ -179,6 +182,68 @@ TEST_F(RecordHelpersTest, StationsWithoutReadingsGoWithTheLocationsNoOneShares) 
     StationLocation l;
     ASSERT_EQ(find_or_add_station(0, 0, "100S", 0.6, l), 0);
     EXPECT_GT(l.LocationID, 0);
+}
+
+// A location stays only while some station's look-up takes it: the first,
+// by identifier, within a city-block distance below 1 of the station's
+// position rounded to a tenth, or for a line without a number the first of
+// its own line and station. Distances below by hand.
+TEST_F(RecordHelpersTest, ALocationStaysOnlyWhileAStationsLookUpTakesIt) {
+    const auto add_location = [](const char* line, double station, double x, double y) {
+        survey_database
+            .prepare(
+                "INSERT INTO LocationLookupTable (SurveyLine, Station, LocalX, LocalY, MapX, "
+                "MapY, Elevation) VALUES (?, ?, ?, ?, 0, 0, 0)")
+            .bind_all(QString::fromLatin1(line), station, x, y)
+            .run();
+        return static_cast<int>(survey_database.last_insert_rowid());
+    };
+    // Stored before the stations are added: 700.5, 0.5 from station 700,
+    // which shares it; 499.1, 0.96 from station 500.06 but 1 from its
+    // rounded 500.1, which gets a location of its own.
+    const int shared = add_location("100S", 700.5, 700.5, -100);
+    add_location("100S", 499.1, 499.1, -100);
+    // Line 100S, flag clear: local (station, -100). L7 has no number: its
+    // station owns the location of its line and station, local (100, 0).
+    std::vector<int> own;
+    for (const auto& [line, station] : std::vector<std::pair<const char*, double>>{
+             {"100S", 250}, {"100S", 500.06}, {"L7", 100}, {"100S", 700}}) {
+        StationLocation l;
+        ASSERT_EQ(find_or_add_station(1, 0, line, station, l), 0);
+        own.push_back(l.LocationID);
+    }
+    EXPECT_EQ(own[3], shared);
+    struct Leftover {
+        const char* why;
+        const char* line;
+        double station, x, y;
+    };
+    const Leftover leftovers[] = {
+        {"within reach of 250, but 250 takes its own first", "100S", 250.5, 250.5, -100},
+        {"exactly 1 from 250", "100S", 251, 251, -100},
+        {"57 from any station", "100S", 307, 307, -100},
+        {"a line and station no station bears", "L7", 300, 300, 0},
+        {"the second of L7 100's line and station", "L7", 100, 100, 0},
+    };
+    for (const Leftover& l : leftovers) add_location(l.line, l.station, l.x, l.y);
+
+    // The leftovers go, and 499.1 with them.
+    EXPECT_EQ(remove_locations_not_taken(), static_cast<int>(std::size(leftovers)) + 1);
+    std::vector<int> left;
+    auto st = survey_database.prepare("SELECT ID FROM LocationLookupTable ORDER BY ID");
+    while (st.step()) left.push_back(st.get_int(0));
+    EXPECT_EQ(left, (std::vector<int>{shared, own[0], own[1], own[2]}));
+    EXPECT_EQ(remove_locations_not_taken(), 0);
+    // Each station finds its location as before.
+    for (const auto& [line, station, id] :
+         std::vector<std::tuple<const char*, double, int>>{{"100S", 250, own[0]},
+                                                           {"100S", 500.06, own[1]},
+                                                           {"L7", 100, own[2]},
+                                                           {"100S", 700, shared}}) {
+        StationLocation l;
+        ASSERT_EQ(find_or_add_station(0, 0, line, station, l), 0);
+        EXPECT_EQ(l.LocationID, id) << line << ' ' << station;
+    }
 }
 
 }  // namespace
