@@ -111,6 +111,66 @@ void BM_RecalculateAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The step that ends every import run and recalculation: stations without
+// readings removed, then every location checked against the stations'
+// look-ups. A survey of `n` stations on 20 lines, each with its own
+// location and one reading, so that nothing goes and the whole check is
+// timed. Run last: it opens a survey of its own.
+void BM_RemoveStationsAndLocations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/stations.mdb";
+    auto& db = survey_db::survey_database;
+    db.close();
+    int status = 0;
+    survey_db::create_database(path, status);
+    db.open(path);
+    // Written straight as rows: the look-up that adds a station would scan
+    // every location for each.
+    db.exec("BEGIN");
+    {
+        auto add_location = db.prepare(
+            "INSERT INTO LocationLookupTable (SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
+            "Elevation) VALUES (?, ?, ?, ?, 0, 0, 0)");
+        auto add_station = db.prepare(
+            "INSERT INTO StationsTable (SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
+            "Elevation) VALUES (?, ?, ?, ?, 0, 0, 0)");
+        auto add_reading = db.prepare(
+            "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
+            "ReductionType, DataType) VALUES (1, ?, ?, ?, ?, 0, 'ExHy')");
+        for (int s = 0; s < n; ++s) {
+            const int line = 100 * (s % 20);
+            const QString line_text = QString::number(line) + QLatin1Char('N');
+            const double station = 10.0 * (s / 20);
+            add_location.reset();
+            add_location.bind_all(line_text, station, station, double(line)).run();
+            const auto location_id = db.last_insert_rowid();
+            add_station.reset();
+            add_station.bind_all(line_text, station, station, double(line)).run();
+            add_reading.reset();
+            add_reading.bind_all(db.last_insert_rowid(), location_id, line_text, station).run();
+        }
+    }
+    db.exec("COMMIT");
+    for (auto _ : state) {
+        if (survey_db::remove_stations_without_readings() != 0) {
+            state.SkipWithError("a station was removed");
+            break;
+        }
+    }
+    {
+        auto count = db.prepare("SELECT COUNT(*) FROM LocationLookupTable");
+        if (!count.step() || count.get_int(0) != n) state.SkipWithError("a location was removed");
+    }
+    db.close();
+    db.open(g_path);
+}
+BENCHMARK(BM_RemoveStationsAndLocations)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
