@@ -33,16 +33,29 @@ fs::path link_target(const fs::path& path, int& error) {
     return {};
 }
 
+std::mt19937& random_source() {
+    thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    return random;
+}
+
 // A name for a temporary file that no other file of the folder has yet:
 // ".part" for a file being written, ".kept" for an earlier file kept under
 // a second name while a group of files is renamed.
 std::string temporary_name(const char* suffix = ".part") {
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
     std::uniform_int_distribution<int> pick(0, sizeof digits - 2);
     std::string name = ".pelorin_";
-    for (int i = 0; i < 8; ++i) name += digits[pick(random)];
+    for (int i = 0; i < 8; ++i) name += digits[pick(random_source())];
     return name + suffix;
+}
+
+// The same with the writer's own stem: the stem and six letters.
+std::string temporary_name_from(const std::string& stem) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[pick(random_source())];
+    return name;
 }
 
 // After a rename, the folder's entry reaches the disk too (best effort:
@@ -115,7 +128,9 @@ bool ReplacingFile::open() {
     const mode_t mode = options_.runnable ? 0777 : 0666;  // less the umask
     const fs::path folder = folder_of(path_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = folder / temporary_name();
+        const fs::path candidate = folder / (options_.temporary_stem.empty()
+                                                 ? temporary_name()
+                                                 : temporary_name_from(options_.temporary_stem));
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             temporary_ = candidate;

@@ -43,6 +43,10 @@ struct WriteOptions {
     // A link at the target name is followed to the file it names, which is
     // then replaced (beside itself); otherwise a link is refused.
     bool follow_link = false;
+    // When given, the temporary file beside the target is named this stem
+    // and six letters (A-Z, a-z), so that its owner knows it for its own
+    // once a crash left it there.
+    std::string temporary_stem;
 };
 
 // True when the name `path` is a symbolic link (whatever it leads to).

@@ -608,8 +608,18 @@ QString backup_path_for(const QString& path) {
     return (folder.isEmpty() ? QString() : folder + '/') + base + QStringLiteral(".bak");
 }
 
-QString create_database(const QString& path, int& status) {
-    if (path.isEmpty() || QFileInfo::exists(path)) {
+namespace detail {
+
+QString new_survey_temp_stem(const QString& path) {
+    return QFileInfo(path).fileName() + '.' + kNewTag + '.';
+}
+
+}  // namespace detail
+
+void (*survey_file_taking_name)(const QString& temporary, const QString& path) = nullptr;
+
+QString create_database(const QString& path, int& status, bool replace_existing) {
+    if (path.isEmpty() || (!replace_existing && QFileInfo::exists(path))) {
         status = -1;
         return {};
     }
@@ -634,15 +644,22 @@ QString create_database(const QString& path, int& status) {
         }
         db.close();
         QFile::setPermissions(temp, new_file_permissions());
-        // A journal or log that a survey now gone left at the path would be
-        // played into the new file as its own.
+        // A journal or log at the path, the replaced survey's or one that a
+        // survey now gone left, would be played into the new file as its own.
         if (const QString stale = remove_survey_logs(path); !stale.isEmpty())
             throw DbError(stale.toStdString(), 0);
-        // Never over a file that appeared in the meantime.
-        if (!QFile::rename(temp, path))
+        if (survey_file_taking_name) survey_file_taking_name(temp, path);
+        if (replace_existing) {
+            // One rename over the survey replaced: never a moment without
+            // a survey at the name.
+            replace_file(temp, path);
+            sync_path(QFileInfo(path).absolutePath(), true);
+        } else if (!QFile::rename(temp, path)) {
+            // Never over a file that appeared in the meantime.
             throw DbError("cannot create " + path.toStdString() +
                               ": the file exists or the folder refused it",
                           0);
+        }
     } catch (const DbError& e) {
         remove_temp(temp);
         status = -1;

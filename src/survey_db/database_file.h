@@ -32,12 +32,23 @@ namespace survey_db {
 // not exist, for one) with an empty text returned, otherwise with the text
 // "An error occured while creating the database: " and the engine's
 // description returned for the window to show. Nothing is left behind on
-// failure: the tables are made in a temporary file that is moved into place
-// when complete. An existing file at the path is never overwritten. A
-// journal, log or shared-memory file beside the path (left by a survey that
-// is gone) is removed before the new file takes the name; when one cannot
-// be, nothing is made and the message names it (survey_logs.h).
-QString create_database(const QString& path, int& status);
+// failure: the tables are made in a temporary file ("<name>.new." and six
+// letters, which the next open at the path removes when a crash left it)
+// that is moved into place when complete. An existing file at the path is
+// overwritten only with `replace_existing` (the user agreed): the new file
+// then takes its name in one rename over it, so that the name holds the old
+// file or the new one at every instant.
+// A journal, log or shared-memory file beside the path (the old survey's,
+// or left by a survey that is gone) is removed before the new file takes
+// the name; when one cannot be, nothing is made and the message names it
+// (survey_logs.h).
+QString create_database(const QString& path, int& status, bool replace_existing = false);
+
+// When set, called just before a complete new survey or copy of a survey
+// (the file `temporary`) takes the name `path`, after the journal and logs
+// beside `path` were removed. Tests see there what the name holds at that
+// instant, or end the command there as a crash would.
+extern void (*survey_file_taking_name)(const QString& temporary, const QString& path);
 
 // Opens the survey at `path` (see above): settles a journal or log beside
 // it, checks the file, compacts and upgrades it where needed, writes the

@@ -1,5 +1,5 @@
 // Shared between the store's own sources: the state of the file store that
-// store_header_block begins.
+// store_header_block begins, and the names of a survey's temporary files.
 #pragma once
 
 #include <QString>
@@ -19,5 +19,10 @@ void fail_file_store();
 QString settle_file_store();
 // Forgets every file store without touching the database (state reset).
 void reset_file_store();
+
+// The stem of the name of a new survey's temporary file beside `path`
+// ("<name>.new."), followed by six letters: the name the next open at
+// `path` knows for a leftover of a crash.
+QString new_survey_temp_stem(const QString& path);
 
 }  // namespace survey_db::detail

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "base/output_file.h"
+#include "survey_db/database_file.h"
+#include "survey_db/store_internal.h"
 
 namespace survey_db {
 
@@ -73,13 +75,19 @@ QString copy_survey_file(const QString& from, const QString& to) {
     const auto failure = [&to](const QString& why) { return to + QStringLiteral(": ") + why; };
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) return failure(in.errorString());
-    base::ReplacingFile out(base::native_path(to));
+    // Named as a new survey's temporary file: when a crash leaves it, the
+    // next open at `to` (which ends New and Save As) removes it.
+    base::WriteOptions options;
+    options.temporary_stem = QFile::encodeName(detail::new_survey_temp_stem(to)).toStdString();
+    base::ReplacingFile out(base::native_path(to), options);
     if (!out.write_from(in.handle()) || !out.finish())
         return failure(base::write_reason(out.result()));
     // The copy is whole; what lies beside `to` belongs to the survey it
     // replaces, or to one that is gone, and goes before the copy takes
     // the name.
     if (const QString refusal = remove_survey_logs(to); !refusal.isEmpty()) return refusal;
+    if (survey_file_taking_name)
+        survey_file_taking_name(QFile::decodeName(out.temporary().c_str()), to);
     if (!out.commit()) return failure(base::write_reason(out.result()));
     return {};
 }

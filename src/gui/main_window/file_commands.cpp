@@ -62,18 +62,6 @@ bool logs_may_go(const QString& path, const QString& failure) {
     return false;
 }
 
-// Removes an existing file that is to be replaced. False when it could not
-// be removed (reported with `failure`).
-bool remove_replaced(const QString& path, const QString& failure) {
-    if (!outside::file_exists(path)) return true;
-    QFile f(path);
-    if (!f.remove()) {
-        outside::message_box(failure + f.errorString());
-        return false;
-    }
-    return true;
-}
-
 // Whether the survey at `path` can be opened; when not, says why. The open
 // survey is not touched.
 bool found_openable(const QString& path) {
@@ -104,8 +92,9 @@ void open_current_path() {
 
 }  // namespace
 
-void create_database(int& status) {
-    const QString message = survey_db::create_database(survey_db::database_path, status);
+void create_database(int& status, bool replace_existing) {
+    const QString message =
+        survey_db::create_database(survey_db::database_path, status, replace_existing);
     if (!message.isEmpty()) outside::message_box(message);
 }
 
@@ -156,14 +145,15 @@ void menu_database_file_Click(int index) {
         int result = 0;
         frame::select_file_to_save(path, QStringLiteral("*.mdb"), kFilter, kCreateTitle, result);
         if (path.isEmpty() || result < 0) return;
+        const bool replacing = outside::file_exists(path);
         if (!may_replace(path)) return;
         if (!logs_may_go(path, kCreateNewFailed)) return;
         if (!make_way_for(path)) return;
-        // The survey replaced goes here, its journal, log and shared-memory
-        // files as the new survey takes its name.
-        if (!remove_replaced(path, kCreateNewFailed)) return;
+        // The new survey takes the name of the one replaced in one rename
+        // over it, once the journal, log and shared-memory files beside the
+        // name are gone: the name never lacks a whole survey.
         int status = 0;
-        create_database(status);
+        create_database(status, replacing);
         if (status < 0) return;
         open_current_path();
     } else if (index == 1) {

@@ -9,8 +9,9 @@ class Form_main;
 namespace main_window {
 
 // The window steps around the survey store's own. Create: the new file at
-// `survey_db::database_path`; a failure is shown (status -1).
-void create_database(int& status);
+// `survey_db::database_path`, over an existing file there only with
+// `replace_existing` (the user agreed); a failure is shown (status -1).
+void create_database(int& status, bool replace_existing = false);
 // Open the survey at `survey_db::database_path`: on success the survey
 // menus are shown, the survey's folder recorded as the current folder, the
 // caption set to "PLN DATABASE " and the path, the survey's coordinate

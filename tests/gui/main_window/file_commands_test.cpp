@@ -3,6 +3,7 @@
 #include "gui/main_window/file_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -524,6 +525,103 @@ TEST_F(FileCommandsTest, AJournalOrLogThatCannotBeRemovedRefusesTheCommand) {
         ASSERT_EQ(::stat(QFile::encodeName(path_in("Open.bak")).constData(), &backup_after), 0);
         EXPECT_EQ(backup_after.st_ino, backup_before.st_ino);
     }
+}
+
+// A command ended as a crash would, just before its new file takes the
+// name: what the name held then, and the temporary file left beside it (a
+// second name keeps it from the clean-up the unwinding does, which a
+// killed program never reaches).
+struct Killed {};
+QByteArray g_name_held;
+QString g_left_beside;
+void kill_before_the_name_is_taken(const QString& temporary, const QString& name) {
+    g_name_held = testenv::file_bytes(name);
+    g_left_beside = temporary;
+    ::link(QFile::encodeName(temporary).constData(),
+           QFile::encodeName(temporary + ".kept").constData());
+    throw Killed{};
+}
+
+// New Database over a survey and Save Database As onto one, killed just
+// before the new file takes the name: the name holds the old survey, byte
+// for byte, at that instant and after. The temporary file the kill left
+// goes with the next New or Save As at that name.
+TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
+    struct Unhook {
+        ~Unhook() { survey_file_taking_name = nullptr; }
+    } unhook;
+    const auto survey_with = [this](const QString& path, const char* file) {
+        new_database(path);
+        ASSERT_TRUE(database_open);
+        survey_database.prepare("INSERT INTO FileTable (SurveyFile) VALUES (?)")
+            .bind_all(file)
+            .run();
+        form_->menu_database_file[2]->trigger();
+    };
+    const QString survey = path_in("Survey.mdb");
+    const QString target = path_in("Target.mdb");
+    survey_with(target, "target.edi");
+    survey_with(survey, "old.edi");
+    if (HasFatalFailure()) return;
+    const QByteArray survey_before = testenv::file_bytes(survey);
+    const QByteArray target_before = testenv::file_bytes(target);
+    const auto killed = [this](const QString& path, bool save_as) {
+        survey_file_taking_name = &kill_before_the_name_is_taken;
+        g_name_held.clear();
+        g_left_beside.clear();
+        script().file_answers.push_back(path);
+        script().message_answers.push_back(outside::vbYes);
+        EXPECT_THROW(
+            save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
+            Killed);
+        survey_file_taking_name = nullptr;
+        QFile::remove(g_left_beside);
+        EXPECT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        EXPECT_TRUE(
+            QFileInfo(g_left_beside).fileName().startsWith(QFileInfo(path).fileName() + ".new."))
+            << g_left_beside.toStdString();
+        EXPECT_TRUE(QFile::exists(g_left_beside));
+    };
+
+    // New over Survey.mdb, killed: the old survey at the name, whole.
+    killed(survey, false);
+    EXPECT_TRUE(g_name_held == survey_before);
+    EXPECT_TRUE(testenv::file_bytes(survey) == survey_before);
+    EXPECT_EQ(files_of(survey), "old.edi");
+    // New again: the new survey, and nothing left beside it.
+    script().message_answers.push_back(outside::vbYes);
+    new_database(survey);
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(readings_in(survey_database), 0);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_EQ(files_of(survey), "");
+    EXPECT_EQ(listing(folder_), "Survey.bak,Survey.mdb,Target.bak,Target.mdb");
+
+    // New over Target.mdb killed, then Save As onto it killed: the old
+    // target stays whole through both.
+    killed(target, false);
+    const QString new_left = g_left_beside;
+    script().file_answers.push_back(survey);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    killed(target, true);
+    EXPECT_TRUE(g_name_held == target_before);
+    EXPECT_TRUE(testenv::file_bytes(target) == target_before);
+    EXPECT_EQ(files_of(target), "target.edi");
+    // Save As again: the copy of the empty survey, and neither temporary
+    // file left.
+    script().file_answers.push_back(survey);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    script().file_answers.push_back(target);
+    script().message_answers.push_back(outside::vbYes);
+    form_->menu_saveas->trigger();
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(database_path, target);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_EQ(files_of(target), "");
+    EXPECT_FALSE(QFile::exists(new_left));
+    EXPECT_EQ(listing(folder_), "Survey.bak,Survey.mdb,Target.bak,Target.mdb");
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
