@@ -471,6 +471,53 @@ TEST_F(ImportAgain, AFileMovedToAnotherStationLeavesTheAverageOfTheRest) {
     check("after Recalculate");
 }
 
+// Reduced data imported as such: the CSAMT line as averaged data on line
+// 100N, the AMT files of line 18 (two a station) as merged data on 300N. No
+// raw reading stands behind either, and none is missing: only the averages
+// are merged (6 stations x 4 components), the open has nothing to say, and
+// a later import of raw readings on 200N merges its own two stations only.
+TEST_F(ImportAgain, DataImportedAveragedOrMergedAreNoGapInTheSurvey) {
+    const struct {
+        int reduction_type;
+        const char* folder;
+        const char* line;
+        const char* rate;
+        int files;
+        int merged;
+    } imports[] = {{1, "edi_csamt_line", "100N", "1", 6, 6 * 4},
+                   {2, "edi_amt_l18", "300N", "0", 4, 0}};
+    for (const auto& i : imports) {
+        SCOPED_TRACE(i.folder);
+        current_file_header.ReductionType = i.reduction_type;
+        specify(i.line, "0", i.rate);
+        from_name(row_station, 4, 3);
+        list_folder(i.folder);
+        const auto r = run_import(1, settings);
+        ASSERT_EQ(r.imported, i.files) << r.closing_message.toStdString();
+        EXPECT_EQ(r.averaged, 0);
+        EXPECT_EQ(r.merged, i.merged);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID > 0 AND "
+                         "ReductionType = " +
+                         std::to_string(i.reduction_type)),
+                  i.files * 4);
+        EXPECT_EQ(survey_db::reduced_records_notice().toStdString(), "");
+    }
+
+    current_file_header.ReductionType = 0;
+    specify("200N", "0", "1");
+    listed_files.clear();
+    list("good.edi", kGood);
+    const auto r = run_import(1, settings);
+    ASSERT_EQ(r.imported, 1) << r.closing_message.toStdString();
+    EXPECT_EQ(r.averaged, 8);
+    EXPECT_EQ(r.merged, 8);
+    EXPECT_EQ(survey_db::reduced_records_notice().toStdString(), "");
+    // The reduced data imported are all still there.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID > 0 AND "
+                     "ReductionType > 0"),
+              6 * 4 + 4 * 4);
+}
+
 namespace {
 
 // An import cut short: the run dies at its n-th progress report (inside a
