@@ -730,4 +730,48 @@ TEST_F(ImportCutShort, AnOpenCountsWhatARunCutShortLeft) {
     EXPECT_TRUE(survey_db::reduced_records_notice().isEmpty());
 }
 
+// What an older run cut short may leave, with no mark: on the CSAMT line,
+// stations 100 .. 200 keep their averages without a merged sounding,
+// stations 250 and 300 have neither, and station 400 keeps only its merged
+// soundings (its readings gone). An import of another file elsewhere (line
+// 200N) averages and merges the first five and takes station 400 away: the
+// survey is then as Recalculate makes it, and the open has nothing to say.
+TEST_F(ImportCutShort, AnImportMergesTheStationsAnOlderRunLeftUnmerged) {
+    from_name(row_station, 4, 3);
+    list_folder("edi_csamt_line");
+    ASSERT_FALSE(run(0));
+    ASSERT_EQ(last_.imported, 6);
+    survey_db::survey_database.exec(
+        "DELETE FROM ReadingsDataTable WHERE (FileID < 0 AND ((ReductionType = 2 AND Station IN "
+        "(100, 150, 200)) OR Station IN (250, 300))) OR (Station = 400 AND ReductionType < 2)");
+    const QString path = survey_db::database_path;
+    reopen(path);
+    ASSERT_FALSE(survey_db::reduction_pending());
+    const survey_db::ReducedGapCounts left = survey_db::count_reduced_gaps();
+    ASSERT_EQ(left.groups_without_average, 2u * 4);
+    ASSERT_EQ(left.averages_without_readings, 0u);
+    ASSERT_EQ(left.merges_without_averages, 4u);
+    ASSERT_EQ(left.stations_without_merge, 3u * 4);
+
+    specify("200N", "0", "1");
+    listed_files.clear();
+    list("good.edi", kGood);
+    ASSERT_FALSE(run(0));
+    ASSERT_EQ(last_.imported, 1) << last_.closing_message.toStdString();
+    EXPECT_EQ(last_.stations_removed, 1);
+    // Every station with averages has its merged soundings again.
+    const std::pair<int, int> merged[] = {{100, 4}, {150, 4}, {200, 4},
+                                          {250, 4}, {300, 4}, {400, 0}};
+    for (const auto& [station, n] : merged)
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE LineNumber = '100N' AND "
+                         "FileID < 0 AND ReductionType = 2 AND Station = " +
+                         std::to_string(station)),
+                  n)
+            << "station " << station;
+    EXPECT_EQ(survey_db::reduced_records_notice().toStdString(), "");
+    const std::vector<QByteArray> imported = contents();
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    EXPECT_TRUE(contents() == imported);
+}
+
 }  // namespace
