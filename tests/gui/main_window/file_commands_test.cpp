@@ -385,41 +385,52 @@ int readings_in(Database& db) {
     return st.step() ? st.get_int(0) : -1;
 }
 
-// What a folder holds (files and folders), sorted.
+// What a folder holds (files, folders and links, also those leading
+// nowhere), sorted.
 std::string listing(const QString& folder) {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
     names.sort();
     return names.join(',').toStdString();
 }
 
 // New Database over a survey whose program was killed with its log beside
 // it (answered Yes), or where such a survey was deleted by hand and only
-// its log is left: the new survey is made without the log and opens empty,
-// with nothing to say and no copy kept from before a recovery.
+// its log is left, or a symbolic link named like its log that leads into
+// a folder that is gone: the new survey is made without the log and opens
+// empty, with nothing to say and no copy kept from before a recovery.
 TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
-    for (const bool survey_gone : {false, true}) {
-        SCOPED_TRACE(survey_gone ? "survey gone" : "survey replaced");
-        const QString folder = path_in(survey_gone ? "gone" : "replaced");
+    const struct {
+        const char* name;
+        bool survey_gone;
+        bool log_leads_nowhere;
+    } cases[] = {{"replaced", false, false}, {"gone", true, false}, {"link", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path_in(c.name);
         QDir().mkpath(folder);
         const QString path = folder + "/s.mdb";
         int status = 0;
         ASSERT_EQ(survey_db::create_database(path, status), QString());
-        leave_stale_log(path, {"INSERT INTO FileTable (SurveyFile) VALUES ('stale.edi')",
-                               "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
-                               "WHERE k < 100) INSERT INTO ReadingsDataTable (FileID, DataBinary) "
-                               "SELECT 1, zeroblob(4000) FROM n"});
-        if (HasFatalFailure()) return;
-        if (survey_gone) {
+        if (c.log_leads_nowhere) {
+            ASSERT_TRUE(QFile::link(folder + "/gone/s.mdb-wal", path + "-wal"));
+        } else {
+            leave_stale_log(path, {"INSERT INTO FileTable (SurveyFile) VALUES ('stale.edi')",
+                                   "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                                   "WHERE k < 100) INSERT INTO ReadingsDataTable (FileID, "
+                                   "DataBinary) SELECT 1, zeroblob(4000) FROM n"});
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(QFile::exists(path + "-wal"));
+        }
+        if (c.survey_gone) {
             ASSERT_TRUE(QFile::remove(path));
         }
-        ASSERT_TRUE(QFile::exists(path + "-wal"));
 
         const size_t told = script().messages().size();
-        if (!survey_gone) script().message_answers.push_back(outside::vbYes);
+        if (!c.survey_gone) script().message_answers.push_back(outside::vbYes);
         new_database(path);
         const std::vector<QString> said = script().messages();
-        ASSERT_EQ(said.size(), told + (survey_gone ? 0 : 1)) << said.back().toStdString();
+        ASSERT_EQ(said.size(), told + (c.survey_gone ? 0 : 1)) << said.back().toStdString();
         ASSERT_TRUE(database_open);
         EXPECT_EQ(database_path, path);
         EXPECT_EQ(readings_in(survey_database), 0);
@@ -432,7 +443,8 @@ TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
 // Save Database As onto a survey whose program was killed with its log
 // beside it, answered Yes: the copy is the survey saved, byte for byte as
 // it came (its backup, written when it opened), and holds nothing of the
-// log.
+// log. Then Save As onto a name whose log is a symbolic link leading into a
+// folder that is gone: the link goes, with nothing to say.
 TEST_F(FileCommandsTest, SaveAsOverAStaleLogCopiesTheSurveySaved) {
     const QString saved = path_in("Saved.mdb");
     new_database(saved);
@@ -462,6 +474,21 @@ TEST_F(FileCommandsTest, SaveAsOverAStaleLogCopiesTheSurveySaved) {
     EXPECT_TRUE(testenv::file_bytes(path_in("Target.bak")) == testenv::file_bytes(saved));
     EXPECT_EQ(files_of(target), "saved.edi");
     EXPECT_EQ(listing(folder_), "Saved.bak,Saved.mdb,Target.bak,Target.mdb");
+
+    const QString linked = path_in("Linked.mdb");
+    ASSERT_TRUE(QFile::link(path_in("gone/Linked.mdb-wal"), linked + "-wal"));
+    script().file_answers.push_back(saved);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    const size_t told_then = script().messages().size();
+    script().file_answers.push_back(linked);
+    form_->menu_saveas->trigger();
+    EXPECT_EQ(script().messages().size(), told_then) << script().messages().back().toStdString();
+    ASSERT_TRUE(database_open);
+    EXPECT_EQ(database_path, linked);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_EQ(files_of(linked), "saved.edi");
+    EXPECT_EQ(listing(folder_), "Linked.bak,Linked.mdb,Saved.bak,Saved.mdb,Target.bak,Target.mdb");
 }
 
 // A journal, log or index beside the chosen name that cannot be removed (a
