@@ -97,15 +97,19 @@ class DisplaysTest : public main_window_test::MainWindowWithSurvey {
         return st.step() ? st.get_int(0) : -1;
     }
 
-    // What every view shows of the current station.
+    // What every view shows of the current station, row `row` of the
+    // survey whole: station number (row - 1) % 4 + 1 of line (row - 1) / 4.
     void expect_current(int row) {
-        const int line = (row - 1) / 4;
-        const int number = (row - 1) % 4 + 1;
+        expect_current(row, (row - 1) / 4, (row - 1) % 4 + 1, (row - 1) % 4 + 1);
+    }
+    // The same for station `number` of line `line` (indices of the
+    // fixture), now at row `row` and `position` on its line.
+    void expect_current(int row, int line, int number, int position) {
         const QString station = QString::number(fx::kStations[number - 1]);
         EXPECT_EQ(current_selection.station_row, row);
         EXPECT_EQ(form_->Combo_line->currentText(), QLatin1String(fx::kLines[line]));
         EXPECT_EQ(form_->Text_sample_station->text(), station);
-        EXPECT_EQ(form_->HScroll_repeat->value(), number);
+        EXPECT_EQ(form_->HScroll_repeat->value(), position);
         EXPECT_EQ(form_->Label_station->text(), "Merge/averages for " + station);
         EXPECT_EQ(form_->Label_raw->text(), "Average/raw for " + station);
         // Profile: the line's values, the marker line at the station.
@@ -329,19 +333,24 @@ TEST_F(DisplaysTest, RecalculateKeepsTheStationShownAndDrawsItsNewRecords) {
 }
 
 // Only a station left without merged data gives way: to the first station
-// of its line, or, when the line has none left, of the survey. A station
-// left without any reading is removed: the plan map, the line list and the
-// station scroll bar no longer offer it.
+// of its line, or, when the line has none left, of the survey; one that
+// keeps its data stays shown while stations before it, on its line and on
+// another, go. A station left without any reading is removed: the plan map,
+// the line list and the station scroll bar no longer offer it.
 TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
     const struct {
         const char* removed;  // the readings taken out behind the window's back
-        int shown;            // the row current after Recalculate
+        int shown;            // the row current after Recalculate,
+        int line, number;     // its line and station number in the fixture
+        int position;         // and its place on its line
         int stations;         // the stations left
         int lines;            // the lines left
         int on_line;          // the stations of the line shown
     } cases[] = {
-        {"LineNumber = '200N' AND Station = 400", 5, 7, 2, 3},
-        {"LineNumber = '200N'", 1, 4, 1, 4},
+        {"LineNumber = '200N' AND Station = 400", 5, 1, 1, 1, 7, 2, 3},
+        {"LineNumber = '200N'", 1, 0, 1, 1, 4, 1, 4},
+        {"(LineNumber = '100N' AND Station = 300) OR (LineNumber = '200N' AND Station = 200)", 6, 1,
+         4, 3, 6, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.removed);
@@ -355,7 +364,7 @@ TEST_F(DisplaysTest, RecalculateLeavesAStationOnlyWhenItsDataAreGone) {
         form_->menu_Recalculate_merged->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(script().messages().empty());
-        expect_current(c.shown);
+        expect_current(c.shown, c.line, c.number, c.position);
         form_->Command_show_plan->click();
         QApplication::processEvents();
         EXPECT_TRUE(form_->grab().save(testenv::screenshot_file(
