@@ -100,8 +100,8 @@ struct RecalculationReport {
 // Recalculates every averaged record from its raw readings, then every
 // merged record from the averaged records (also when the survey holds no
 // raw readings), in one transaction; computed records left without inputs
-// are deleted, and so are the stations left without any reading (with
-// their locations where no station left uses them). Clears the mark of a
+// are deleted, and so are the stations left without any reading and every
+// location no station's look-up takes. Clears the mark of a
 // pending reduction. `progress` (may be empty) is told (done, total) after
 // each group and station.
 RecalculationReport recalculate_all(const std::function<void(int, int)>& progress = {});
@@ -110,8 +110,9 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
 // import run ends: computed records without inputs are deleted, every group
 // of raw readings in use without its computed average is averaged, and the
 // stations of all of these, with those whose averages have no computed
-// merge, are merged; stations left without any reading are removed. The
-// mark of a pending reduction is left to the caller.
+// merge, are merged; stations left without any reading and locations no
+// station's look-up takes are removed. The mark of a pending reduction is
+// left to the caller.
 RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress = {});
 
 }  // namespace reduction
