@@ -47,13 +47,18 @@ const QString kSuffixLetters =
 
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }
 
+// The stem of the names of the store's temporary files beside `path`:
+// "<name>.<tag>.", followed by six letters.
+QString temp_stem(const QString& path, const QString& tag) {
+    return QFileInfo(path).fileName() + '.' + tag + '.';
+}
+
 // Reserves a new, empty file "<path>.<tag>.<six letters>" beside `path` and
 // returns its name (empty when the folder cannot take one). The name
 // pattern is the store's own: the next open recognises what a killed
 // process left behind by it (remove_leftovers).
 QString reserve_temp_beside(const QString& path, const QString& tag) {
-    const QFileInfo info(path);
-    const QString stem = info.absolutePath() + '/' + info.fileName() + '.' + tag + '.';
+    const QString stem = QFileInfo(path).absolutePath() + '/' + temp_stem(path, tag);
     auto* random = QRandomGenerator::global();
     for (int attempt = 0; attempt < 64; ++attempt) {
         QString name = stem;
@@ -610,9 +615,7 @@ QString backup_path_for(const QString& path) {
 
 namespace detail {
 
-QString new_survey_temp_stem(const QString& path) {
-    return QFileInfo(path).fileName() + '.' + kNewTag + '.';
-}
+QString new_survey_temp_stem(const QString& path) { return temp_stem(path, kNewTag); }
 
 }  // namespace detail
 

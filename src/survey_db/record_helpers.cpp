@@ -204,13 +204,14 @@ struct LocationRow {
     std::optional<double> station;
 };
 
-// The identifiers of the locations that some station's look-up takes:
-// for a station on a numbered line the first location (by identifier)
-// within a city-block distance below 1 of its rounded local position
-// (lookup_location), for one on a line without a number the first stored
-// with its own line and station (lookup_own_location). Only the first
-// counts: a later location within reach is never taken by that station.
-std::set<int> locations_taken() {
+// The identifiers, ascending, of the locations that no station's look-up
+// takes. A station on a numbered line takes the first location (by
+// identifier) within a city-block distance below 1 of its rounded local
+// position (lookup_location), one on a line without a number the first
+// stored with its own line and station (lookup_own_location). Only the
+// first counts: a later location within reach is never taken by that
+// station.
+std::vector<int> locations_not_taken() {
     std::vector<LocationRow> locations;
     {
         Statement st = survey_database.prepare(
@@ -237,9 +238,8 @@ std::set<int> locations_taken() {
         if (row.local_x && row.local_y) by_x.push_back(&row);
         if (row.line && row.station) by_name.try_emplace({*row.line, *row.station}, row.id);
     }
-    std::stable_sort(by_x.begin(), by_x.end(), [](const LocationRow* a, const LocationRow* b) {
-        return *a->local_x < *b->local_x;
-    });
+    std::sort(by_x.begin(), by_x.end(),
+              [](const LocationRow* a, const LocationRow* b) { return *a->local_x < *b->local_x; });
 
     std::set<int> taken;
     Statement st =
@@ -268,19 +268,16 @@ std::set<int> locations_taken() {
         }
         if (first != 0) taken.insert(first);
     }
-    return taken;
+    std::vector<int> left;
+    for (const LocationRow& row : locations)
+        if (!taken.contains(row.id)) left.push_back(row.id);
+    return left;
 }
 
 }  // namespace
 
 int remove_locations_not_taken() {
-    const std::set<int> taken = locations_taken();
-    std::vector<int> left;
-    {
-        Statement st = survey_database.prepare("SELECT ID FROM LocationLookupTable ORDER BY ID");
-        while (st.step())
-            if (!taken.contains(st.get_int(0))) left.push_back(st.get_int(0));
-    }
+    const std::vector<int> left = locations_not_taken();
     if (left.empty()) return 0;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
