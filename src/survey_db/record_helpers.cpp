@@ -259,14 +259,14 @@ std::vector<int> locations_not_taken() {
         // more keeps the search clear of rounding at the ends.
         auto it = std::lower_bound(by_x.begin(), by_x.end(), x - 2.0,
                                    [](const LocationRow* r, double v) { return *r->local_x < v; });
-        int first = 0;
+        const LocationRow* first = nullptr;
         for (; it != by_x.end() && *(*it)->local_x <= x + 2.0; ++it) {
-            const LocationRow& r = **it;
-            if (std::abs(*r.local_x - x) + std::abs(*r.local_y - y) < 1 &&
-                (first == 0 || r.id < first))
-                first = r.id;
+            const LocationRow* r = *it;
+            if (std::abs(*r->local_x - x) + std::abs(*r->local_y - y) < 1 &&
+                (!first || r->id < first->id))
+                first = r;
         }
-        if (first != 0) taken.insert(first);
+        if (first) taken.insert(first->id);
     }
     std::vector<int> left;
     for (const LocationRow& row : locations)
