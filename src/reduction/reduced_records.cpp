@@ -556,9 +556,13 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
                            static_cast<float>(q->get_double(4))});
         return out;
     };
-    // Every reduced record is now made from the readings as they stand.
-    return run_recalculation(
-        groups, stations, [] { survey_db::set_reduction_pending(false); }, progress);
+    // Every reduced record is now made from the readings as they stand, and
+    // every record names the location its station's look-up takes.
+    const auto finish = [] {
+        survey_db::point_records_at_station_locations();
+        survey_db::set_reduction_pending(false);
+    };
+    return run_recalculation(groups, stations, finish, progress);
 }
 
 RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress) {

@@ -106,8 +106,12 @@ void find_or_add_station_steps(int mode, int line_is_local_east, const QString& 
         loc.LocationID = -1;
         return;
     }
+    // A new station takes the location its look-up will take from now on:
+    // on a line without a number the stored one of its own line and
+    // station (a station of that name that has since gone left it, when
+    // another station still shares it), else the first within reach.
     if (own_location)
-        loc.LocationID = -1;
+        lookup_own_location(line, station, loc);
     else
         lookup_location(loc.LocalX, loc.LocalY, loc);
     if (loc.LocationID < 0)
@@ -204,14 +208,20 @@ struct LocationRow {
     std::optional<double> station;
 };
 
-// The identifiers, ascending, of the locations that no station's look-up
-// takes. A station on a numbered line takes the first location (by
-// identifier) within a city-block distance below 1 of its rounded local
-// position (lookup_location), one on a line without a number the first
-// stored with its own line and station (lookup_own_location). Only the
-// first counts: a later location within reach is never taken by that
-// station.
-std::vector<int> locations_not_taken() {
+// What the stations' look-ups take of the locations: the identifiers,
+// ascending, of the locations no look-up takes, and for each station whose
+// look-up takes one, that location.
+struct LocationsTaken {
+    std::vector<int> not_taken;
+    std::vector<std::pair<int, int>> by_station;  // station ID, location ID
+};
+
+// A station on a numbered line takes the first location (by identifier)
+// within a city-block distance below 1 of its rounded local position
+// (lookup_location), one on a line without a number the first stored with
+// its own line and station (lookup_own_location). Only the first counts: a
+// later location within reach is never taken by that station.
+LocationsTaken locations_taken() {
     std::vector<LocationRow> locations;
     {
         Statement st = survey_database.prepare(
@@ -241,16 +251,20 @@ std::vector<int> locations_not_taken() {
     std::sort(by_x.begin(), by_x.end(),
               [](const LocationRow* a, const LocationRow* b) { return *a->local_x < *b->local_x; });
 
+    LocationsTaken result;
     std::set<int> taken;
-    Statement st =
-        survey_database.prepare("SELECT SurveyLine, Station, LocalX, LocalY FROM StationsTable");
+    Statement st = survey_database.prepare(
+        "SELECT SurveyLine, Station, LocalX, LocalY, ID FROM StationsTable");
     while (st.step()) {
         const QString line = st.get_text(0);
         const double station = st.get_double(1);
         if (!line_has_number(line)) {
             if (st.is_null(0) || st.is_null(1)) continue;
             const auto it = by_name.find({line.toStdString(), station});
-            if (it != by_name.end()) taken.insert(it->second);
+            if (it != by_name.end()) {
+                taken.insert(it->second);
+                result.by_station.emplace_back(st.get_int(4), it->second);
+            }
             continue;
         }
         const double x = round_one_decimal(st.get_double(2));
@@ -266,18 +280,20 @@ std::vector<int> locations_not_taken() {
                 (!first || r->id < first->id))
                 first = r;
         }
-        if (first) taken.insert(first->id);
+        if (first) {
+            taken.insert(first->id);
+            result.by_station.emplace_back(st.get_int(4), first->id);
+        }
     }
-    std::vector<int> left;
     for (const LocationRow& row : locations)
-        if (!taken.contains(row.id)) left.push_back(row.id);
-    return left;
+        if (!taken.contains(row.id)) result.not_taken.push_back(row.id);
+    return result;
 }
 
 }  // namespace
 
 int remove_locations_not_taken() {
-    const std::vector<int> left = locations_not_taken();
+    const std::vector<int> left = locations_taken().not_taken;
     if (left.empty()) return 0;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
@@ -288,6 +304,24 @@ int remove_locations_not_taken() {
     }
     if (own) own->commit();
     return static_cast<int>(left.size());
+}
+
+int point_records_at_station_locations() {
+    const std::vector<std::pair<int, int>> taken = locations_taken().by_station;
+    // The records are found by StationID through the group index.
+    ensure_reading_group_index();
+    std::optional<Transaction> own;
+    if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
+    Statement point = survey_database.prepare(
+        "UPDATE ReadingsDataTable SET LocationID = ? WHERE StationID = ? AND LocationID IS NOT ?");
+    int changed = 0;
+    for (const auto& [station_id, location_id] : taken) {
+        point.reset();
+        point.bind_all(location_id, station_id, location_id).run();
+        changed += survey_database.changes();
+    }
+    if (own) own->commit();
+    return changed;
 }
 
 int remove_stations_without_readings() {

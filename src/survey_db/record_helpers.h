@@ -35,7 +35,9 @@ bool line_has_number(const QString& text);
 // coordinate and local Y the station, else the other way round) and the
 // map values and elevation of the location the station shares, if any.
 // A station whose line text has no number of its own never shares another
-// station's location: its location is its own (same line and station).
+// station's location: its location is its own (same line and station), the
+// first stored of that line and station when there is one, which a new
+// station of that name takes too.
 // Returns 0, or -1 with `error` set when the database failed (no message:
 // the caller reports it). Inside a file store a failure abandons the file.
 int find_or_add_station(int mode, int line_is_local_east, const QString& line, double station,
@@ -63,6 +65,15 @@ int remove_stations_without_readings();
 // station. Runs in the caller's transaction, else in one of its own.
 // Returns the number removed. Throws DbError.
 int remove_locations_not_taken();
+
+// Points every record (raw, averaged or merged) of a station at the
+// location the station's look-up takes, where it names another (an import
+// of an earlier version could leave the readings of a station on a line
+// without a number naming a location since removed). Records of a station
+// whose look-up takes none are left as they are. Runs in the caller's
+// transaction, else in one of its own. Returns the number of records
+// changed. Throws DbError.
+int point_records_at_station_locations();
 
 // One StationsTable row.
 struct StationRow {

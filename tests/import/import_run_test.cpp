@@ -396,6 +396,69 @@ TEST_F(ImportAgain, NoLocationIsLeftThatNoStationTakes) {
               1);
 }
 
+// Real CSAMT files under names that give a line without a number: AB001
+// with the line from name columns 1-2 ("AB") and the station from 3-5 (1);
+// 0N001 at station 1 of line 0N, the same local position, so it shares AB
+// 1's location; AB001 again with the station from 3-4 (0), so AB 1 goes and
+// its location stays with 0N 1; then AB001q as AB 1 again. The new AB 1
+// takes that location, as its look-up does, and every record names the
+// location its station's look-up takes. Readings left naming a location
+// since removed (as an earlier version left them) are pointed at their
+// station's by Recalculate.
+TEST_F(ImportAgain, EveryRecordNamesTheLocationItsStationTakes) {
+    const auto csa = [](const char* name) {
+        return fixture(QStringLiteral("edi_csamt_line/%1.edi").arg(QLatin1String(name)));
+    };
+    // Records whose LocationID is not that of their station's look-up (a
+    // location that is gone included).
+    const auto astray = [] {
+        int n = 0;
+        for (const auto& s : survey_db::stations_in_order()) {
+            survey_db::StationLocation l;
+            EXPECT_EQ(survey_db::find_or_add_station(0, 1, s.SurveyLine, s.Station, l), 0);
+            EXPECT_GT(l.LocationID, 0) << s.SurveyLine.toStdString() << ' ' << s.Station;
+            auto st = survey_db::survey_database.prepare(
+                "SELECT COUNT(*) FROM ReadingsDataTable WHERE StationID = ? AND "
+                "LocationID IS NOT ?");
+            st.bind_all(s.ID, l.LocationID);
+            n += st.step() ? st.get_int(0) : 1;
+        }
+        return n + scalar(
+                       "SELECT COUNT(*) FROM ReadingsDataTable r WHERE NOT EXISTS (SELECT 1 FROM "
+                       "LocationLookupTable l WHERE l.ID = r.LocationID)");
+    };
+    const auto import_one = [&](const char* name, const char* file, int station_width) {
+        listed_files.clear();
+        list(QString::fromLatin1(name), csa(file));
+        from_name(row_station, 3, station_width);
+        const auto r = run_import(1, settings);
+        EXPECT_EQ(r.imported, 1) << r.closing_message.toStdString();
+    };
+    from_name(row_line, 1, 2);
+    import_one("AB001.edi", "csa100", 3);
+    import_one("0N001.edi", "csa150", 3);
+    const int shared = scalar("SELECT ID FROM LocationLookupTable WHERE SurveyLine = 'AB'");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 1);
+    import_one("AB001.edi", "csa100", 2);
+    EXPECT_EQ(stations(0), (std::vector<double>{0, 1}));
+    import_one("AB001q.edi", "csa200", 3);
+    // AB 1's readings, averages and merged soundings name the location it
+    // shares with 0N 1.
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE LineNumber = 'AB' AND "
+                     "Station = 1 AND ReductionType = 2"),
+              0);
+    EXPECT_EQ(scalar("SELECT group_concat(DISTINCT LocationID) FROM ReadingsDataTable WHERE "
+                     "LineNumber = 'AB' AND Station = 1"),
+              shared);
+    EXPECT_EQ(astray(), 0);
+
+    survey_db::survey_database.exec(
+        "UPDATE ReadingsDataTable SET LocationID = 999 WHERE LineNumber = 'AB' AND Station = 1");
+    ASSERT_GT(astray(), 0);
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    EXPECT_EQ(astray(), 0);
+}
+
 // The four files of stations 21 and 22 imported as Not Remote Referenced,
 // then as Remote Referenced: nothing of reference type 0 is left, and type
 // 1 holds 4 files x 4 components of raw readings with the averages and

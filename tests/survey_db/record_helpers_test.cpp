@@ -2,6 +2,8 @@
 #include "survey_db/record_helpers.h"
 
 #include <iterator>
+#include <map>
+#include <random>
 #include <tuple>
 
 #include "survey_store_fixture.h"
@@ -243,6 +245,99 @@ TEST_F(RecordHelpersTest, ALocationStaysOnlyWhileAStationsLookUpTakesIt) {
         StationLocation l;
         ASSERT_EQ(find_or_add_station(0, 0, line, station, l), 0);
         EXPECT_EQ(l.LocationID, id) << line << ' ' << station;
+    }
+}
+
+// Stations come and go as files are imported onto other station numbers:
+// each station added stores a reading with the location it was given, the
+// readings of some stations go, and the end-of-run step removes the
+// stations left without readings and the locations no look-up takes. At
+// every step each station's look-up takes the location it took before the
+// step and that its readings name, and every reading names a location that
+// exists. The stations lie on lines and stations of hundredths, so that
+// rounding to a tenth and reaches just below 1 come up: first by hand, then
+// in random rounds (a fixed seed).
+TEST_F(RecordHelpersTest, EveryReadingKeepsTheLocationItsStationTakes) {
+    struct Added {
+        QString line;
+        double station;
+        int location;
+    };
+    std::map<int, Added> added;  // by station ID
+    const auto add = [&](const QString& line, double station, int local_east) {
+        StationLocation l;
+        ASSERT_EQ(find_or_add_station(1, local_east, line, station, l), 0);
+        survey_database
+            .prepare(
+                "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, "
+                "Station, ReductionType, DataType) VALUES (1, ?, ?, ?, ?, 0, 'ExHy')")
+            .bind_all(l.StationID, l.LocationID, line, station)
+            .run();
+        added.try_emplace(l.StationID, Added{line, station, l.LocationID});
+    };
+    const auto take_away = [&](const QString& line, double station) {
+        survey_database
+            .prepare("DELETE FROM ReadingsDataTable WHERE LineNumber = ? AND Station = ?")
+            .bind_all(line, station)
+            .run();
+    };
+    // Each station's look-up, and the readings, against what they took
+    // before; then the end-of-run step, and the same again.
+    const auto check = [&](const std::string& when) {
+        for (const bool after_the_step : {false, true}) {
+            SCOPED_TRACE(when + (after_the_step ? ", after the step" : ", before the step"));
+            if (after_the_step) remove_stations_without_readings();
+            for (const StationRow& s : stations_in_order()) {
+                const Added& a = added.at(s.ID);
+                StationLocation l;
+                ASSERT_EQ(find_or_add_station(0, 1, s.SurveyLine, s.Station, l), 0);
+                EXPECT_EQ(l.LocationID, a.location)
+                    << s.SurveyLine.toStdString() << ' ' << s.Station;
+            }
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable r WHERE NOT EXISTS (SELECT 1 "
+                             "FROM LocationLookupTable l WHERE l.ID = r.LocationID)"),
+                      0);
+            if (HasFailure()) return;
+        }
+    };
+
+    // By hand. Station 10.9 of 100N shares the location of 10 (0.9 away)
+    // and keeps it when 10 goes. Station 5 of 99.07N stands at 99.1 once
+    // rounded, that of 100.06N at 100.1: 1.03 apart, each has a location
+    // of its own, though their unrounded lines lie 0.99 apart. Station 1
+    // of AB (a line without a number, local line 0) takes its own location,
+    // which station 1 of 0N shares; when AB 1 goes and comes back, it takes
+    // that location again.
+    add("100N", 10, 0);
+    add("100N", 10.9, 0);
+    add("99.07N", 5, 0);
+    add("100.06N", 5, 0);
+    add("AB", 1, 0);
+    add("0N", 1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    check("added");
+    take_away("100N", 10);
+    take_away("AB", 1);
+    check("100N 10 and AB 1 gone");
+    add("AB", 1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    check("AB 1 back");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable WHERE SurveyLine = 'AB'"), 1);
+
+    std::mt19937 random(20261218);
+    const QString lines[] = {"99.07N", "99.5N", "100N", "100.06N", "L7", "AB", "0N", "3E"};
+    std::uniform_int_distribution<int> line_of(0, static_cast<int>(std::size(lines)) - 1);
+    std::uniform_int_distribution<int> hundredths(0, 400);
+    std::uniform_int_distribution<int> coin(0, 1);
+    std::uniform_int_distribution<int> die(0, 3);
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k < 15; ++k)
+            add(lines[line_of(random)], hundredths(random) / 100.0, coin(random));
+        ASSERT_FALSE(HasFatalFailure());
+        for (const StationRow& s : stations_in_order())
+            if (die(random) == 0) take_away(s.SurveyLine, s.Station);
+        check("round " + std::to_string(round));
+        if (HasFailure()) return;
     }
 }
 
