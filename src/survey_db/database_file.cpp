@@ -617,6 +617,16 @@ namespace detail {
 
 QString new_survey_temp_stem(const QString& path) { return temp_stem(path, kNewTag); }
 
+void settle_replaced_survey(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) return;
+    try {
+        recover_survey_file(path);
+    } catch (const DbError&) {
+        // The user agreed to replace it: its journal and logs go with it.
+    }
+}
+
 }  // namespace detail
 
 void (*survey_file_taking_name)(const QString& temporary, const QString& path) = nullptr;

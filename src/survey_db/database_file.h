@@ -40,8 +40,9 @@ namespace survey_db {
 // file or the new one at every instant.
 // A journal, log or shared-memory file beside the path (the old survey's,
 // or left by a survey that is gone) is removed before the new file takes
-// the name; when one cannot be, nothing is made and the message names it
-// (survey_logs.h).
+// the name, the old survey having taken in what they hold first, so that
+// until then the name holds it with its last commit; when one cannot be
+// removed, nothing is made and the message names it (survey_logs.h).
 QString create_database(const QString& path, int& status, bool replace_existing = false);
 
 // When set, called just before a complete new survey or copy of a survey

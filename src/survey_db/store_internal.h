@@ -25,4 +25,12 @@ void reset_file_store();
 // `path` knows for a leftover of a crash.
 QString new_survey_temp_stem(const QString& path);
 
+// Brings the survey about to be replaced at `path` to one file, its
+// journal rolled back or its log played in by SQLite, so that once the
+// journal and logs beside it are removed the name still holds the survey
+// with its last commit. Does nothing where no file, or a symbolic link,
+// has the name; a file SQLite cannot settle (damaged, in use or no survey)
+// is left as it is.
+void settle_replaced_survey(const QString& path);
+
 }  // namespace survey_db::detail

@@ -61,6 +61,10 @@ QString survey_logs_refusal(const QString& path) {
 
 QString remove_survey_logs(const QString& path) {
     if (const QString refusal = survey_logs_refusal(path); !refusal.isEmpty()) return refusal;
+    // Their survey first takes in what they hold (SQLite's own recovery,
+    // safe against a crash at any point), so that the name keeps the
+    // survey's last commit until the file replacing it takes the name.
+    detail::settle_replaced_survey(path);
     QStringList named;
     for (const QString& log : logs_beside(path)) {
         QFile file(log);

@@ -17,9 +17,13 @@ namespace survey_db {
 // is changed.
 QString survey_logs_refusal(const QString& path);
 
-// Removes the journal, log and shared-memory files beside `path`. Returns
-// the message naming those that cannot be removed, and none is removed
-// then (survey_logs_refusal); else an empty text.
+// Removes the journal, log and shared-memory files beside `path`, after
+// the survey at `path`, when there is one, was settled with them (its
+// journal rolled back or its log played in), so that the name holds that
+// survey with its last commit until a new file takes the name. A survey
+// that cannot be settled (damaged) loses them all the same. Returns the
+// message naming those that cannot be removed, and none is removed then
+// (survey_logs_refusal); else an empty text.
 QString remove_survey_logs(const QString& path);
 
 // Copies the closed survey file `from` (a single file, no log beside it)

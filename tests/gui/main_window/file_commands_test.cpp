@@ -370,6 +370,28 @@ void leave_stale_log(const QString& path, const std::vector<std::string>& writes
     }
 }
 
+// What a program killed inside a transaction leaves: the survey at `path`
+// with pages of the uncommitted `writes` already in it, and beside it the
+// journal that undoes them.
+void leave_hot_journal(const QString& path, const std::vector<std::string>& writes) {
+    const QString held = path + ".held";
+    {
+        Database db;
+        db.open(path);
+        // A cache of two pages: the transaction spills into the file.
+        db.exec("PRAGMA cache_size = 2");
+        db.exec("BEGIN");
+        for (const auto& sql : writes) db.exec(sql);
+        for (const QString& tail : QStringList{"", "-journal"})
+            ASSERT_TRUE(QFile::copy(path + tail, held + tail)) << tail.toStdString();
+        db.exec("ROLLBACK");
+    }
+    for (const QString& tail : QStringList{"", "-journal"}) {
+        QFile::remove(path + tail);
+        ASSERT_TRUE(QFile::rename(held + tail, path + tail)) << tail.toStdString();
+    }
+}
+
 // The file rows of the closed survey at `path`, sorted.
 std::string files_of(const QString& path) {
     Database db;
@@ -561,9 +583,11 @@ TEST_F(FileCommandsTest, AJournalOrLogThatCannotBeRemovedRefusesTheCommand) {
 struct Killed {};
 QByteArray g_name_held;
 QString g_left_beside;
+std::string g_folder_then;
 void kill_before_the_name_is_taken(const QString& temporary, const QString& name) {
     g_name_held = testenv::file_bytes(name);
     g_left_beside = temporary;
+    g_folder_then = listing(QFileInfo(name).path());
     ::link(QFile::encodeName(temporary).constData(),
            QFile::encodeName(temporary + ".kept").constData());
     throw Killed{};
@@ -649,6 +673,103 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
     EXPECT_EQ(files_of(target), "");
     EXPECT_FALSE(QFile::exists(new_left));
     EXPECT_EQ(listing(folder_), "Survey.bak,Survey.mdb,Target.bak,Target.mdb");
+}
+
+// New Database over a survey and Save Database As onto one, whose program
+// was killed with a log holding a commit (50 readings deleted, a file
+// added) or inside a transaction that spilled into the file (a hot
+// journal), each killed just before the new file takes the name: by then
+// no journal or log lies beside the name, and the name alone holds the old
+// survey, sound, with its last commit. Neither file alone holds that.
+TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLastCommit) {
+    struct Unhook {
+        ~Unhook() { survey_file_taking_name = nullptr; }
+    } unhook;
+    const QString saved = path_in("Saved.mdb");
+    new_database(saved);
+    ASSERT_TRUE(database_open);
+    form_->menu_database_file[2]->trigger();
+    const std::string add_readings =
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) INSERT "
+        "INTO ReadingsDataTable (FileID, DataBinary) SELECT 1, randomblob(3000) FROM n";
+    struct Case {
+        const char* name;
+        bool save_as;
+        bool hot_journal;
+    };
+    const Case cases[] = {{"New, log", false, false},
+                          {"Save As, log", true, false},
+                          {"New, journal", false, true},
+                          {"Save As, journal", true, true}};
+    // The file rows, the readings and SQLite's quick check of a file alone.
+    const auto state_of = [this](const QString& path) {
+        const QString scratch = path_in("alone");
+        QDir(scratch).removeRecursively();
+        QDir().mkpath(scratch);
+        const QString alone = scratch + "/copy.mdb";
+        EXPECT_TRUE(QFile::copy(path, alone));
+        std::string state;
+        try {
+            Database db;
+            db.open(alone, Database::Mode::ReadOnly);
+            Statement check = db.prepare("PRAGMA quick_check(1)");
+            state = (check.step() ? check.get_text(0).toStdString() : "?") + " | " +
+                    files_of(alone) + " | " + std::to_string(readings_in(db));
+        } catch (const DbError& e) {
+            state = e.what();
+        }
+        QDir(scratch).removeRecursively();
+        return state;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path_in(QString::fromLatin1(c.name).replace(", ", "_"));
+        QDir().mkpath(folder);
+        const QString target = folder + "/Target.mdb";
+        int status = 0;
+        ASSERT_EQ(survey_db::create_database(target, status), QString());
+        {
+            Database db;
+            db.open(target);
+            db.exec("INSERT INTO FileTable (SurveyFile) VALUES ('a.edi')");
+            db.exec(add_readings);
+        }
+        std::string last_commit;
+        if (c.hot_journal) {
+            last_commit = "ok | a.edi | 100";
+            leave_hot_journal(target,
+                              {"INSERT INTO FileTable (SurveyFile) VALUES ('half.edi')",
+                               "DELETE FROM ReadingsDataTable WHERE ID % 3 = 0", add_readings});
+        } else {
+            last_commit = "ok | a.edi,late.edi | 50";
+            leave_stale_log(target, {"DELETE FROM ReadingsDataTable WHERE ID > 50",
+                                     "INSERT INTO FileTable (SurveyFile) VALUES ('late.edi')"});
+        }
+        if (HasFatalFailure()) return;
+        ASSERT_NE(state_of(target), last_commit);
+
+        if (c.save_as) {
+            script().file_answers.push_back(saved);
+            form_->menu_database_file[1]->trigger();
+            ASSERT_TRUE(database_open);
+        }
+        survey_file_taking_name = &kill_before_the_name_is_taken;
+        g_folder_then.clear();
+        script().file_answers.push_back(target);
+        script().message_answers.push_back(outside::vbYes);
+        EXPECT_THROW(
+            c.save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
+            Killed);
+        survey_file_taking_name = nullptr;
+        QFile::remove(g_left_beside);
+        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+
+        const QString temporary = QFileInfo(g_left_beside).fileName();
+        EXPECT_EQ(g_folder_then, "Target.mdb," + temporary.toStdString());
+        EXPECT_EQ(listing(folder), "Target.mdb," + temporary.toStdString());
+        EXPECT_EQ(state_of(target), last_commit);
+        QFile::remove(g_left_beside);
+    }
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
