@@ -49,15 +49,6 @@ std::string temporary_name(const char* suffix = ".part") {
     return name + suffix;
 }
 
-// The same with the writer's own stem: the stem and six letters.
-std::string temporary_name_from(const std::string& stem) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::uniform_int_distribution<int> pick(0, sizeof letters - 2);
-    std::string name = stem;
-    for (int i = 0; i < 6; ++i) name += letters[pick(random_source())];
-    return name;
-}
-
 // After a rename, the folder's entry reaches the disk too (best effort:
 // the file itself is in place, and some file systems refuse a folder).
 void sync_folder(const fs::path& folder) {
@@ -72,6 +63,14 @@ fs::path folder_of(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string temporary_name_from(const std::string& stem) {
+    std::uniform_int_distribution<std::size_t> pick(0, kTemporaryTailCharacters.size() - 1);
+    std::string name = stem;
+    for (int i = 0; i < kTemporaryTailLength; ++i)
+        name += kTemporaryTailCharacters[pick(random_source())];
+    return name;
+}
 
 std::string WriteResult::reason() const {
     if (link) return "the name is a symbolic link, which is not written through";

@@ -44,10 +44,20 @@ struct WriteOptions {
     // then replaced (beside itself); otherwise a link is refused.
     bool follow_link = false;
     // When given, the temporary file beside the target is named this stem
-    // and six letters (A-Z, a-z), so that its owner knows it for its own
-    // once a crash left it there.
-    std::string temporary_stem;
+    // and a random tail (temporary_name_from), so that its owner knows it
+    // for its own once a crash left it there.
+    std::string temporary_stem = {};
 };
+
+// The tail that ends the name of a temporary file made with a stem: this
+// many characters drawn from these. An owner that looks for its leftovers
+// matches exactly this tail after its stem.
+inline constexpr std::string_view kTemporaryTailCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+inline constexpr int kTemporaryTailLength = 8;
+
+// `stem` followed by a tail drawn at random.
+std::string temporary_name_from(const std::string& stem);
 
 // True when the name `path` is a symbolic link (whatever it leads to).
 bool is_symbolic_link(const std::filesystem::path& path);

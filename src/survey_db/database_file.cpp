@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstring>
 #include <filesystem>
@@ -33,37 +32,34 @@ const QString kOpenFailed = QStringLiteral("An error occurred while opening the 
 const QString kNotSurvey = QStringLiteral("This database does not have the required form");
 
 // The tags of the temporary files the store makes beside a survey (and its
-// backup): "<name>.<tag>.<six letters>", see reserve_temp_beside.
+// backup): "<name>~pelorin-<tag>." and a random tail, see temp_stem.
 const QString kCompactTag = QStringLiteral("compact");
 const QString kCopyTag = QStringLiteral("copy");
 const QString kNewTag = QStringLiteral("new");
 const QString kRecoveryTag = QStringLiteral("recovery");
 // The copy of a survey kept before SQLite settles a journal or log beside
 // it: "<name>.before-recovery" (then ".2", ".3", ... beside earlier ones),
-// its log under the same name with the log's own tail.
+// its log under the same name with the log's tail.
 const QString kBeforeRecovery = QStringLiteral(".before-recovery");
-const QString kSuffixLetters =
-    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }
 
 // The stem of the names of the store's temporary files beside `path`:
-// "<name>.<tag>.", followed by six letters.
+// "<name>~pelorin-<tag>.", followed by base::kTemporaryTailLength letters
+// and digits. A person gives no file such a name, so the next open may
+// remove what a killed process left by it (remove_leftovers).
 QString temp_stem(const QString& path, const QString& tag) {
-    return QFileInfo(path).fileName() + '.' + tag + '.';
+    return QFileInfo(path).fileName() + QStringLiteral("~pelorin-") + tag + '.';
 }
 
-// Reserves a new, empty file "<path>.<tag>.<six letters>" beside `path` and
-// returns its name (empty when the folder cannot take one). The name
-// pattern is the store's own: the next open recognises what a killed
-// process left behind by it (remove_leftovers).
+// Reserves a new, empty file named by the stem of `tag` beside `path` and
+// returns its name (empty when the folder cannot take one).
 QString reserve_temp_beside(const QString& path, const QString& tag) {
-    const QString stem = QFileInfo(path).absolutePath() + '/' + temp_stem(path, tag);
-    auto* random = QRandomGenerator::global();
+    const std::string stem =
+        QFile::encodeName(QFileInfo(path).absolutePath() + '/' + temp_stem(path, tag))
+            .toStdString();
     for (int attempt = 0; attempt < 64; ++attempt) {
-        QString name = stem;
-        for (int k = 0; k < 6; ++k)
-            name += kSuffixLetters[static_cast<qsizetype>(random->bounded(kSuffixLetters.size()))];
+        const QString name = QFile::decodeName(base::temporary_name_from(stem).c_str());
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
         if (file.exists()) continue;  // taken: another name
@@ -81,17 +77,21 @@ void remove_temp(const QString& name) {
 
 // Removes what an open or a creation killed half-way left beside the
 // survey: its temporary copies and their journals, recognised by the
-// store's own name pattern, and nothing else.
+// store's own stems and tail, and nothing else.
 void remove_leftovers(const QString& path) {
     const QFileInfo info(path);
-    const QString escaped_survey = QRegularExpression::escape(info.fileName());
-    const QString escaped_backup =
-        QRegularExpression::escape(QFileInfo(backup_path_for(path)).fileName());
-    const QString tail = QStringLiteral("\\.[A-Za-z]{6}(-journal|-wal|-shm)?");
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("(%1\\.(%2|%3)|%4\\.%5)%6")
-            .arg(escaped_survey, kCompactTag + '|' + kRecoveryTag, kNewTag, escaped_backup,
-                 kCopyTag, tail)));
+    const QString backup = backup_path_for(path);
+    QStringList stems;
+    for (const QString& tag : {kCompactTag, kRecoveryTag, kNewTag})
+        stems << QRegularExpression::escape(temp_stem(path, tag));
+    stems << QRegularExpression::escape(temp_stem(backup, kCopyTag));
+    const QString tail = QStringLiteral("[%1]{%2}(-journal|-wal|-shm)?")
+                             .arg(QRegularExpression::escape(QString::fromLatin1(
+                                 base::kTemporaryTailCharacters.data(),
+                                 static_cast<qsizetype>(base::kTemporaryTailCharacters.size()))))
+                             .arg(base::kTemporaryTailLength);
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern('(' + stems.join('|') + ')' + tail));
     const QDir folder(info.absolutePath());
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (entry.isDir() || !pattern.match(entry.fileName()).hasMatch()) continue;

@@ -32,8 +32,9 @@ namespace survey_db {
 // not exist, for one) with an empty text returned, otherwise with the text
 // "An error occured while creating the database: " and the engine's
 // description returned for the window to show. Nothing is left behind on
-// failure: the tables are made in a temporary file ("<name>.new." and six
-// letters, which the next open at the path removes when a crash left it)
+// failure: the tables are made in a temporary file ("<name>~pelorin-new." and
+// eight letters and digits, which the next open at the path removes when a
+// crash left it)
 // that is moved into place when complete. An existing file at the path is
 // overwritten only with `replace_existing` (the user agreed): the new file
 // then takes its name in one rename over it, so that the name holds the old

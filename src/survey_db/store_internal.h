@@ -21,8 +21,8 @@ QString settle_file_store();
 void reset_file_store();
 
 // The stem of the name of a new survey's temporary file beside `path`
-// ("<name>.new."), followed by six letters: the name the next open at
-// `path` knows for a leftover of a crash.
+// ("<name>~pelorin-new."), followed by base::temporary_name_from's tail:
+// the name the next open at `path` knows for a leftover of a crash.
 QString new_survey_temp_stem(const QString& path);
 
 // Brings the survey about to be replaced at `path` to one file, its

@@ -30,11 +30,11 @@ QString remove_survey_logs(const QString& path);
 // to `to`. The copy is made beside `to` and takes its name only once it is
 // whole, after the journal, log and shared-memory files beside `to` were
 // removed; an earlier file at `to` is replaced in one rename over it. The
-// temporary file is named as a new survey's ("<name>.new." and six
-// letters), which the next open at `to` removes when a crash left it. A
-// name that is a symbolic link is refused. Returns the failure message,
-// naming `to` or the files that could not be removed (nothing is written
-// then), else an empty text.
+// temporary file is named as a new survey's ("<name>~pelorin-new." and
+// eight letters and digits), which the next open at `to` removes when a
+// crash left it. A name that is a symbolic link is refused. Returns the
+// failure message, naming `to` or the files that could not be removed
+// (nothing is written then), else an empty text.
 QString copy_survey_file(const QString& from, const QString& to);
 
 }  // namespace survey_db

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iomanip>
 
+#include "../support/child_process.h"
 #include "child_process.h"
 #include "survey_db/schema.h"
 #include "survey_db/sqlite_db.h"
@@ -153,6 +154,29 @@ TEST_F(OpenTest, OpenKeepsACopyBesideTheSurveyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(survey_database.is_open());
     EXPECT_EQ(files_in_folder(), (QStringList{"Line5.MDB", "Line5.bak"}));
+}
+
+// A new survey that the disk cannot take whole (a file-size limit stands in
+// for a full disk) is told, and nothing of it is left: no temporary file,
+// no journal; a survey it was to replace stays byte for byte.
+TEST_F(OpenTest, ANewSurveyTheDiskCannotTakeLeavesNothing) {
+    const QString old_survey = path_in("Old.mdb");
+    survey_holding(old_survey, {"a.edi"});
+    if (HasFatalFailure()) return;
+    const QByteArray old_bytes = file_bytes(old_survey);
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "over a survey" : "a new name");
+        const QString path = replace ? old_survey : path_in("New.mdb");
+        const QString said = testenv::in_child({.file_size = 16 * 1024}, [&] {
+            int status = 0;
+            const QString message = survey_db::create_database(path, status, replace);
+            return QString::number(status) + ' ' + message;
+        });
+        EXPECT_TRUE(said.startsWith("-1 An error occured while creating the database: "))
+            << said.toStdString();
+        EXPECT_EQ(files_in_folder().join(',').toStdString(), "Old.mdb");
+        EXPECT_TRUE(file_bytes(old_survey) == old_bytes);
+    }
 }
 
 TEST_F(OpenTest, NewSurveyAndItsBackupTakeThePermissionsOfTheUmask) {
@@ -393,12 +417,25 @@ TEST_F(OpenTest, OpenCompactsOnlyWhenFreePagesAreWorthTheRewrite) {
 // cannot write, or a damaged one, is refused before anything is done to it.
 TEST_F(OpenTest, TroubleBesideOrInsideTheSurvey) {
     const QString kept = QStringLiteral("a.edi,b.edi");
-    const QStringList leftovers = {"survey.mdb.compact.AbCdEf", "survey.mdb.compact.AbCdEf-journal",
-                                   "survey.bak.copy.QwErTy", "survey.mdb.new.ZzZzZz"};
-    const QStringList strangers = {"survey.mdb.compact.notes",   "survey.mdb.compact.AbCdEfG",
-                                   "survey.mdb.compact.AbC1Ef",  "other.mdb.compact.AbCdEf",
-                                   "Xsurvey.mdb.compact.AbCdEf", "survey.mdb.compact.AbCdEf.txt",
-                                   "survey.mdb.copy.AbCdEf"};
+    // What a killed open, New or Save As leaves: the survey's (or the
+    // backup's) name, "~pelorin-", the step, a dot and eight letters and
+    // digits. Beside them, copies a user made and names of that shape that
+    // belong to other files.
+    const QStringList leftovers = {
+        "survey.mdb~pelorin-compact.AbCdEf12",  "survey.mdb~pelorin-compact.AbCdEf12-journal",
+        "survey.bak~pelorin-copy.QwErTy90",     "survey.mdb~pelorin-new.ZzZzZzZz",
+        "survey.mdb~pelorin-recovery.a1b2c3d4", "survey.mdb~pelorin-recovery.a1b2c3d4-wal"};
+    const QStringList strangers = {"survey.mdb.new.backup",
+                                   "survey.mdb.compact.before",
+                                   "survey.mdb.recovery.merged",
+                                   "survey.bak.copy.Friday",
+                                   "survey.mdb~pelorin-compact.AbCdEf1",
+                                   "survey.mdb~pelorin-compact.AbCdEf123",
+                                   "survey.mdb~pelorin-compact.AbCd_f12",
+                                   "other.mdb~pelorin-compact.AbCdEf12",
+                                   "Xsurvey.mdb~pelorin-compact.AbCdEf12",
+                                   "survey.mdb~pelorin-compact.AbCdEf12.txt",
+                                   "survey.mdb~pelorin-copy.AbCdEf12"};
     struct Case {
         const char* name;
         std::function<void(const QString& survey)> make;

@@ -628,8 +628,9 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
         survey_file_taking_name = nullptr;
         QFile::remove(g_left_beside);
         EXPECT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
-        EXPECT_TRUE(
-            QFileInfo(g_left_beside).fileName().startsWith(QFileInfo(path).fileName() + ".new."))
+        EXPECT_TRUE(QFileInfo(g_left_beside)
+                        .fileName()
+                        .startsWith(QFileInfo(path).fileName() + "~pelorin-new."))
             << g_left_beside.toStdString();
         EXPECT_TRUE(QFile::exists(g_left_beside));
     };
@@ -769,6 +770,72 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLas
         EXPECT_EQ(listing(folder), "Target.mdb," + temporary.toStdString());
         EXPECT_EQ(state_of(target), last_commit);
         QFile::remove(g_left_beside);
+    }
+}
+
+// New Database and Save Database As onto a survey, each killed ten times
+// just before the new file takes the name, then Open of that survey: the
+// open removes every temporary file the kills left, and keeps the copies
+// a user made beside it (named like the program's steps, but not as the
+// program names its files) and the leftovers of another survey. Beside
+// T.mdb, and beside "Survey (2).mdb", whose name holds characters that
+// mean something in a pattern; the other survey there is "Survey 2.mdb".
+TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
+    struct Unhook {
+        ~Unhook() { survey_file_taking_name = nullptr; }
+    } unhook;
+    const QString source = path_in("Source.mdb");
+    new_database(source);
+    ASSERT_TRUE(database_open);
+    for (const QString name : {"T", "Survey (2)"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = path_in(name == "T" ? "plain" : "brackets");
+        QDir().mkpath(folder);
+        const QString survey = folder + '/' + name + ".mdb";
+        new_database(survey);
+        ASSERT_TRUE(database_open);
+        form_->menu_database_file[2]->trigger();
+        const QByteArray bytes = testenv::file_bytes(survey);
+        QStringList kept = {name + ".mdb.new.backup", name + ".mdb.compact.before",
+                            name + ".mdb.recovery.merged", name + ".bak.copy.Friday"};
+        if (name != "T") kept << "Survey 2.mdb~pelorin-new.AbCdEf12";
+        for (const QString& k : kept) testenv::write_file(folder + '/' + k, "a copy of mine");
+
+        script().file_answers.push_back(source);
+        form_->menu_database_file[1]->trigger();
+        ASSERT_TRUE(database_open);
+        for (int k = 0; k < 20; ++k) {
+            const bool save_as = k % 2 == 1;
+            survey_file_taking_name = &kill_before_the_name_is_taken;
+            script().file_answers.push_back(survey);
+            script().message_answers.push_back(outside::vbYes);
+            EXPECT_THROW(save_as ? main_window::menu_saveas_Click()
+                                 : main_window::menu_database_file_Click(0),
+                         Killed);
+            survey_file_taking_name = nullptr;
+            QFile::remove(g_left_beside);
+            ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+            if (save_as) continue;
+            // New closed the source; Save As needs it open.
+            script().file_answers.push_back(source);
+            form_->menu_database_file[1]->trigger();
+            ASSERT_TRUE(database_open);
+        }
+        ASSERT_TRUE(testenv::file_bytes(survey) == bytes);
+        ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 22 + kept.size());
+
+        script().file_answers.push_back(survey);
+        form_->menu_database_file[1]->trigger();
+        ASSERT_TRUE(database_open);
+        form_->menu_database_file[2]->trigger();
+        QStringList expected = kept + QStringList{name + ".mdb", name + ".bak"};
+        expected.sort();
+        EXPECT_EQ(listing(folder), expected.join(',').toStdString());
+        for (const QString& k : kept)
+            EXPECT_EQ(testenv::file_bytes(folder + '/' + k), "a copy of mine");
+        script().file_answers.push_back(source);
+        form_->menu_database_file[1]->trigger();
+        ASSERT_TRUE(database_open);
     }
 }
 
