@@ -186,6 +186,22 @@ TEST_F(RecordHelpersTest, StationsWithoutReadingsGoWithTheLocationsNoOneShares) 
     EXPECT_GT(l.LocationID, 0);
 }
 
+// Crossing lines share the location at their crossing: station 100 of line
+// 10E, the line taken as local east, stands at local (10, 100), as station
+// 10 of line 100N does with the line taken as local north, and takes its
+// location and position, whatever its own file says.
+TEST_F(RecordHelpersTest, CrossingLinesShareTheLocationAtTheirCrossing) {
+    StationLocation north = at(500000, 7000000, 20);
+    ASSERT_EQ(find_or_add_station(1, 0, "100N", 10, north), 0);
+    StationLocation east = at(1500000, 7500000, 900);
+    ASSERT_EQ(find_or_add_station(1, 1, "10E", 100, east), 0);
+    EXPECT_EQ(std::vector<double>({east.LocalX, east.LocalY}), std::vector<double>({10, 100}));
+    EXPECT_EQ(east.LocationID, north.LocationID);
+    EXPECT_EQ(std::vector<double>({east.MapX, east.MapY, east.Elevation}),
+              std::vector<double>({500000, 7000000, 20}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 1);
+}
+
 // A location stays only while some station's look-up takes it: the first,
 // by identifier, within a city-block distance below 1 of the station's
 // position rounded to a tenth, or for a line without a number the first of

@@ -417,16 +417,21 @@ std::string listing(const QString& folder) {
 }
 
 // New Database over a survey whose program was killed with its log beside
-// it (answered Yes), or where such a survey was deleted by hand and only
-// its log is left, or a symbolic link named like its log that leads into
-// a folder that is gone: the new survey is made without the log and opens
-// empty, with nothing to say and no copy kept from before a recovery.
+// it (answered Yes), or over such a survey too damaged to take the log in,
+// or where such a survey was deleted by hand and only its log is left, or
+// a symbolic link named like its log that leads into a folder that is
+// gone: the new survey is made without the log and opens empty, with
+// nothing to say and no copy kept from before a recovery.
 TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
     const struct {
         const char* name;
         bool survey_gone;
         bool log_leads_nowhere;
-    } cases[] = {{"replaced", false, false}, {"gone", true, false}, {"link", true, true}};
+        bool damaged = false;
+    } cases[] = {{"replaced", false, false},
+                 {"damaged", false, false, true},
+                 {"gone", true, false},
+                 {"link", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = path_in(c.name);
@@ -447,6 +452,7 @@ TEST_F(FileCommandsTest, NewDatabaseBesideAStaleLogOpensEmpty) {
         if (c.survey_gone) {
             ASSERT_TRUE(QFile::remove(path));
         }
+        if (c.damaged) testenv::write_file(path, QByteArray(8192, 'x'));
 
         const size_t told = script().messages().size();
         if (!c.survey_gone) script().message_answers.push_back(outside::vbYes);
