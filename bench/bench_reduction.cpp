@@ -111,22 +111,16 @@ void BM_RecalculateAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The step that ends every import run and recalculation: stations without
-// readings removed, then every location checked against the stations'
-// look-ups. A survey of `n` stations on 20 lines, each with its own
-// location and one reading, so that nothing goes and the whole check is
-// timed. Run last: it opens a survey of its own.
-void BM_RemoveStationsAndLocations(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/stations.mdb";
+// A survey of `n` stations on 20 lines at `path`, opened as the current
+// survey, each station with its own location and one reading that names
+// it. Written straight as rows: the look-up that adds a station would scan
+// every location for each.
+void open_station_survey(const QString& path, int n) {
     auto& db = survey_db::survey_database;
     db.close();
     int status = 0;
     survey_db::create_database(path, status);
     db.open(path);
-    // Written straight as rows: the look-up that adds a station would scan
-    // every location for each.
     db.exec("BEGIN");
     {
         auto add_location = db.prepare(
@@ -152,6 +146,17 @@ void BM_RemoveStationsAndLocations(benchmark::State& state) {
         }
     }
     db.exec("COMMIT");
+}
+
+// The step that ends every import run and recalculation: stations without
+// readings removed, then every location checked against the stations'
+// look-ups, on a survey where nothing goes, so that the whole check is
+// timed. Run last: it opens a survey of its own.
+void BM_RemoveStationsAndLocations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    open_station_survey(dir.path() + "/stations.mdb", n);
+    auto& db = survey_db::survey_database;
     for (auto _ : state) {
         if (survey_db::remove_stations_without_readings() != 0) {
             state.SkipWithError("a station was removed");
@@ -166,6 +171,29 @@ void BM_RemoveStationsAndLocations(benchmark::State& state) {
     db.open(g_path);
 }
 BENCHMARK(BM_RemoveStationsAndLocations)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// The step that ends Recalculate: every record checked against the
+// location its station's look-up takes, on a survey where every record
+// names it already.
+void BM_PointRecordsAtStationLocations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    open_station_survey(dir.path() + "/stations.mdb", n);
+    auto& db = survey_db::survey_database;
+    for (auto _ : state) {
+        if (survey_db::point_records_at_station_locations() != 0) {
+            state.SkipWithError("a record was changed");
+            break;
+        }
+    }
+    db.close();
+    db.open(g_path);
+}
+BENCHMARK(BM_PointRecordsAtStationLocations)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
