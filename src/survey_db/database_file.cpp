@@ -39,7 +39,7 @@ const QString kNewTag = QStringLiteral("new");
 const QString kRecoveryTag = QStringLiteral("recovery");
 // The copy of a survey kept before SQLite settles a journal or log beside
 // it: "<name>.before-recovery" (then ".2", ".3", ... beside earlier ones),
-// its log under the same name with the log's tail.
+// its log under the same name with the log's own tail.
 const QString kBeforeRecovery = QStringLiteral(".before-recovery");
 
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }

@@ -32,13 +32,12 @@ namespace survey_db {
 // not exist, for one) with an empty text returned, otherwise with the text
 // "An error occured while creating the database: " and the engine's
 // description returned for the window to show. Nothing is left behind on
-// failure: the tables are made in a temporary file ("<name>~pelorin-new." and
-// eight letters and digits, which the next open at the path removes when a
-// crash left it)
-// that is moved into place when complete. An existing file at the path is
-// overwritten only with `replace_existing` (the user agreed): the new file
-// then takes its name in one rename over it, so that the name holds the old
-// file or the new one at every instant.
+// failure: the tables are made in a temporary file ("<name>~pelorin-new."
+// and eight letters and digits, which the next open at the path removes
+// when a crash left it) that is moved into place when complete. An
+// existing file at the path is overwritten only with `replace_existing`
+// (the user agreed): the new file then takes its name in one rename over
+// it, so that the name holds the old file or the new one at every instant.
 // A journal, log or shared-memory file beside the path (the old survey's,
 // or left by a survey that is gone) is removed before the new file takes
 // the name, the old survey having taken in what they hold first, so that
