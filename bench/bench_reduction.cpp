@@ -111,6 +111,19 @@ void BM_RecalculateAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The step that ends Recalculate, on the survey of 1000 stations: every
+// record (raw, averaged, merged) checked against the location its
+// station's look-up takes; all name it already.
+void BM_PointRecordsInTheSurvey(benchmark::State& state) {
+    for (auto _ : state) {
+        if (survey_db::point_records_at_station_locations() != 0) {
+            state.SkipWithError("a record was changed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PointRecordsInTheSurvey)->Unit(benchmark::kMillisecond);
+
 // A survey of `n` stations on 20 lines at `path`, opened as the current
 // survey, each station with its own location and one reading that names
 // it. Written straight as rows: the look-up that adds a station would scan
