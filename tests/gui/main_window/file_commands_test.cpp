@@ -351,45 +351,38 @@ TEST_F(FileCommandsTest, SaveAsRefusesWhileAnotherProgramKeepsTheLogOpen) {
 }
 
 // What a program killed while it wrote leaves: the survey at `path` as it
-// stood, and beside it its log (and the log's index) holding committed
-// transactions (`writes`) never folded into the file.
-void leave_stale_log(const QString& path, const std::vector<std::string>& writes) {
+// stood after `statements`, and beside it the files `tails` SQLite kept
+// for them then (closing folds a log into the file, rolls a transaction
+// back, and removes them).
+void leave_as_killed(const QString& path, const std::vector<std::string>& statements,
+                     const QStringList& tails) {
     const QString held = path + ".held";
+    const QStringList files = QStringList{""} + tails;
     {
         Database db;
         db.open(path);
-        db.exec("PRAGMA journal_mode = WAL");
-        db.exec("PRAGMA wal_autocheckpoint = 0");
-        for (const auto& sql : writes) db.exec(sql);
-        for (const QString& tail : QStringList{"", "-wal", "-shm"})
+        for (const auto& sql : statements) db.exec(sql);
+        for (const QString& tail : files)
             ASSERT_TRUE(QFile::copy(path + tail, held + tail)) << tail.toStdString();
-    }  // closing folds the log into the file and removes it
-    for (const QString& tail : QStringList{"", "-wal", "-shm"}) {
+    }
+    for (const QString& tail : files) {
         QFile::remove(path + tail);
         ASSERT_TRUE(QFile::rename(held + tail, path + tail)) << tail.toStdString();
     }
 }
 
-// What a program killed inside a transaction leaves: the survey at `path`
-// with pages of the uncommitted `writes` already in it, and beside it the
-// journal that undoes them.
-void leave_hot_journal(const QString& path, const std::vector<std::string>& writes) {
-    const QString held = path + ".held";
-    {
-        Database db;
-        db.open(path);
-        // A cache of two pages: the transaction spills into the file.
-        db.exec("PRAGMA cache_size = 2");
-        db.exec("BEGIN");
-        for (const auto& sql : writes) db.exec(sql);
-        for (const QString& tail : QStringList{"", "-journal"})
-            ASSERT_TRUE(QFile::copy(path + tail, held + tail)) << tail.toStdString();
-        db.exec("ROLLBACK");
-    }
-    for (const QString& tail : QStringList{"", "-journal"}) {
-        QFile::remove(path + tail);
-        ASSERT_TRUE(QFile::rename(held + tail, path + tail)) << tail.toStdString();
-    }
+// A log (and the log's index) holding committed transactions (`writes`)
+// never folded into the file.
+void leave_stale_log(const QString& path, std::vector<std::string> writes) {
+    writes.insert(writes.begin(), {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0"});
+    leave_as_killed(path, writes, {"-wal", "-shm"});
+}
+
+// The pages of the uncommitted `writes` already in the file (a cache of
+// two pages spills them into it), and the journal that undoes them.
+void leave_hot_journal(const QString& path, std::vector<std::string> writes) {
+    writes.insert(writes.begin(), {"PRAGMA cache_size = 2", "BEGIN"});
+    leave_as_killed(path, writes, {"-journal"});
 }
 
 // The file rows of the closed survey at `path`, sorted.
