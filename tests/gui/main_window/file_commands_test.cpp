@@ -41,6 +41,8 @@ class FileCommandsTest : public testenv::ScriptedDialogs {
         main_window::connect_file_commands(*form_);
     }
     void TearDown() override {
+        // A test that ends a command as a crash would unhooks here too.
+        survey_file_taking_name = nullptr;
         form_.reset();
         reset_survey_db_state();
         ScriptedDialogs::TearDown();
@@ -597,9 +599,6 @@ void kill_before_the_name_is_taken(const QString& temporary, const QString& name
 // for byte, at that instant and after. The temporary file the kill left
 // goes with the next New or Save As at that name.
 TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
-    struct Unhook {
-        ~Unhook() { survey_file_taking_name = nullptr; }
-    } unhook;
     const auto survey_with = [this](const QString& path, const char* file) {
         new_database(path);
         ASSERT_TRUE(database_open);
@@ -682,9 +681,6 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
 // no journal or log lies beside the name, and the name alone holds the old
 // survey, sound, with its last commit. Neither file alone holds that.
 TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLastCommit) {
-    struct Unhook {
-        ~Unhook() { survey_file_taking_name = nullptr; }
-    } unhook;
     const QString saved = path_in("Saved.mdb");
     new_database(saved);
     ASSERT_TRUE(database_open);
@@ -780,9 +776,6 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLas
 // T.mdb, and beside "Survey (2).mdb", whose name holds characters that
 // mean something in a pattern; the other survey there is "Survey 2.mdb".
 TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
-    struct Unhook {
-        ~Unhook() { survey_file_taking_name = nullptr; }
-    } unhook;
     const QString source = path_in("Source.mdb");
     new_database(source);
     ASSERT_TRUE(database_open);
