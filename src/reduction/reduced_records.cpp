@@ -456,11 +456,13 @@ using GroupList = std::vector<ReductionKey>;
 // groups that `list_groups` gives averaged, then the stations that
 // `list_stations` gives (asked after the averaging, which may make the
 // first averaged records of some) merged, then the stations left without
-// any reading removed; `finish` runs last inside the transaction.
+// any reading removed (with `point_records`, every record then pointed at
+// its station's location); `finish` runs last inside the transaction.
 RecalculationReport run_recalculation(const std::function<GroupList()>& list_groups,
                                       const std::function<GroupList()>& list_stations,
                                       const std::function<void()>& finish,
-                                      const std::function<void(int, int)>& progress) {
+                                      const std::function<void(int, int)>& progress,
+                                      bool point_records = false) {
     RecalculationReport report;
     auto& db = survey_db::survey_database;
     if (!db.is_open()) {
@@ -498,7 +500,7 @@ RecalculationReport run_recalculation(const std::function<GroupList()>& list_gro
             if (rec.record_id >= 1) ++report.merged;
             if (progress) progress(++done, total);
         }
-        report.stations_removed = survey_db::remove_stations_without_readings();
+        report.stations_removed = survey_db::remove_stations_without_readings(point_records);
         if (finish) finish();
         active_run = nullptr;
         if (own_transaction) db.exec("COMMIT");
@@ -558,11 +560,8 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
     };
     // Every reduced record is now made from the readings as they stand, and
     // every record names the location its station's look-up takes.
-    const auto finish = [] {
-        survey_db::point_records_at_station_locations();
-        survey_db::set_reduction_pending(false);
-    };
-    return run_recalculation(groups, stations, finish, progress);
+    return run_recalculation(
+        groups, stations, [] { survey_db::set_reduction_pending(false); }, progress, true);
 }
 
 RecalculationReport recalculate_gaps(const std::function<void(int, int)>& progress) {

@@ -292,39 +292,53 @@ LocationsTaken locations_taken() {
 
 }  // namespace
 
+namespace {
+
+void remove_locations(const std::vector<int>& ids) {
+    Statement remove = survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?");
+    for (const int id : ids) {
+        remove.reset();
+        remove.bind_all(id).run();
+    }
+}
+
+// Points the records of each station (found by StationID through the
+// group index) at the location its look-up takes; the number changed.
+int point_records(const std::vector<std::pair<int, int>>& by_station) {
+    ensure_reading_group_index();
+    Statement point = survey_database.prepare(
+        "UPDATE ReadingsDataTable SET LocationID = ? WHERE StationID = ? AND LocationID IS NOT ?");
+    int changed = 0;
+    for (const auto& [station_id, location_id] : by_station) {
+        point.reset();
+        point.bind_all(location_id, station_id, location_id).run();
+        changed += survey_database.changes();
+    }
+    return changed;
+}
+
+}  // namespace
+
 int remove_locations_not_taken() {
     const std::vector<int> left = locations_taken().not_taken;
     if (left.empty()) return 0;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
-    Statement remove = survey_database.prepare("DELETE FROM LocationLookupTable WHERE ID = ?");
-    for (const int id : left) {
-        remove.reset();
-        remove.bind_all(id).run();
-    }
+    remove_locations(left);
     if (own) own->commit();
     return static_cast<int>(left.size());
 }
 
 int point_records_at_station_locations() {
-    const std::vector<std::pair<int, int>> taken = locations_taken().by_station;
-    // The records are found by StationID through the group index.
-    ensure_reading_group_index();
+    const std::vector<std::pair<int, int>> by_station = locations_taken().by_station;
     std::optional<Transaction> own;
     if (sqlite3_get_autocommit(survey_database.handle()) != 0) own.emplace(survey_database);
-    Statement point = survey_database.prepare(
-        "UPDATE ReadingsDataTable SET LocationID = ? WHERE StationID = ? AND LocationID IS NOT ?");
-    int changed = 0;
-    for (const auto& [station_id, location_id] : taken) {
-        point.reset();
-        point.bind_all(location_id, station_id, location_id).run();
-        changed += survey_database.changes();
-    }
+    const int changed = point_records(by_station);
     if (own) own->commit();
     return changed;
 }
 
-int remove_stations_without_readings() {
+int remove_stations_without_readings(bool point_records_too) {
     // The readings are found by StationID through the group index.
     ensure_reading_group_index();
     std::optional<Transaction> own;
@@ -335,8 +349,11 @@ int remove_stations_without_readings() {
     const int removed = survey_database.changes();
     // Whichever run left it (this one, or one of an earlier version), a
     // location that no station's look-up takes goes: a station added later
-    // at that place would otherwise take the position of a file gone.
-    remove_locations_not_taken();
+    // at that place would otherwise take the position of a file gone. The
+    // locations taken stay, so what each station takes holds after.
+    const LocationsTaken taken = locations_taken();
+    remove_locations(taken.not_taken);
+    if (point_records_too) point_records(taken.by_station);
     if (own) own->commit();
     return removed;
 }

@@ -52,11 +52,13 @@ void lookup_location(double local_x, double local_y, StationLocation& loc);
 // Removes every StationsTable row that no reading of any kind refers to
 // (raw, averaged or merged, whatever its reference type, data type, dipole
 // and sample rate), then every location that no station's look-up takes
-// (remove_locations_not_taken). Readings that moved to other stations (a
-// file imported again) leave such stations. Runs in the caller's
-// transaction, else in one of its own. Returns the number of stations
-// removed. Throws DbError.
-int remove_stations_without_readings();
+// (remove_locations_not_taken), and with `point_records` points every
+// record at the location its station's look-up takes
+// (point_records_at_station_locations), from one reading of the stations
+// and locations. Readings that moved to other stations (a file imported
+// again) leave such stations. Runs in the caller's transaction, else in
+// one of its own. Returns the number of stations removed. Throws DbError.
+int remove_stations_without_readings(bool point_records = false);
 
 // Removes every LocationLookupTable row that no station's look-up takes by
 // the look-ups' own rules: for a station on a numbered line the first
