@@ -22,6 +22,7 @@
 #include "survey_db/state.h"
 #include "survey_db/store_internal.h"
 #include "survey_db/survey_logs.h"
+#include "survey_db/survey_names.h"
 
 namespace survey_db {
 
@@ -31,40 +32,24 @@ const QString kCreateFailed = QStringLiteral("An error occured while creating th
 const QString kOpenFailed = QStringLiteral("An error occurred while opening the database: ");
 const QString kNotSurvey = QStringLiteral("This database does not have the required form");
 
-// The tags of the temporary files the store makes beside a survey (and its
-// backup): "<name>~pelorin-<tag>." and a random tail, see temp_stem.
-const QString kCompactTag = QStringLiteral("compact");
-const QString kCopyTag = QStringLiteral("copy");
-const QString kNewTag = QStringLiteral("new");
-const QString kRecoveryTag = QStringLiteral("recovery");
-// The copy of a survey kept before SQLite settles a journal or log beside
-// it: "<name>.before-recovery" (then ".2", ".3", ... beside earlier ones),
-// its log under the same name with the log's own tail.
-const QString kBeforeRecovery = QStringLiteral(".before-recovery");
-
 std::filesystem::path fs_path(const QString& p) { return std::filesystem::path(p.toStdString()); }
 
-// The stem of the names of the store's temporary files beside `path`:
-// "<name>~pelorin-<tag>.", followed by base::kTemporaryTailLength letters
-// and digits. A person gives no file such a name, so the next open may
-// remove what a killed process left by it (remove_leftovers).
-QString temp_stem(const QString& path, const QString& tag) {
-    return QFileInfo(path).fileName() + QStringLiteral("~pelorin-") + tag + '.';
-}
-
-// Reserves a new, empty file named by the stem of `tag` beside `path` and
-// returns its name (empty when the folder cannot take one).
-QString reserve_temp_beside(const QString& path, const QString& tag) {
+// Reserves a new, empty file named by the stem of `step` beside `path` and
+// returns its name (empty when the folder cannot take one; `why`, when
+// given, then says why in the system's words).
+QString reserve_temp_beside(const QString& path, const char* step, QString* why = nullptr) {
     const std::string stem =
-        QFile::encodeName(QFileInfo(path).absolutePath() + '/' + temp_stem(path, tag))
+        QFile::encodeName(QFileInfo(path).absolutePath() + '/' + names::temporary_stem(path, step))
             .toStdString();
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString name = QFile::decodeName(base::temporary_name_from(stem).c_str());
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
         if (file.exists()) continue;  // taken: another name
-        return {};                    // the folder refuses
+        if (why) *why = file.errorString();
+        return {};  // the folder refuses
     }
+    if (why) *why = QStringLiteral("no free name for a temporary file");
     return {};
 }
 
@@ -77,22 +62,13 @@ void remove_temp(const QString& name) {
 
 // Removes what an open or a creation killed half-way left beside the
 // survey: its temporary copies and their journals, recognised by the
-// store's own stems and tail, and nothing else.
+// store's own stems and tail, and nothing else. Hidden files count: a
+// survey may be one.
 void remove_leftovers(const QString& path) {
     const QFileInfo info(path);
-    const QString backup = backup_path_for(path);
-    QStringList stems;
-    for (const QString& tag : {kCompactTag, kRecoveryTag, kNewTag})
-        stems << QRegularExpression::escape(temp_stem(path, tag));
-    stems << QRegularExpression::escape(temp_stem(backup, kCopyTag));
-    const QString tail = QStringLiteral("[%1]{%2}(-journal|-wal|-shm)?")
-                             .arg(QRegularExpression::escape(QString::fromLatin1(
-                                 base::kTemporaryTailCharacters.data(),
-                                 static_cast<qsizetype>(base::kTemporaryTailCharacters.size()))))
-                             .arg(base::kTemporaryTailLength);
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern('(' + stems.join('|') + ')' + tail));
     const QDir folder(info.absolutePath());
+    if (!folder.exists()) return;
+    const QRegularExpression pattern = names::leftover_pattern(path, backup_path_for(path));
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (entry.isDir() || !pattern.match(entry.fileName()).hasMatch()) continue;
         QFile::remove(entry.absoluteFilePath());
@@ -121,6 +97,11 @@ void replace_backup(const QString& source, const QString& backup) {
         throw;
     }
     if (older >= 0) std::thread([older] { ::close(older); }).detach();
+    // Where the backup already was the survey (an open killed at its last
+    // rename leaves the two names on one file), the rename did nothing and
+    // the temporary name is still there.
+    const QFileInfo left(source);
+    if (left.exists() || left.isSymLink()) QFile::remove(source);
 }
 
 // Makes what was written to a file (or a folder's names) reach the disk
@@ -227,7 +208,7 @@ void recover_survey_file(const QString& path) {
         if (QFileInfo::exists(shm)) QFile::remove(shm);  // the index of no log
         return;
     }
-    const std::string in_use = "the survey is in use by another program; close it there first";
+    const std::string in_use = detail::kSurveyInUse;
     QString mode_now;
     try {
         Database db;
@@ -370,7 +351,7 @@ void copy_whole_file(const QString& from, const QString& to) {
 // second name where the file system has such names; otherwise it is a
 // copy, whole on the disk before it replaces the older backup.
 void fill_backup_temp(const QString& path, const QString& backup, bool may_link, QString& temp) {
-    temp = reserve_temp_beside(backup, kCopyTag);
+    temp = reserve_temp_beside(backup, names::kCopyStep);
     if (temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
     if (may_link) {
         QFile::remove(temp);
@@ -378,7 +359,7 @@ void fill_backup_temp(const QString& path, const QString& backup, bool may_link,
         std::filesystem::create_hard_link(fs_path(path), fs_path(temp), link_error);
         if (!link_error) return;
         // No second names here: a copy, under a name reserved anew.
-        temp = reserve_temp_beside(backup, kCopyTag);
+        temp = reserve_temp_beside(backup, names::kCopyStep);
         if (temp.isEmpty()) throw DbError("cannot write the backup beside the survey", 0);
     }
     copy_whole_file(path, temp);
@@ -386,43 +367,99 @@ void fill_backup_temp(const QString& path, const QString& backup, bool may_link,
     sync_path(temp, false);
 }
 
+// A name is taken by a file, a folder or a link (also one leading nowhere).
+bool name_taken(const QString& name) {
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+}
+
 // A copy of the survey and its logs, kept aside while SQLite settles the
 // logs into the survey: a journal that does not belong to the survey (or a
 // log damaged on the disk) is played into it all the same, and then the
-// copy is the survey as it was.
+// copy is the survey as it was. While the recovery runs the copy bears the
+// program's name for it (names::recovery_copy, its logs with SQLite's
+// tails after it); it goes once the recovered survey passes its check, and
+// takes a name of the user's, which the message gives, when the survey
+// fails it. An open killed during its recovery leaves the copy under the
+// program's name; the next open keeps that copy, the survey as it was
+// before any recovery, in place of a new one.
 struct RecoveryCopy {
-    QString survey;     // the copy of the survey; empty when none was made
-    QStringList logs;   // the copies of its logs
-    QStringList tails;  // "-journal", "-wal": the tail of each
+    QString of;              // the survey
+    QString survey;          // the copy of the survey; empty when none is kept
+    QStringList tails;       // "-journal", "-wal": the logs copied with it
+    bool inherited = false;  // left by an open killed during its recovery
 
     bool kept() const { return !survey.isEmpty(); }
+    // The recovered survey is sound: the copy goes.
     void drop() {
-        for (const QString& log : logs) QFile::remove(log);
+        for (const QString& tail : tails) QFile::remove(survey + tail);
         if (kept()) QFile::remove(survey);
         *this = RecoveryCopy{};
     }
-    // The sentence that tells the user where the copy is.
-    QString note() const {
+    // The recovered survey failed its check (or the open failed after the
+    // recovery): the copy stays, under the first free name of the user's
+    // ("<name>.before-recovery", ".2", ... after it), its logs renamed
+    // first so that the copy of the survey never stands there without them.
+    // Returns the sentence that tells the user where the copy is.
+    QString keep() {
         if (!kept()) return {};
+        QString name;
+        for (int k = 1; k <= 1000 && name.isEmpty(); ++k) {
+            const QString candidate = names::failed_recovery_copy(of, k);
+            bool free = !name_taken(candidate);
+            for (const char* tail : {"-journal", "-wal", "-shm"})
+                free = free && !name_taken(candidate + QLatin1String(tail));
+            if (free) name = candidate;
+        }
+        if (!name.isEmpty()) {
+            QStringList moved;
+            for (const QString& tail : tails) {
+                if (!QFile::rename(survey + tail, name + tail)) break;
+                moved << tail;
+            }
+            if (moved.size() == tails.size() && QFile::rename(survey, name)) {
+                survey = name;
+                sync_path(QFileInfo(name).absolutePath(), true);
+            } else {
+                // It stays under the program's name, where no open removes
+                // it before a check has passed.
+                for (const QString& tail : moved) QFile::rename(name + tail, survey + tail);
+            }
+        }
         QStringList named;
-        for (qsizetype k = 0; k < logs.size(); ++k)
-            named << (tails[k] == QLatin1String("-wal") ? QStringLiteral("its log as %1")
-                                                        : QStringLiteral("its journal as %1"))
-                         .arg(QDir::toNativeSeparators(logs[k]));
-        return QStringLiteral(" The survey as it was before recovery is kept as %1, %2.")
-            .arg(QDir::toNativeSeparators(survey), named.join(QStringLiteral(" and ")));
+        for (const QString& tail : tails)
+            named << (tail == QLatin1String("-wal") ? QStringLiteral("its log as %1")
+                                                    : QStringLiteral("its journal as %1"))
+                         .arg(QDir::toNativeSeparators(survey + tail));
+        const QString logs = named.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", ") + named.join(QStringLiteral(" and "));
+        return QStringLiteral(" The survey as it was before recovery is kept as %1%2.")
+            .arg(QDir::toNativeSeparators(survey), logs);
     }
 };
 
 // Keeps a copy of the survey at `path` and of each journal or log beside
-// it under names of their own ("<name>.before-recovery" and that name with
-// the log's tail; ".2", ".3", ... after the name beside earlier copies),
-// each whole on the disk before it takes its name, so that a killed open
-// leaves only temporary files that the next open removes. No copy is made
-// when no log that SQLite could play lies beside the survey. Throws
-// DbError (nothing kept then).
+// it under the program's names for them (names::recovery_copy), each whole
+// on the disk before it takes its name, so that a killed open leaves only
+// temporary files that the next open removes, or the whole copy. No copy
+// is made when no log that SQLite could play lies beside the survey; a
+// whole copy an open killed during its recovery left is kept instead of a
+// new one. Throws DbError (nothing kept then).
 RecoveryCopy keep_copy_before_recovery(const QString& path) {
     RecoveryCopy copy;
+    copy.of = path;
+    const QString name = names::recovery_copy(path);
+    if (QFileInfo(name).isFile() && !QFileInfo(name).isSymLink()) {
+        copy.survey = name;
+        copy.inherited = true;
+        for (const char* tail : {"-journal", "-wal"})
+            if (QFileInfo(name + QLatin1String(tail)).isFile()) copy.tails << QLatin1String(tail);
+        return copy;
+    }
+    // Copies of logs whose survey never took its name: a killed open was
+    // still naming them, and had not begun the recovery.
+    for (const char* tail : {"-journal", "-wal"}) QFile::remove(name + QLatin1String(tail));
     // A log SQLite cannot play (empty, or a journal without its mark)
     // changes nothing.
     const QString journal = path + QStringLiteral("-journal");
@@ -430,24 +467,6 @@ RecoveryCopy keep_copy_before_recovery(const QString& path) {
         copy.tails << QStringLiteral("-journal");
     if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) copy.tails << QStringLiteral("-wal");
     if (copy.tails.isEmpty()) return copy;
-    auto taken = [](const QString& name) {
-        const QFileInfo info(name);
-        return info.exists() || info.isSymLink();
-    };
-    QString name;
-    for (int k = 1; k <= 1000 && name.isEmpty(); ++k) {
-        const QString candidate =
-            path + kBeforeRecovery + (k > 1 ? '.' + QString::number(k) : QString());
-        bool free = !taken(candidate);
-        for (const char* tail : {"-journal", "-wal", "-shm"})
-            free = free && !taken(candidate + QLatin1String(tail));
-        if (free) name = candidate;
-    }
-    if (name.isEmpty())
-        throw DbError(
-            "cannot keep a copy of the survey before recovery: too many earlier copies "
-            "beside it",
-            0);
     QStringList sources{path}, targets{name}, temps;
     for (const QString& tail : copy.tails) {
         sources << path + tail;
@@ -456,7 +475,7 @@ RecoveryCopy keep_copy_before_recovery(const QString& path) {
     QStringList placed;
     try {
         for (const QString& source : sources) {
-            const QString temp = reserve_temp_beside(path, kRecoveryTag);
+            const QString temp = reserve_temp_beside(path, names::kRecoveryStep);
             if (temp.isEmpty())
                 throw DbError("cannot write a copy of the survey before recovery beside it", 0);
             temps << temp;
@@ -480,21 +499,27 @@ RecoveryCopy keep_copy_before_recovery(const QString& path) {
         throw;
     }
     copy.survey = name;
-    for (const QString& tail : copy.tails) copy.logs << name + tail;
     return copy;
 }
 
 // Settles the journal or log beside the survey at `path`
 // (recover_survey_file) after a copy of both was kept aside in `copy`. A
-// survey in another program's transaction is left as it is, and its copy
-// goes; after any other failure the copy stays.
+// survey in another program's transaction is left as it is, and the copy
+// this open made goes (one a killed open left stays for a later open);
+// after any other failure the copy stays.
 void settle_keeping_copy(const QString& path, RecoveryCopy& copy) {
     copy = keep_copy_before_recovery(path);
+    if (copy.kept() && survey_recovery_beginning) survey_recovery_beginning(path);
     try {
         recover_survey_file(path);
     } catch (const DbError& e) {
         const int code = e.code() & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) copy.drop();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            if (copy.inherited)
+                copy = RecoveryCopy{};
+            else
+                copy.drop();
+        }
         throw;
     }
 }
@@ -574,10 +599,22 @@ QString entry_refusal(const QString& chosen, QString& path) {
     if (!QFileInfo(chosen).isFile())
         return kOpenFailed + QStringLiteral("the file %1 does not exist").arg(chosen);
     path = real_survey_path(chosen);
-    // Nothing is done to a survey that cannot be written back.
+    // Nothing is done to a survey that cannot be written back, or whose
+    // backup's name the folder cannot take.
     if (const QString refusal = write_refusal(path); !refusal.isEmpty())
         return kOpenFailed + refusal;
+    if (const QString too_long = names::name_too_long(path, backup_path_for(path), false);
+        !too_long.isEmpty())
+        return kOpenFailed + too_long + QStringLiteral("; the file was left as it is.");
     return {};
+}
+
+// Removes what killed commands left at the name `chosen` and, where it
+// leads through links to the real file, beside that file too.
+void remove_leftovers_at(const QString& chosen) {
+    remove_leftovers(chosen);
+    const QString real = real_survey_path(chosen);
+    if (real != QFileInfo(chosen).absoluteFilePath()) remove_leftovers(real);
 }
 
 // A survey has at least six of the seven survey tables.
@@ -615,32 +652,50 @@ QString backup_path_for(const QString& path) {
 
 namespace detail {
 
-QString new_survey_temp_stem(const QString& path) { return temp_stem(path, kNewTag); }
-
-void settle_replaced_survey(const QString& path) {
+QString settle_replaced_survey(const QString& path) {
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile()) return;
+    if (info.isSymLink() || !info.isFile()) return {};
     try {
         recover_survey_file(path);
-    } catch (const DbError&) {
-        // The user agreed to replace it: its journal and logs go with it.
+    } catch (const DbError& e) {
+        const int code = e.code() & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return QString::fromLatin1(kSurveyInUse);
+        // Damaged, or no survey: the user agreed to replace it, and its
+        // journal and logs go with it.
     }
+    return {};
 }
 
 }  // namespace detail
 
 void (*survey_file_taking_name)(const QString& temporary, const QString& path) = nullptr;
+void (*survey_recovery_beginning)(const QString& path) = nullptr;
 
-QString create_database(const QString& path, int& status, bool replace_existing) {
+QString create_database(const QString& path, int& status, bool replace_existing,
+                        QString* file_failure) {
     if (path.isEmpty() || (!replace_existing && QFileInfo::exists(path))) {
         status = -1;
+        if (file_failure)
+            *file_failure = path.isEmpty() ? QStringLiteral("no file was named")
+                                           : QStringLiteral("the file %1 exists").arg(path);
         return {};
     }
+    // Nothing is written where the name is too long, or over a survey that
+    // another program holds.
+    if (const QString refusal = survey_replace_refusal(path); !refusal.isEmpty()) {
+        status = -1;
+        return kCreateFailed + refusal;
+    }
     // The file itself: a temporary beside the target. When the folder cannot
-    // take it, creation failed before any table, and no message is shown.
-    const QString temp = reserve_temp_beside(path, kNewTag);
+    // take it, creation failed before any table, and no message is given
+    // (`file_failure` says why).
+    QString why;
+    const QString temp = reserve_temp_beside(path, names::kNewStep, &why);
     if (temp.isEmpty()) {
         status = -1;
+        if (file_failure)
+            *file_failure =
+                QStringLiteral("cannot create %1: %2").arg(QDir::toNativeSeparators(path), why);
         return {};
     }
     try {
@@ -684,9 +739,11 @@ QString create_database(const QString& path, int& status, bool replace_existing)
 QString open_database(const QString& chosen) {
     close_survey_connection();
     database_open = false;
+    // What a killed command left at the name goes, whether or not the file
+    // is then refused.
+    remove_leftovers_at(chosen);
     QString path;
     if (const QString refusal = entry_refusal(chosen, path); !refusal.isEmpty()) return refusal;
-    remove_leftovers(path);
 
     const QString backup = backup_path_for(path);
     QString compact;
@@ -718,13 +775,13 @@ QString open_database(const QString& chosen) {
             names = table_names(src);
         } catch (const DbError& e) {
             if ((e.code() & 0xff) == SQLITE_CORRUPT)
-                return damaged_message(e.description(), recovered) + before_recovery.note();
+                return damaged_message(e.description(), recovered) + before_recovery.keep();
             throw;
         }
         if (!has_survey_tables(names))
-            return kNotSurvey + (recovered ? '.' + before_recovery.note() : QString());
+            return kNotSurvey + (recovered ? '.' + before_recovery.keep() : QString());
         if (const QString fault = damage_found(src); !fault.isEmpty())
-            return damaged_message(fault, recovered) + before_recovery.note();
+            return damaged_message(fault, recovered) + before_recovery.keep();
         // The settled survey is sound: the copy before recovery goes.
         before_recovery.drop();
         if (const QString refusal = shortfall_refusal(src, names); !refusal.isEmpty())
@@ -735,7 +792,7 @@ QString open_database(const QString& chosen) {
         //    is left in place, the same survey a compaction would give, and
         //    only copied for the backup.
         if (needs_upgrade(src, names) || worth_compacting(src)) {
-            compact = reserve_temp_beside(path, kCompactTag);
+            compact = reserve_temp_beside(path, names::kCompactStep);
             if (compact.isEmpty())
                 throw DbError("cannot write a temporary file in the survey's folder", 0);
             src.exec("COMMIT");  // the compaction reads in a transaction of its own
@@ -803,15 +860,17 @@ QString open_database(const QString& chosen) {
         database_open = false;
         // A survey that SQLite's recovery left unreadable is a damaged one.
         const int code = e.code() & 0xff;
-        if (before_recovery.kept() && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
-            return damaged_message(e.description(), true) + before_recovery.note();
+        const bool recovered = before_recovery.kept();
+        if (recovered && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+            return damaged_message(e.description(), true) + before_recovery.keep();
         return kOpenFailed + e.description() +
-               (before_recovery.kept() ? '.' + before_recovery.note() : QString());
+               (recovered ? '.' + before_recovery.keep() : QString());
     }
     return {};
 }
 
 QString survey_file_refusal(const QString& chosen) {
+    remove_leftovers_at(chosen);
     QString path;
     if (const QString refusal = entry_refusal(chosen, path); !refusal.isEmpty()) return refusal;
     // A journal or log beside the file is settled by the open itself; a
@@ -845,12 +904,12 @@ QString settle_survey_file(const QString& chosen) {
                            "the survey is damaged (%1) after the journal or log beside it was "
                            "played back.")
                            .arg(fault) +
-                       before_recovery.note();
+                       before_recovery.keep();
         }
         before_recovery.drop();
     } catch (const DbError& e) {
-        return e.description() +
-               (before_recovery.kept() ? '.' + before_recovery.note() : QString());
+        const bool recovered = before_recovery.kept();
+        return e.description() + (recovered ? '.' + before_recovery.keep() : QString());
     }
     return {};
 }

@@ -8,10 +8,13 @@
 // is read-only) is refused before anything is done; a journal or
 // write-ahead log that a program killed while it wrote left beside the file
 // is settled into it by SQLite first, after the survey and the log were
-// copied aside as "<name>.before-recovery" and that name with the log's
-// tail, a copy that stays (and the message names it) unless the settled
-// survey passes SQLite's quick check; the file is checked (the tables and
-// the columns of each, and SQLite's quick check). A
+// copied aside ("<name>~pelorin-before-recovery" and that name with the
+// log's tail), a copy that goes once the settled survey passes SQLite's
+// quick check, and otherwise stays as "<name>.before-recovery" (the
+// message names it). A copy an open killed during its recovery left is
+// kept by the next open in place of a new one, and goes once a check
+// passes. The file is checked (the tables and the columns of each, and
+// SQLite's quick check). A
 // survey whose free pages (left by deleted rows) make up a twentieth of the
 // file or more, or one an older version wrote, is compacted into a temporary
 // file that is brought up to date, the backup is made of the settled file,
@@ -19,7 +22,9 @@
 // stays where it is and the backup is a copy of it, on the disk before it
 // replaces the older backup. A failure at any step reports once, leaves the
 // survey file as it was and leaves no survey open. Temporary files a killed
-// open left beside the survey are removed at the next open.
+// command left at the name are removed by the next open, whether or not it
+// then refuses the file, and an open that runs whole leaves none of its
+// own. Names too long for the folder are shortened (survey_names.h).
 #pragma once
 
 #include <QString>
@@ -29,9 +34,11 @@ namespace survey_db {
 // Creates a new, empty survey file at `path` with its eight tables and six
 // indexes, and closes it again. `status` (set to 0 by the caller) becomes -1
 // on failure: when the file itself could not be made (a folder that does
-// not exist, for one) with an empty text returned, otherwise with the text
+// not exist, for one) with an empty text returned and `file_failure`, when
+// given, saying why; otherwise with the text
 // "An error occured while creating the database: " and the engine's
-// description returned for the window to show. Nothing is left behind on
+// description (or why the name was refused, survey_replace_refusal)
+// returned for the window to show. Nothing is left behind on
 // failure: the tables are made in a temporary file ("<name>~pelorin-new."
 // and eight letters and digits, which the next open at the path removes
 // when a crash left it) that is moved into place when complete. An
@@ -43,13 +50,19 @@ namespace survey_db {
 // the name, the old survey having taken in what they hold first, so that
 // until then the name holds it with its last commit; when one cannot be
 // removed, nothing is made and the message names it (survey_logs.h).
-QString create_database(const QString& path, int& status, bool replace_existing = false);
+QString create_database(const QString& path, int& status, bool replace_existing = false,
+                        QString* file_failure = nullptr);
 
 // When set, called just before a complete new survey or copy of a survey
 // (the file `temporary`) takes the name `path`, after the journal and logs
 // beside `path` were removed. Tests see there what the name holds at that
 // instant, or end the command there as a crash would.
 extern void (*survey_file_taking_name)(const QString& temporary, const QString& path);
+
+// When set, called once the copy of the survey at `path` kept before its
+// recovery has its name, just before SQLite recovers the survey. Tests end
+// the open there as a crash would.
+extern void (*survey_recovery_beginning)(const QString& path);
 
 // Opens the survey at `path` (see above): settles a journal or log beside
 // it, checks the file, compacts and upgrades it where needed, writes the
@@ -72,7 +85,9 @@ QString open_database(const QString& path);
 // give for a file that is missing, read-only (or in a read-only folder),
 // no database at all, without the survey tables or lacking columns of them
 // (the real file, where `path` is a symbolic link). Empty when none of
-// these holds (the open may still fail, on a damaged file for one).
+// these holds (the open may still fail, on a damaged file for one). The
+// temporary files killed commands left at the name go first, as an open
+// removes them.
 QString survey_file_refusal(const QString& path);
 
 // Closes the open survey; status 0. With no survey open it does nothing.

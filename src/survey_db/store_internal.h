@@ -20,17 +20,17 @@ QString settle_file_store();
 // Forgets every file store without touching the database (state reset).
 void reset_file_store();
 
-// The stem of the name of a new survey's temporary file beside `path`
-// ("<name>~pelorin-new."), followed by base::temporary_name_from's tail:
-// the name the next open at `path` knows for a leftover of a crash.
-QString new_survey_temp_stem(const QString& path);
+// What a survey that another program holds is told by.
+inline constexpr char kSurveyInUse[] =
+    "the survey is in use by another program; close it there first";
 
 // Brings the survey about to be replaced at `path` to one file, its
 // journal rolled back or its log played in by SQLite, so that once the
 // journal and logs beside it are removed the name still holds the survey
 // with its last commit. Does nothing where no file, or a symbolic link,
-// has the name; a file SQLite cannot settle (damaged, in use or no survey)
-// is left as it is.
-void settle_replaced_survey(const QString& path);
+// has the name; a file SQLite cannot settle (damaged, or no survey) is
+// left as it is. Returns kSurveyInUse when another program holds the
+// survey (its journal and logs must stay then), else an empty text.
+QString settle_replaced_survey(const QString& path);
 
 }  // namespace survey_db::detail

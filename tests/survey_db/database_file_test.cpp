@@ -787,6 +787,136 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
     EXPECT_EQ(text(files_and_check(rescued)), "ok, a.edi, b.edi");
 }
 
+// An open killed as a crash would end it (the unwinding never reaches the
+// open's own clean-up).
+struct Killed {};
+
+// An open that runs whole leaves no temporary file of its own, also where
+// an earlier open was killed:
+// - at its last rename, which leaves the survey and its backup as two names
+//   of one file: the next open makes its backup of that file by a second
+//   name and a rename onto the backup, which then changes nothing;
+// - once the copy of the survey before its recovery had its name: the next
+//   open keeps that copy, the survey as it was before any recovery, in
+//   place of making one of the survey the killed recovery may have touched.
+//   It goes once the survey passes the check, whether that open recovers
+//   the survey or finds it settled; when the survey fails the check it
+//   stays, named in the message, and no later open removes it.
+TEST_F(OpenTest, AnOpenThatRunsWholeLeavesNothingOfItsOwn) {
+    {
+        SCOPED_TRACE("backup and survey one file");
+        const QString survey = path_in("linked.mdb");
+        survey_holding(survey, {"a.edi"});
+        add_readings(survey, 200, "randomblob(3000)");
+        {
+            Database db;
+            db.open(survey);
+            db.exec("DELETE FROM ReadingsDataTable WHERE ID > 20");
+        }
+        const std::string before = sha256(survey);
+        ASSERT_EQ(::link(QFile::encodeName(survey).constData(),
+                         QFile::encodeName(path_in("linked.bak")).constData()),
+                  0);
+        ASSERT_EQ(survey_db::open_database(survey).toStdString(), "");
+        close_survey();
+        EXPECT_EQ(text(files_in_folder()), "linked.bak, linked.mdb");
+        EXPECT_EQ(sha256(path_in("linked.bak")), before);
+        struct stat bak {
+        }, mdb{};
+        ASSERT_EQ(::stat(QFile::encodeName(path_in("linked.bak")).constData(), &bak), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(survey).constData(), &mdb), 0);
+        EXPECT_NE(bak.st_ino, mdb.st_ino);
+        QFile::remove(survey);
+        QFile::remove(path_in("linked.bak"));
+    }
+
+    // A journal whose pages are garbage: SQLite plays it into the survey
+    // all the same (see ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside).
+    QByteArray foreign = QByteArray::fromHex(
+        "d9d505f920a163d7000000051234abcd0000000800000200"
+        "00001000");
+    foreign.append(512 - foreign.size(), '\0');
+    for (int k = 0; k < 5; ++k) {
+        QByteArray record(4 + 4096 + 4, char(0x5a + k));
+        record.replace(0, 4, QByteArray::fromHex("00000003"));
+        foreign += record;
+    }
+    struct Case {
+        const char* name;
+        bool foreign_journal;
+        bool settled_in_between;
+    };
+    const Case cases[] = {{"log played in by the next open", false, false},
+                          {"log played in by another program", false, true},
+                          {"foreign journal", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path_in(QString::fromLatin1(c.name).replace(' ', '_'));
+        QDir().mkpath(folder);
+        const QString survey = folder + "/survey.mdb";
+        QByteArray whole;
+        if (c.foreign_journal) {
+            survey_holding(survey, {"a.edi"});
+            add_readings(survey, 100, "randomblob(5000)");
+            whole = file_bytes(survey);
+            write_file(survey + "-journal", foreign);
+        } else {
+            const QString scratch = folder + "/scratch.mdb";
+            survey_holding(scratch, {"a.edi"});
+            snapshot_while_writing(
+                scratch, survey, {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0"},
+                {"INSERT INTO FileTable (SurveyFile) VALUES ('late.edi')"}, {"-wal", "-shm"});
+            QFile::remove(scratch);
+            QFile::remove(scratch + "-wal");
+            QFile::remove(scratch + "-shm");
+        }
+        if (HasFatalFailure()) return;
+
+        const qsizetype files_before = QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+        survey_recovery_beginning = [](const QString&) { throw Killed{}; };
+        EXPECT_THROW(survey_db::open_database(survey), Killed);
+        survey_recovery_beginning = nullptr;
+        // The copy had its name then, and the kill left it.
+        EXPECT_GT(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), files_before);
+        if (c.settled_in_between) {
+            Database db;
+            db.open(survey);
+            db.prepare("SELECT COUNT(*) FROM FileTable").run();
+        }
+
+        const QString answer = survey_db::open_database(survey);
+        close_survey();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (!c.foreign_journal) {
+            EXPECT_EQ(answer.toStdString(), "");
+            EXPECT_EQ(text(left), "survey.bak, survey.mdb");
+            EXPECT_EQ(text(files_and_check(survey)), "ok, a.edi, late.edi");
+            continue;
+        }
+        const QString kept = survey + ".before-recovery";
+        EXPECT_TRUE(
+            answer.startsWith("An error occurred while opening the database: the file is damaged"))
+            << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(QStringLiteral(" The survey as it was before recovery is kept "
+                                                   "as %1, its journal as %1-journal.")
+                                        .arg(kept)))
+            << answer.toStdString();
+        EXPECT_TRUE(file_bytes(kept) == whole);
+        EXPECT_TRUE(file_bytes(kept + "-journal") == foreign);
+        const std::string kept_left =
+            "survey.mdb, survey.mdb.before-recovery, survey.mdb.before-recovery-journal";
+        EXPECT_EQ(text(left), kept_left);
+        // The survey is still damaged, and the copy kept for it stays.
+        const QString again = survey_db::open_database(survey);
+        EXPECT_TRUE(again.startsWith("An error occurred while opening the database: ") &&
+                    again.contains("malformed"))
+            << again.toStdString();
+        close_survey();
+        EXPECT_EQ(text(QDir(folder).entryList(QDir::Files | QDir::Hidden)), kept_left);
+        EXPECT_TRUE(file_bytes(kept) == whole);
+    }
+}
+
 // A survey opened through a symbolic link (to the file, to another link,
 // or to its folder) is the real file: the settling, the backup, the
 // compaction and the rename all happen beside it, the link stays the same

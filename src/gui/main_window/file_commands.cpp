@@ -51,12 +51,14 @@ bool may_replace(const QString& path) {
            outside::message_box(kOverwrite, outside::vbYesNo) == outside::vbYes;
 }
 
-// Whether a survey may be made at `path` as far as the journal, log and
-// shared-memory files beside it go (they are removed when it is made);
-// when not, says why in the command's words (`failure`). Asked before the
-// open survey is closed, so that a refused command changes nothing.
-bool logs_may_go(const QString& path, const QString& failure) {
-    const QString refusal = survey_db::survey_logs_refusal(path);
+// Whether a survey may be made at `path`: a name the folder can take, no
+// other program holding the survey there, and journal, log and
+// shared-memory files beside it that can be removed (they go when it is
+// made); when not, says why in the command's words (`failure`). Asked
+// before the open survey is closed, so that a refused command changes
+// nothing.
+bool may_make_survey_at(const QString& path, const QString& failure) {
+    const QString refusal = survey_db::survey_replace_refusal(path);
     if (refusal.isEmpty()) return true;
     outside::message_box(failure + refusal);
     return false;
@@ -93,9 +95,13 @@ void open_current_path() {
 }  // namespace
 
 void create_database(int& status, bool replace_existing) {
-    const QString message =
-        survey_db::create_database(survey_db::database_path, status, replace_existing);
-    if (!message.isEmpty()) outside::message_box(message);
+    QString file_failure;
+    const QString message = survey_db::create_database(survey_db::database_path, status,
+                                                       replace_existing, &file_failure);
+    if (!message.isEmpty())
+        outside::message_box(message);
+    else if (status < 0)
+        outside::message_box(kCreateNewFailed + file_failure);
 }
 
 void open_database(int& status) {
@@ -147,7 +153,7 @@ void menu_database_file_Click(int index) {
         if (path.isEmpty() || result < 0) return;
         const bool replacing = outside::file_exists(path);
         if (!may_replace(path)) return;
-        if (!logs_may_go(path, kCreateNewFailed)) return;
+        if (!may_make_survey_at(path, kCreateNewFailed)) return;
         if (!make_way_for(path)) return;
         // The new survey takes the name of the one replaced in one rename
         // over it, once the journal, log and shared-memory files beside the
@@ -194,7 +200,7 @@ void menu_saveas_Click() {
     }
     // An existing file is replaced only once the copy is complete.
     if (!may_replace(new_name)) return;
-    if (!logs_may_go(new_name, kSaveAsFailed)) return;
+    if (!may_make_survey_at(new_name, kSaveAsFailed)) return;
     if (!close_open_survey()) return;
     // A failure is said, not kept silent, and the survey that was open
     // comes back.

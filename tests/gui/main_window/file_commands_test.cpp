@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
@@ -773,15 +774,20 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLas
 // open removes every temporary file the kills left, and keeps the copies
 // a user made beside it (named like the program's steps, but not as the
 // program names its files) and the leftovers of another survey. Beside
-// T.mdb, and beside "Survey (2).mdb", whose name holds characters that
-// mean something in a pattern; the other survey there is "Survey 2.mdb".
+// T.mdb; beside "Survey (2).mdb", whose name holds characters that mean
+// something in a pattern (the other survey there is "Survey 2.mdb");
+// beside ".survey.mdb", a hidden file, as are its leftovers; and beside
+// "測量 線1.mdb", whose name the file system holds in UTF-8.
 TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
     const QString source = path_in("Source.mdb");
     new_database(source);
     ASSERT_TRUE(database_open);
-    for (const QString name : {"T", "Survey (2)"}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString folder = path_in(name == "T" ? "plain" : "brackets");
+    const QString folders[] = {"plain", "brackets", "hidden", "utf-8"};
+    const QString names[] = {"T", "Survey (2)", ".survey", QStringLiteral("測量 線1")};
+    for (int n = 0; n < 4; ++n) {
+        const QString& name = names[n];
+        SCOPED_TRACE(folders[n].toStdString());
+        const QString folder = path_in(folders[n]);
         QDir().mkpath(folder);
         const QString survey = folder + '/' + name + ".mdb";
         new_database(survey);
@@ -790,7 +796,7 @@ TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
         const QByteArray bytes = testenv::file_bytes(survey);
         QStringList kept = {name + ".mdb.new.backup", name + ".mdb.compact.before",
                             name + ".mdb.recovery.merged", name + ".bak.copy.Friday"};
-        if (name != "T") kept << "Survey 2.mdb~pelorin-new.AbCdEf12";
+        if (name == "Survey (2)") kept << "Survey 2.mdb~pelorin-new.AbCdEf12";
         for (const QString& k : kept) testenv::write_file(folder + '/' + k, "a copy of mine");
 
         script().file_answers.push_back(source);
@@ -814,7 +820,7 @@ TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
             ASSERT_TRUE(database_open);
         }
         ASSERT_TRUE(testenv::file_bytes(survey) == bytes);
-        ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 22 + kept.size());
+        ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 22 + kept.size());
 
         script().file_answers.push_back(survey);
         form_->menu_database_file[1]->trigger();
@@ -829,6 +835,246 @@ TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
         form_->menu_database_file[1]->trigger();
         ASSERT_TRUE(database_open);
     }
+}
+
+// A survey name of `bytes` bytes in UTF-8: "<head>", Chinese characters of
+// three bytes each, letters to make up the count, and ".mdb".
+QString name_of_bytes(int bytes, const QString& head = QString()) {
+    QString name = head;
+    const int body = bytes - 4 - int(head.toUtf8().size());
+    for (int k = 0; k < body / 3; ++k) name += QChar(0x6e2c);  // 測
+    name += QString(body % 3, 'x');
+    EXPECT_EQ(QFile::encodeName(name + ".mdb").size(), bytes);
+    return name + ".mdb";
+}
+
+// Long survey names: a file name holds 255 bytes, and a survey's leaves
+// room for its journal (247). New Database and Save Database As make
+// surveys of 236 and 247 bytes; surveys of 228 and 244 bytes open, with
+// their log played in, a copy kept during the recovery, their free pages
+// compacted away and their backup written, each by names that fit; a name
+// of 251 bytes is refused, saying why, and nothing is written. A New killed
+// before its survey takes a long name leaves a temporary file that the
+// next open of that survey removes, and that the open of another survey,
+// whose name differs only in its last letter, keeps.
+TEST_F(FileCommandsTest, LongSurveyNamesAreMadeOpenedAndSaved) {
+    const QString source = path_in("Source.mdb");
+    new_database(source);
+    ASSERT_TRUE(database_open);
+    for (const int bytes : {236, 247}) {
+        SCOPED_TRACE(bytes);
+        const QString made = path_in(name_of_bytes(bytes, "new"));
+        new_database(made);
+        ASSERT_TRUE(database_open);
+        EXPECT_EQ(database_path, made);
+        const QString saved = path_in(name_of_bytes(bytes, "saved"));
+        script().file_answers.push_back(saved);
+        form_->menu_saveas->trigger();
+        ASSERT_TRUE(database_open);
+        EXPECT_EQ(database_path, saved);
+    }
+    form_->menu_database_file[2]->trigger();
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size(), 2 + 4 * 2);
+
+    for (const int bytes : {228, 244}) {
+        SCOPED_TRACE(bytes);
+        const QString folder = path_in(QString::number(bytes));
+        QDir().mkpath(folder);
+        const QString survey = folder + '/' + name_of_bytes(bytes);
+        int status = 0;
+        ASSERT_EQ(survey_db::create_database(survey, status), QString());
+        {
+            Database db;
+            db.open(survey);
+            db.exec("INSERT INTO FileTable (SurveyFile) VALUES ('a.edi')");
+            db.exec(
+                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) "
+                "INSERT INTO ReadingsDataTable (FileID, DataBinary) SELECT 1, randomblob(3000) "
+                "FROM n");
+        }
+        leave_stale_log(survey, {"DELETE FROM ReadingsDataTable WHERE ID > 10",
+                                 "INSERT INTO FileTable (SurveyFile) VALUES ('late.edi')"});
+        if (HasFatalFailure()) return;
+        const qint64 size_before = QFileInfo(survey).size();
+        script().file_answers.push_back(survey);
+        form_->menu_database_file[1]->trigger();
+        ASSERT_TRUE(database_open);
+        EXPECT_EQ(readings_in(survey_database), 10);
+        form_->menu_database_file[2]->trigger();
+        EXPECT_EQ(files_of(survey), "a.edi,late.edi");
+        EXPECT_LT(QFileInfo(survey).size(), size_before / 2);
+        EXPECT_EQ(listing(folder), (QFileInfo(backup_path_for(survey)).fileName() + ',' +
+                                    QFileInfo(survey).fileName())
+                                       .toStdString());
+    }
+
+    script().file_answers.push_back(source);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    const std::string listing_before = listing(folder_);
+    const QString too_long = path_in(name_of_bytes(251));
+    for (const bool save_as : {false, true}) {
+        SCOPED_TRACE(save_as ? "Save As" : "New");
+        script().file_answers.push_back(too_long);
+        script().message_answers.push_back(outside::vbOK);
+        save_as ? form_->menu_saveas->trigger() : form_->menu_database_file[0]->trigger();
+        const QString said = script().messages().back();
+        EXPECT_TRUE(said.contains("is too long: a survey in this folder may be named with at most "
+                                  "247 bytes") &&
+                    said.endsWith("this name takes 251. Nothing was written."))
+            << said.toStdString();
+        EXPECT_TRUE(database_open);
+        EXPECT_EQ(database_path, source);
+        EXPECT_EQ(listing(folder_), listing_before);
+    }
+
+    const QString killed_folder = path_in("killed");
+    QDir().mkpath(killed_folder);
+    const QString first = killed_folder + '/' + name_of_bytes(247, "a");
+    const QString second = first.left(first.size() - 5) + "b.mdb";
+    ASSERT_EQ(QFile::encodeName(QFileInfo(second).fileName()).size(), 247);
+    QStringList left;
+    for (const QString& survey : {first, second}) {
+        new_database(survey);
+        ASSERT_TRUE(database_open);
+        form_->menu_database_file[2]->trigger();
+        survey_file_taking_name = &kill_before_the_name_is_taken;
+        script().file_answers.push_back(survey);
+        script().message_answers.push_back(outside::vbYes);
+        EXPECT_THROW(main_window::menu_database_file_Click(0), Killed);
+        survey_file_taking_name = nullptr;
+        QFile::remove(g_left_beside);
+        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        EXPECT_LE(QFile::encodeName(QFileInfo(g_left_beside).fileName()).size(), 255 - 8);
+        left << g_left_beside;
+    }
+    script().file_answers.push_back(first);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_FALSE(QFile::exists(left[0]));
+    EXPECT_TRUE(QFile::exists(left[1]));
+    script().file_answers.push_back(second);
+    form_->menu_database_file[1]->trigger();
+    ASSERT_TRUE(database_open);
+    form_->menu_database_file[2]->trigger();
+    EXPECT_EQ(QDir(killed_folder).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// New Database or Save Database As over a file that is no survey (a text
+// file), killed before its file takes the name: opening that name refuses
+// the file, and removes what the kill left all the same.
+TEST_F(FileCommandsTest, AnOpenRefusingAFileStillRemovesWhatAKilledCommandLeft) {
+    const QString source = path_in("Source.mdb");
+    new_database(source);
+    ASSERT_TRUE(database_open);
+    const QString folder = path_in("text");
+    QDir().mkpath(folder);
+    const QString text = folder + "/T.mdb";
+    testenv::write_file(text, "not a survey\n");
+    for (const bool save_as : {false, true}) {
+        SCOPED_TRACE(save_as ? "Save As" : "New");
+        if (!database_open) {
+            script().file_answers.push_back(source);
+            form_->menu_database_file[1]->trigger();
+            ASSERT_TRUE(database_open);
+        }
+        survey_file_taking_name = &kill_before_the_name_is_taken;
+        script().file_answers.push_back(text);
+        script().message_answers.push_back(outside::vbYes);
+        EXPECT_THROW(
+            save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
+            Killed);
+        survey_file_taking_name = nullptr;
+        QFile::remove(g_left_beside);
+        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    script().file_answers.push_back(text);
+    script().message_answers.push_back(outside::vbOK);
+    form_->menu_database_file[1]->trigger();
+    EXPECT_TRUE(script().messages().back().startsWith(
+        "An error occurred while opening the database: file is not a database"))
+        << script().messages().back().toStdString();
+    EXPECT_EQ(listing(folder), "T.mdb");
+    EXPECT_EQ(testenv::file_bytes(text), "not a survey\n");
+}
+
+// Another program with a survey open: the sqlite3 shell, which keeps the
+// file open between the statements it is given, as a second window of the
+// program (write-ahead log) or any SQLite tool (rollback journal) does.
+class SqliteShell {
+  public:
+    explicit SqliteShell(const QString& path) {
+        shell_.start(QStringLiteral("sqlite3"), {path});
+        started_ = shell_.waitForStarted(10000);
+    }
+    ~SqliteShell() {
+        if (shell_.state() == QProcess::NotRunning) return;
+        shell_.write(".quit\n");
+        if (!shell_.waitForFinished(10000)) shell_.kill();
+    }
+    bool started() const { return started_; }
+    // Runs `sql` and waits until the shell has done it: what it said on
+    // its error output (empty when all went well).
+    QString run(const QString& sql) {
+        shell_.write((sql + QStringLiteral("\n.print ~done~\n")).toUtf8());
+        QByteArray out;
+        while (!out.contains("~done~") && shell_.waitForReadyRead(10000))
+            out += shell_.readAllStandardOutput();
+        if (!out.contains("~done~")) return QStringLiteral("the shell did not answer");
+        return QString::fromUtf8(shell_.readAllStandardError());
+    }
+
+  private:
+    QProcess shell_;
+    bool started_ = false;
+};
+
+// New Database and Save Database As onto a survey that another program
+// keeps open and has written to are refused, before anything is removed or
+// written: the survey open here stays open, and the other program's later
+// commit lands in the survey beside its earlier one. In write-ahead mode
+// the survey would otherwise be replaced under the program, whose later
+// commit would then be lost with no error.
+TEST_F(FileCommandsTest, NewAndSaveAsRefuseASurveyAnotherProgramHolds) {
+    const QString source = path_in("Source.mdb");
+    for (const QString mode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString target = path_in("Target-" + mode + ".mdb");
+        int status = 0;
+        ASSERT_EQ(survey_db::create_database(target, status), QString());
+        SqliteShell other(target);
+        ASSERT_TRUE(other.started());
+        ASSERT_EQ(other.run("PRAGMA journal_mode = " + mode +
+                            "; INSERT INTO FileTable (SurveyFile) VALUES ('first.edi');"),
+                  "");
+        new_database(source);
+        ASSERT_TRUE(database_open);
+        const std::string listing_before = listing(folder_);
+
+        for (const bool save_as : {false, true}) {
+            SCOPED_TRACE(save_as ? "Save As" : "New");
+            script().file_answers.push_back(target);
+            script().message_answers.push_back(outside::vbYes);
+            script().message_answers.push_back(outside::vbOK);
+            save_as ? form_->menu_saveas->trigger() : form_->menu_database_file[0]->trigger();
+            EXPECT_EQ(script().messages().back().toStdString(),
+                      std::string(save_as ? "An error occurred while saving the database as: "
+                                          : "An error occurred while creating the new database: ") +
+                          "the survey is in use by another program; close it there first");
+            EXPECT_TRUE(database_open);
+            EXPECT_EQ(database_path.toStdString(), source.toStdString());
+            EXPECT_EQ(listing(folder_), listing_before);
+        }
+        EXPECT_EQ(other.run("INSERT INTO FileTable (SurveyFile) VALUES ('second.edi');"), "");
+        form_->menu_database_file[2]->trigger();
+        QFile::remove(source);
+        QFile::remove(path_in("Source.bak"));
+    }
+    // Once the programs let go, both commits are in each survey.
+    for (const QString mode : {"WAL", "DELETE"})
+        EXPECT_EQ(files_of(path_in("Target-" + mode + ".mdb")), "first.edi,second.edi");
 }
 
 TEST_F(FileCommandsTest, ViewTableItemsShowTheirTableModally) {
