@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <QUuid>
@@ -1053,6 +1054,12 @@ TEST_F(FileCommandsTest, NewAndSaveAsRefuseASurveyAnotherProgramHolds) {
         ASSERT_TRUE(database_open);
         const std::string listing_before = listing(folder_);
 
+        // The refusal as a message box shows it.
+        script().while_shown = [mode](const outside::ShownPrompt& shown) {
+            if (mode != "WAL" || !shown.text.contains("in use")) return;
+            QMessageBox box(QMessageBox::NoIcon, "Pelorin", shown.text, QMessageBox::Ok);
+            box.grab().save(testenv::screenshot_file("survey_in_use_message.png"));
+        };
         for (const bool save_as : {false, true}) {
             SCOPED_TRACE(save_as ? "Save As" : "New");
             script().file_answers.push_back(target);
@@ -1067,6 +1074,7 @@ TEST_F(FileCommandsTest, NewAndSaveAsRefuseASurveyAnotherProgramHolds) {
             EXPECT_EQ(database_path.toStdString(), source.toStdString());
             EXPECT_EQ(listing(folder_), listing_before);
         }
+        script().while_shown = nullptr;
         EXPECT_EQ(other.run("INSERT INTO FileTable (SurveyFile) VALUES ('second.edi');"), "");
         form_->menu_database_file[2]->trigger();
         QFile::remove(source);
