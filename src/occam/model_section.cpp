@@ -307,4 +307,72 @@ QString model_value_text(double v) {
            base::format_number(std::pow(10.0, v), QStringLiteral("0.00"));
 }
 
+// ---- the colour bar ----------------------------------------------------------------------
+
+namespace {
+// The whole numbers next to a whole number k; far out, where doubles are
+// more than 1 apart, the neighbouring doubles.
+double next_whole(double k) { return std::max(k + 1.0, std::nextafter(k, HUGE_VAL)); }
+double previous_whole(double k) { return std::min(k - 1.0, std::nextafter(k, -HUGE_VAL)); }
+}  // namespace
+
+std::vector<ColourBarMark> colour_bar_marks(double lo, double hi, double bottom, double span,
+                                            double gap) {
+    std::vector<ColourBarMark> marks;
+    if (!std::isfinite(bottom) || !std::isfinite(span)) return marks;
+    if (std::isfinite(lo)) marks.push_back({lo, bottom});
+    const bool rising = std::isfinite(lo) && std::isfinite(hi) && hi > lo;
+    if (rising && span > 0) {
+        if (!(gap >= 1)) gap = 1;
+        auto y_of = [&](double v) { return bottom - (v - lo) / (hi - lo) * span; };
+        // The whole numbers between the ends, none within 1e-6 of either.
+        double k = std::ceil(lo);
+        if (std::fabs(k - lo) <= 1e-6) k = next_whole(k);
+        double last = std::floor(hi);
+        if (std::fabs(last - hi) <= 1e-6) last = previous_whole(last);
+        // Whether a whole number keeps the gap from the last mark: false up
+        // to some number and true from there on, as y falls with the value.
+        double last_y = bottom;
+        auto clear = [&](double v) { return !(std::fabs(y_of(v) - last_y) < gap); };
+        // Marks at least `gap` apart over `span`: never more than this.
+        const double most = span / gap + 2;
+        while (k <= last && clear(last) && static_cast<double>(marks.size()) < most) {
+            // The first clear number from k on, halving between one that is
+            // not (a) and one that is (b).
+            if (!clear(k)) {
+                double a = k, b = last;
+                while (b - a > 1.0) {
+                    const double m = std::floor(a + (b - a) / 2);
+                    if (!(m > a && m < b)) break;
+                    (clear(m) ? b : a) = m;
+                }
+                k = b;
+            }
+            last_y = y_of(k);
+            marks.push_back({k, last_y});
+            k = next_whole(k);
+        }
+    }
+    // The top end, once: a bar of no extent has one mark.
+    if (std::isfinite(hi) && !(std::isfinite(lo) && hi == lo)) marks.push_back({hi, bottom - span});
+    return marks;
+}
+
+QString colour_bar_label(double v) {
+    if (!std::isfinite(v)) return base::format_number(v, QStringLiteral("0"));
+    if (std::fabs(v) <= 15) {
+        const double r = std::pow(10.0, v);
+        if (r >= 1.0) return base::format_number(r, QStringLiteral("0"));
+        return QString::number(r, 'g', 2);
+    }
+    double e = std::floor(v);
+    QString mantissa = QString::number(std::pow(10.0, v - e), 'g', 2);
+    if (mantissa == QLatin1String("10")) {
+        mantissa = QStringLiteral("1");
+        e += 1;
+    }
+    return mantissa + (e < 0 ? QStringLiteral("E-") : QStringLiteral("E+")) +
+           base::format_number(std::fabs(e), QStringLiteral("0"));
+}
+
 }  // namespace occam

@@ -138,4 +138,26 @@ SectionMapping map_section(const ModelSection& section, double left, double top,
 // "v / 10^v" with two decimals each, "v / ***" when |v| exceeds 10.
 QString model_value_text(double v);
 
+// ---- the colour bar ---------------------------------------------------------------------
+
+struct ColourBarMark {
+    double value = 0;  // log10 resistivity
+    double y = 0;      // picture units, growing downwards
+};
+
+// The marks of a colour bar that runs from `lo` at y = `bottom` up to `hi`
+// at y = `bottom` - `span`: both ends, and between them the whole numbers
+// that keep at least `gap` (at least 1) from the mark below, taken from
+// `lo` upwards. The mark at `hi` is always drawn, also when it comes closer.
+// Whatever the limits, only the marks that fit are made: ends that are not
+// finite are left out, and without a finite rising range and a positive
+// span there are no marks between the ends.
+std::vector<ColourBarMark> colour_bar_marks(double lo, double hi, double bottom, double span,
+                                            double gap);
+
+// The resistivity 10^v of a colour-bar mark in ohm-m: a whole number from 1
+// up, two significant digits below; beyond 10^15 (or below 10^-15) in the
+// form "3.2E+20", with the whole exponent written out.
+QString colour_bar_label(double v);
+
 }  // namespace occam

@@ -225,3 +225,144 @@ TEST(ModelSection, ValueTexts) {
     EXPECT_EQ(model_value_text(11.0), "11.00 / ***");
     EXPECT_EQ(model_value_text(-10.5), "-10.50 / ***");
 }
+
+namespace {
+
+std::vector<double> values_of(const std::vector<ColourBarMark>& marks) {
+    std::vector<double> v;
+    for (const ColourBarMark& m : marks) v.push_back(m.value);
+    return v;
+}
+
+// The colour bar's marks made the plain way: both ends and every whole
+// number between, then kept from the bottom up while they stay `gap` clear
+// of the last one kept (the top end always). Only for small ranges.
+std::vector<double> every_whole_number_thinned(double lo, double hi, double bottom, double span,
+                                               double gap) {
+    std::vector<double> candidates{lo};
+    for (double k = std::ceil(lo); k <= std::floor(hi); k += 1.0)
+        if (std::fabs(k - lo) > 1e-6 && std::fabs(k - hi) > 1e-6) candidates.push_back(k);
+    candidates.push_back(hi);
+    std::vector<double> kept;
+    double last_y = 1e9;
+    for (double v : candidates) {
+        const double y = bottom - (v - lo) / (hi - lo) * span;
+        if (std::fabs(y - last_y) < gap && v != hi) continue;
+        kept.push_back(v);
+        last_y = y;
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(ColourBar, MarksOfOrdinaryLimits) {
+    // 1 to 4 over 299 pixels: a whole number every 99.67 pixels, all kept.
+    const auto four = colour_bar_marks(1, 4, 300, 299, 13);
+    ASSERT_EQ(values_of(four), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_DOUBLE_EQ(four[0].y, 300);
+    EXPECT_NEAR(four[1].y, 300 - 299.0 / 3, 1e-9);
+    EXPECT_DOUBLE_EQ(four[3].y, 1);
+    // 0 to 100 over 200 pixels, 2 a number: every 7th number is the first
+    // 13 pixels (14) clear of the one before; 98 then 100, the top always.
+    std::vector<double> sevens{0};
+    for (int k = 7; k <= 98; k += 7) sevens.push_back(k);
+    sevens.push_back(100);
+    EXPECT_EQ(values_of(colour_bar_marks(0, 100, 200, 200, 13)), sevens);
+    // Ends a millionth from a whole number take its place; fractional ends
+    // stand beside the whole numbers.
+    EXPECT_EQ(values_of(colour_bar_marks(0.9999995, 3.0000005, 300, 299, 13)),
+              (std::vector<double>{0.9999995, 2, 3.0000005}));
+    EXPECT_EQ(values_of(colour_bar_marks(-1.5, 1.25, 300, 299, 13)),
+              (std::vector<double>{-1.5, -1, 0, 1, 1.25}));
+
+    // Against every whole number thinned, over a table of small ranges.
+    for (double lo : {-3.7, -1.0, 0.0, 0.3, 1.0, 2.5})
+        for (double width : {0.5, 1.0, 3.0, 7.2, 50.0, 333.0, 5000.0})
+            for (double span : {10.0, 99.0, 299.0, 612.0})
+                for (double gap : {11.0, 13.0, 16.0}) {
+                    const float min = static_cast<float>(lo);
+                    const float max = static_cast<float>(lo + width);
+                    const double hi = min + (max - min);
+                    EXPECT_EQ(values_of(colour_bar_marks(min, hi, 400, span, gap)),
+                              every_whole_number_thinned(min, hi, 400, span, gap))
+                        << lo << " " << width << " " << span << " " << gap;
+                }
+}
+
+TEST(ColourBar, HugeLimitsGiveOnlyTheMarksThatFit) {
+    // Limits as the boxes give them (single precision), over a bar of 400
+    // pixels with labels 13 apart: at most 400 / 13 + 2 marks.
+    struct Case {
+        const char* min_res;
+        const char* max_res;
+    };
+    for (const Case& c : {Case{"1", "1e8"}, Case{"1", "1e10"}, Case{"1", "1e16"}, Case{"1", "1e30"},
+                          Case{"-1e10", "4"}, Case{"-3e38", "3e38"}}) {
+        SCOPED_TRACE(std::string(c.min_res) + " to " + c.max_res);
+        SectionOptions options;
+        options.min_res = QString::fromLatin1(c.min_res);
+        options.max_res = QString::fromLatin1(c.max_res);
+        const SectionLimits limits = section_limits(options);
+        ASSERT_TRUE(limits.ok);
+        const double lo = limits.minimum, hi = limits.minimum + limits.range;
+        if (!std::isfinite(hi)) {
+            // -3e38 + 6e38 overflows: the bottom end alone.
+            EXPECT_EQ(values_of(colour_bar_marks(lo, hi, 410, 400, 13)), std::vector<double>{lo});
+            continue;
+        }
+        const auto marks = colour_bar_marks(lo, hi, 410, 400, 13);
+        ASSERT_GE(marks.size(), 3u);
+        EXPECT_LE(marks.size(), 400 / 13 + 2u);
+        EXPECT_EQ(marks.front().value, lo);
+        EXPECT_EQ(marks.back().value, hi);
+        for (std::size_t i = 1; i < marks.size(); ++i) {
+            EXPECT_GT(marks[i].value, marks[i - 1].value) << i;
+            EXPECT_GE(marks[i].y, 10.0) << i;
+            EXPECT_LE(marks[i].y, 410.0) << i;
+            if (i + 1 < marks.size()) {
+                EXPECT_EQ(marks[i].value, std::floor(marks[i].value)) << i;
+                EXPECT_GE(marks[i - 1].y - marks[i].y, 13.0) << i;
+            }
+        }
+    }
+}
+
+TEST(ColourBar, LimitsWithoutARisingFiniteRangeMarkTheirFiniteEnds) {
+    const double inf = HUGE_VAL;
+    EXPECT_EQ(values_of(colour_bar_marks(-inf, 4, 300, 299, 13)), std::vector<double>{4});
+    EXPECT_EQ(values_of(colour_bar_marks(1, inf, 300, 299, 13)), std::vector<double>{1});
+    EXPECT_TRUE(colour_bar_marks(-inf, inf, 300, 299, 13).empty());
+    EXPECT_TRUE(colour_bar_marks(std::nan(""), std::nan(""), 300, 299, 13).empty());
+    // Inverted: the ends where they belong, nothing between.
+    const auto inverted = colour_bar_marks(4, 1, 300, 299, 13);
+    ASSERT_EQ(values_of(inverted), (std::vector<double>{4, 1}));
+    EXPECT_DOUBLE_EQ(inverted[1].y, 1);
+    // A range of no extent marks once; a bar without height marks the ends.
+    EXPECT_EQ(values_of(colour_bar_marks(2, 2, 300, 299, 13)), std::vector<double>{2});
+    EXPECT_EQ(values_of(colour_bar_marks(1, 1e10, 300, 0, 13)), (std::vector<double>{1, 1e10}));
+    // A gap below one pixel counts as one: every whole number of 1 to 50
+    // over 49 pixels.
+    EXPECT_EQ(colour_bar_marks(1, 50, 100, 49, 0).size(), 50u);
+    EXPECT_TRUE(colour_bar_marks(1, 4, std::nan(""), 299, 13).empty());
+}
+
+TEST(ColourBar, LabelsInOhmMetres) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "1"},
+        {1, "10"},
+        {4, "10000"},
+        {2.5, "316"},
+        {-1, "0.1"},
+        {-2.5, "0.0032"},
+        {15, "1000000000000000"},
+        {20, "1E+20"},
+        {20.5, "3.2E+20"},
+        {20.9999, "1E+21"},  // 9.9977 rounds up to the next power
+        {-20, "1E-20"},
+        {1e10, "1E+10000000000"},
+        {-1e10, "1E-10000000000"},
+        {HUGE_VAL, "Inf"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(colour_bar_label(v), text) << v;
+}

@@ -18,16 +18,9 @@ const QColor kText(30, 30, 30);
 
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 
-// A resistivity for a colour-bar label: whole numbers from 1 ohm-m up, two
-// significant digits below.
-QString ohm_metres(double log10_value) {
-    const double r = std::pow(10.0, log10_value);
-    if (r >= 1.0) return base::format_number(r, QStringLiteral("0"));
-    return QString::number(r, 'g', 2);
-}
-
-void draw_colour_bar(QPainter& p, const occam::ModelPalette& palette,
-                     const occam::SectionLimits& limits, const QRect& bar) {
+std::vector<occam::ColourBarMark> draw_colour_bar(QPainter& p, const occam::ModelPalette& palette,
+                                                  const occam::SectionLimits& limits,
+                                                  const QRect& bar) {
     for (int y = bar.top(); y <= bar.bottom(); ++y) {
         const double share = bar.height() > 1 ? double(bar.bottom() - y) / (bar.height() - 1) : 0;
         p.setPen(palette_colour(palette, 2 + whole(share * 253)));
@@ -39,22 +32,17 @@ void draw_colour_bar(QPainter& p, const occam::ModelPalette& palette,
 
     const QFontMetrics fm = p.fontMetrics();
     const double lo = limits.minimum, hi = limits.minimum + limits.range;
-    auto y_of = [&](double v) { return bar.bottom() - (v - lo) / (hi - lo) * (bar.height() - 1); };
-    std::vector<double> marks{lo, hi};
-    for (double k = std::ceil(lo); k <= std::floor(hi); k += 1.0)
-        if (std::fabs(k - lo) > 1e-6 && std::fabs(k - hi) > 1e-6) marks.push_back(k);
-    double last_y = 1e9;
-    std::sort(marks.begin(), marks.end());
+    const std::vector<occam::ColourBarMark> marks =
+        occam::colour_bar_marks(lo, hi, bar.bottom(), bar.height() - 1, fm.height());
     p.setPen(kText);
-    for (double v : marks) {
-        const double y = y_of(v);
-        if (std::fabs(y - last_y) < fm.height() && v != hi) continue;
-        p.drawLine(bar.right() + 1, whole(y), bar.right() + 4, whole(y));
-        p.drawText(QPointF(bar.right() + 6, y + fm.ascent() / 2.0 - 1), ohm_metres(v));
-        last_y = y;
+    for (const occam::ColourBarMark& mark : marks) {
+        p.drawLine(bar.right() + 1, whole(mark.y), bar.right() + 4, whole(mark.y));
+        p.drawText(QPointF(bar.right() + 6, mark.y + fm.ascent() / 2.0 - 1),
+                   occam::colour_bar_label(mark.value));
     }
     const QString unit = QStringLiteral("ohm-m");
     p.drawText(QPointF(bar.left() - 2, bar.top() - fm.ascent() / 2.0 - fm.descent() - 2), unit);
+    return marks;
 }
 
 }  // namespace
@@ -204,7 +192,7 @@ SectionPicture draw_section(const occam::ModelSection& section, const occam::Mod
     const int title = fm.height() + fm.ascent() / 2 + 2;
     const QRect bar(out.plot.right() + 12, out.plot.top() + title, bar_w,
                     out.plot.height() - title);
-    draw_colour_bar(p, palette, limits, bar);
+    out.bar_marks = draw_colour_bar(p, palette, limits, bar);
     return out;
 }
 

@@ -21,8 +21,9 @@ QColor palette_colour(const occam::ModelPalette& palette, int index);
 
 struct SectionPicture {
     QImage image;
-    occam::SectionMapping mapping;  // in pixels of the image
-    QRect plot;                     // the section's rectangle in the image
+    occam::SectionMapping mapping;                // in pixels of the image
+    QRect plot;                                   // the section's rectangle in the image
+    std::vector<occam::ColourBarMark> bar_marks;  // the colour bar's marks, in pixels
 };
 
 // The section with its frame: distance along the top and bottom, depth at the
