@@ -540,6 +540,7 @@ void Form_occam_inversion::draw_model_picture() {
     auto leave_empty = [&](const QString& why) {
         section_note_ = why;
         section_image_ = draw_empty_picture(Picture_model->size(), why, font());
+        bar_marks_.clear();
         Text_min_res_model->setText(QStringLiteral("NA"));
         Text_max_res_model->setText(QStringLiteral("NA"));
         show_section_image(false);
@@ -571,6 +572,7 @@ void Form_occam_inversion::draw_model_picture() {
                 draw_section(section_, palette_, limits, options.draw_mesh, options.log_depth,
                              run_.site_offsets, Picture_model->size(), font());
             section_image_ = picture.image;
+            bar_marks_ = picture.bar_marks;
             if (picture.mapping.valid()) mapping_ = picture.mapping;
             Text_min_res_model->setText(section_.has_range ? occam::model_value_text(section_.lo)
                                                            : QStringLiteral("NA"));

@@ -122,6 +122,8 @@ class Form_occam_inversion : public QWidget {
     const occam::formats::ResponseFile& response() const { return response_; }
     // Why the section is empty (empty text when it is drawn).
     const QString& section_note() const { return section_note_; }
+    // The marks of the colour bar last drawn (none while the section is empty).
+    const std::vector<occam::ColourBarMark>& colour_bar_marks() const { return bar_marks_; }
     bool station_marker_shown() const { return station_marker_shown_; }
     double station_marker_x() const { return station_marker_x_; }
 
@@ -170,6 +172,7 @@ class Form_occam_inversion : public QWidget {
     QString section_key_;
     occam::SectionMapping mapping_;
     QImage section_image_;
+    std::vector<occam::ColourBarMark> bar_marks_;
     QString section_note_;
     occam::ModelPalette palette_{};
     bool station_marker_shown_ = false;

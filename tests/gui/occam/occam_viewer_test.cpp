@@ -189,6 +189,67 @@ TEST_F(OccamViewer, RealRunShowsItsSectionResponseProfilesAndMisfits) {
     EXPECT_FALSE(f->section_note().isEmpty());
 }
 
+// Limits far out, typed key by key as the boxes redraw on each: the
+// section and its colour bar are drawn every time, the bar with the few
+// marks that fit between the limits.
+TEST_F(OccamViewer, FarLimitsDrawTheColourBarWithTheMarksThatFit) {
+    const QString dir = testenv::copy_fixture_folder("occam2d_run", "far_limits");
+    Form_occam_inversion* f = open(dir + "/Startup");
+    ASSERT_NE(f, nullptr);
+    f->resize(900, 950);
+    outside::pause_with_events(120);  // the re-layout timers have run
+    auto type = [](QLineEdit* box, const QString& text) {
+        for (qsizetype n = 1; n <= text.size(); ++n) {
+            box->setText(text.left(n));
+            emit box->textEdited(box->text());
+        }
+    };
+    struct Case {
+        const char* min_res;
+        const char* max_res;
+    };
+    for (const Case& c : {Case{"1", "100000000"}, Case{"1", "10000000000"}, Case{"1", "1e30"},
+                          Case{"-10000000000", "4"}}) {
+        SCOPED_TRACE(std::string(c.min_res) + " to " + c.max_res);
+        f->Text_max_res->setText("4");
+        emit f->Text_max_res->textEdited("4");
+        type(f->Text_min_res, QString::fromLatin1(c.min_res));
+        type(f->Text_max_res, QString::fromLatin1(c.max_res));
+        EXPECT_TRUE(f->section_note().isEmpty()) << f->section_note().toStdString();
+        EXPECT_GT(coloured_pixels(f->Picture_model), 0);
+        const auto& marks = f->colour_bar_marks();
+        ASSERT_GE(marks.size(), 3u);
+        EXPECT_LE(marks.size(), 40u);
+        // The ends in single precision, the top as minimum + range: -1e10
+        // to 4 spans 1e10 (4 is lost to rounding), so its top is 0.
+        const float lo = QString::fromLatin1(c.min_res).toFloat();
+        const float range = QString::fromLatin1(c.max_res).toFloat() - lo;
+        const double hi = lo + range;
+        EXPECT_EQ(marks.front().value, lo);
+        EXPECT_EQ(marks.back().value, hi);
+        for (const occam::ColourBarMark& m : marks) {
+            EXPECT_GE(m.value, lo);
+            EXPECT_LE(m.value, hi);
+            EXPECT_GE(m.y, 0);
+            EXPECT_LT(m.y, f->Picture_model->height());
+        }
+        if (QByteArray(c.max_res) == "10000000000") {
+            outside::pause_with_events(20);
+            EXPECT_TRUE(f->Picture_model->grab().save(
+                testenv::screenshot_file("occam_viewer_max_res_1e10.png")));
+            save_screenshot(f, "occam_viewer_max_res_1e10_window");
+        }
+    }
+    // Back to ordinary limits: the whole numbers between, each marked.
+    f->Text_min_res->setText("1");
+    emit f->Text_min_res->textEdited("1");
+    f->Text_max_res->setText("4");
+    emit f->Text_max_res->textEdited("4");
+    std::vector<double> values;
+    for (const occam::ColourBarMark& m : f->colour_bar_marks()) values.push_back(m.value);
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4}));
+}
+
 TEST_F(OccamViewer, GapAndBadIterationsAreReportedOnceAndNeverDrawnAsZeros) {
     const QString dir = testenv::copy_fixture_folder("occam2d_run", "gap");
     write_file(dir + "/ITER01.iter", iteration_text(1, "4.5"));
