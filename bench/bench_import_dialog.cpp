@@ -1,7 +1,8 @@
 // An import through the import dialog, as the user starts it: 500 EDI MT
 // files of 60 frequencies listed with Add All Files, then Import Data
 // Files, averaging and merging included; the progress bar's steps are
-// counted.
+// counted. And Add All Files alone on a folder of 5,000 and of 20,000 EDI
+// files, into an empty list.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -89,6 +90,40 @@ void BM_import_through_the_dialog(benchmark::State& state) {
 }
 BENCHMARK(BM_import_through_the_dialog)
     ->Args({500, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+void BM_add_all_files(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    outside::set_settings_file(dir.filePath("settings.ini"));
+    const QString data = dir.filePath("field");
+    QDir().mkpath(data);
+    for (int k = 0; k < files; ++k) {
+        QFile f(data + QStringLiteral("/site%1.edi").arg(k, 5, 10, QLatin1Char('0')));
+        f.open(QIODevice::WriteOnly);
+    }
+    importer::Form_import_MTData form;
+    form.show();  // the list's view keeps up as it fills
+    form.set_folder(data);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Command_clear_list_Click();
+        state.ResumeTiming();
+
+        form.Command_add_all_Click();
+    }
+    state.counters["listed"] = form.ListView_binary->topLevelItemCount();
+    if (form.ListView_binary->topLevelItemCount() != files)
+        state.SkipWithError("not every file was listed");
+    state.SetItemsProcessed(state.iterations() * files);  // files
+}
+BENCHMARK(BM_add_all_files)
+    ->Arg(5000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
