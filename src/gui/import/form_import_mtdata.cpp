@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "base/number_format.h"
 #include "base/text_helpers.h"
@@ -420,17 +422,26 @@ void Form_import_MTData::fill_file_list() {
 
 namespace {
 
-// The selected-files list as a list that takes each name once.
+// The selected-files list as a list that takes each name once. The names
+// listed are looked up in a table of their folders, taken from the list
+// when it is made and kept up with every file it adds (nothing else changes
+// the list meanwhile: a search lets no user input through).
 ListedOnce listed_once(QTreeWidget* list) {
-    return ListedOnce(
-        [list](const QString& name) {
-            const auto found = list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive, 0);
-            return found.isEmpty() ? QString() : found.front()->text(1);
-        },
-        [list](const base::FileListItem& item) {
-            auto* row = new QTreeWidgetItem(list, QStringList{item.text, item.folder});
-            row->setData(0, Qt::UserRole, item.tag);
-        });
+    auto folders = std::make_shared<std::unordered_map<QString, QString>>();
+    folders->reserve(static_cast<std::size_t>(list->topLevelItemCount()));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        folders->try_emplace(row->text(0), row->text(1));  // the first row of a name
+    }
+    auto folder_of = [folders](const QString& name) {
+        const auto found = folders->find(name);
+        return found == folders->end() ? QString() : found->second;
+    };
+    return ListedOnce(folder_of, [list, folders](const base::FileListItem& item) {
+        auto* row = new QTreeWidgetItem(list, QStringList{item.text, item.folder});
+        row->setData(0, Qt::UserRole, item.tag);
+        folders->try_emplace(item.text, item.folder);
+    });
 }
 
 void tell_left_out(const ListedOnce& list) {

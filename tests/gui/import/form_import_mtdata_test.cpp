@@ -334,6 +334,53 @@ TEST_F(ImportDialog, CancelStopsTheRunAfterTheFileInHand) {
     EXPECT_TRUE(form.Command_import_data[1]->isEnabled());
 }
 
+// Each way of adding keeps the list's order and takes a name once, the
+// names listed before the click included; a name cleared from the list can
+// be added again.
+TEST_F(ImportDialog, AddingKeepsTheOrderAndListsEachNameOnce) {
+    const QString dir = path_in("once");
+    for (const char* f : {"a.edi", "b.edi", "c.edi", "sub/b.edi", "sub/d.edi"})
+        testenv::touch(dir + '/' + f);
+    Form_import_MTData form;
+    form.set_folder(dir);
+    form.Text_file_extension->setText("edi");
+    form.Text_file_extension_Change();
+    ASSERT_EQ(form.File_binary->count(), 3);
+    auto rows = [&form, &dir] {
+        QStringList shown;
+        for (int i = 0; i < form.ListView_binary->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = form.ListView_binary->topLevelItem(i);
+            shown << item->text(0) + " in " + QDir(dir).relativeFilePath(item->text(1));
+        }
+        return shown;
+    };
+
+    form.File_binary->item(2)->setSelected(true);  // c.edi
+    form.Command_add_selected_Click();
+    // The sub-folder first, then the folder's own files; c.edi is listed
+    // from here already (no news), b.edi from the sub-folder (told).
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_add_all_Click();
+    EXPECT_EQ(rows(), (QStringList{"c.edi in .", "b.edi in sub", "d.edi in sub", "a.edi in ."}));
+    ASSERT_EQ(script().messages().size(), 1u);
+    EXPECT_TRUE(
+        script().messages()[0].endsWith(":\nb.edi in " + dir + " (listed from " + dir + "/sub)"))
+        << script().messages()[0].toStdString();
+
+    // Cleared, b.edi comes back at the end; the others stay once.
+    form.ListView_binary->topLevelItem(1)->setSelected(true);
+    form.Command_clear_selected_Click();
+    script().message_answers.push_back(outside::vbOK);
+    form.Command_add_all_Click();
+    EXPECT_EQ(rows(), (QStringList{"c.edi in .", "d.edi in sub", "a.edi in .", "b.edi in sub"}));
+    EXPECT_EQ(script().messages().size(), 2u);
+    form.File_binary_DblClick(0);  // a.edi, listed from here: no news
+    script().message_answers.push_back(outside::vbOK);
+    form.File_binary_DblClick(1);  // b.edi, listed from sub: told
+    EXPECT_EQ(form.ListView_binary->topLevelItemCount(), 4);
+    EXPECT_EQ(script().messages().size(), 3u);
+}
+
 TEST_F(ImportDialog, ProcessFilesWithNothingListedOnlyBeeps) {
     Form_import_MTData form;
     form.Command_process_files_Click();
