@@ -25,6 +25,7 @@
 #include "gui/displays/state.h"
 #include "gui/frame/form_main.h"
 #include "gui/frame/grids.h"
+#include "gui/frame/menu_states.h"
 #include "gui/main_window/edit_command.h"
 #include "gui/main_window/state.h"
 #include "gui/occam/form_occam.h"
@@ -315,9 +316,15 @@ void Form_rhoplus_inversion::invert_all() {
     // main window none: nothing can start other work under the run. (The
     // main window's menus and client are disabled, not the window itself,
     // which would disable this window too.)
+    // Enabling a menu bar again enables every submenu under it, so each
+    // entry of the menus is put back as it was found.
     QList<QWidget*> others = {HScroll_repeat, Grid_inversion_data, Command_occam,
                               Command_done,   Command_rhoplus_log, menuBar()};
-    if (frame::Form_main* main = frame::main_form()) others << main->menuBar() << main->client;
+    std::vector<frame::MenuStates> menus{frame::MenuStates(menuBar())};
+    if (frame::Form_main* main = frame::main_form()) {
+        others << main->menuBar() << main->client;
+        menus.emplace_back(main->menuBar());
+    }
     std::vector<bool> was_enabled;
     for (QWidget* w : others) {
         was_enabled.push_back(w->isEnabled());
@@ -327,15 +334,17 @@ void Form_rhoplus_inversion::invert_all() {
         Form_rhoplus_inversion* w;
         const QList<QWidget*>& others;
         const std::vector<bool>& was;
+        const std::vector<frame::MenuStates>& menus;
         ~Restore() {
             main_window::busy_flag = 0;
             for (qsizetype i = 0; i < others.size(); ++i)
                 others[i]->setEnabled(was[static_cast<size_t>(i)]);
+            for (const frame::MenuStates& m : menus) m.restore();
             w->HScroll_repeat->setEnabled(true);
             w->Command_run_all->setText(QStringLiteral("Run All"));
             w->running_all_ = false;
         }
-    } restore{this, others, was_enabled};
+    } restore{this, others, was_enabled, menus};
 
     // The window may be closed during a pause; the run then ends at once.
     const auto abandoned = [] { return !rhoplus_window_open; };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "base/number_format.h"
 #include "gui/main_window/edit_command.h"
@@ -182,6 +184,54 @@ TEST_F(RhoplusWindow, RunAllGoesThroughTheLineAndStopsWhenAsked) {
     EXPECT_EQ(display_data::current_selection.profile_column, 1);
     EXPECT_TRUE(form_->client->isEnabled() && form_->menuBar()->isEnabled());
     EXPECT_EQ(main_window::busy_flag, 0);
+}
+
+// Every entry of a menu bar, submenus and their entries included, by its
+// path of captions, with whether it is enabled.
+std::vector<std::pair<std::string, bool>> menu_entries(const QWidget* holder) {
+    std::vector<std::pair<std::string, bool>> entries;
+    std::function<void(const QList<QAction*>&, const QString&)> walk =
+        [&](const QList<QAction*>& actions, const QString& path) {
+            for (const QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                const QString name = path + '/' + a->text();
+                entries.emplace_back(name.toStdString(), a->isEnabled());
+                if (a->menu()) walk(a->menu()->actions(), name);
+            }
+        };
+    walk(holder->actions(), QString());
+    return entries;
+}
+
+// Run All keeps the main window's menus from input while it runs and
+// leaves every menu entry, of both windows, as it found it: the two
+// submenus that have nothing behind them stay off.
+TEST_F(RhoplusWindow, RunAllLeavesEveryMenuEntryAsItFoundIt) {
+    Form_rhoplus_inversion* w = open_window();
+    ASSERT_NE(w, nullptr);
+    w->pause_ms = 0;
+    QAction* display_by = form_->menu_display_database->menuAction();
+    QAction* remove = form_->menu_delete->menuAction();
+    ASSERT_FALSE(display_by->isEnabled());
+    ASSERT_FALSE(remove->isEnabled());
+    const auto main_before = menu_entries(form_->menuBar());
+    const auto own_before = menu_entries(w->menuBar());
+    ASSERT_GT(main_before.size(), 30u);
+
+    w->Command_run_all->click();
+    EXPECT_EQ(w->Command_run_all->text(), QStringLiteral("Run All"));
+    EXPECT_FALSE(display_by->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(menu_entries(form_->menuBar()), main_before);
+    EXPECT_EQ(menu_entries(w->menuBar()), own_before);
+
+    // A run stopped after its first station, the same.
+    w->pause_ms = 40;
+    QTimer::singleShot(20, w, [&] { w->Command_run_all->click(); });
+    w->Command_run_all->click();
+    EXPECT_EQ(display_data::current_selection.profile_column, 1);
+    EXPECT_EQ(menu_entries(form_->menuBar()), main_before);
+    EXPECT_EQ(menu_entries(w->menuBar()), own_before);
 }
 
 TEST_F(RhoplusWindow, AGridClickSwitchesAFrequencyWithOneUndoStepAndInvertsAgain) {
