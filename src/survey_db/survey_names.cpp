@@ -60,9 +60,7 @@ int longest_name(const QString& folder) {
     return longest > 0 && longest < 4096 ? static_cast<int>(longest) : 255;
 }
 
-int longest_survey_name(const QString& folder) {
-    return longest_name(folder) - kJournalTailBytes;
-}
+int longest_survey_name(const QString& folder) { return longest_name(folder) - kJournalTailBytes; }
 
 QString temporary_stem(const QString& path, const char* step) {
     return owned_name(path, QLatin1String(step), QStringLiteral("."),
@@ -91,19 +89,20 @@ QRegularExpression leftover_pattern(const QString& path, const QString& backup) 
                                  base::kTemporaryTailCharacters.data(),
                                  static_cast<qsizetype>(base::kTemporaryTailCharacters.size()))))
                              .arg(base::kTemporaryTailLength);
-    return QRegularExpression(QRegularExpression::anchoredPattern('(' + stems.join('|') + ')' + tail));
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern('(' + stems.join('|') + ')' + tail));
 }
 
 QString name_too_long(const QString& path, const QString& backup, bool journal_room) {
     const QString folder = folder_of(path);
     const int survey_bytes = name_bytes(QFileInfo(path).fileName());
     const int longest = longest_name(folder);
-    if (journal_room && survey_bytes > longest - kJournalTailBytes)
+    if (journal_room && survey_bytes > longest_survey_name(folder))
         return QStringLiteral(
                    "the name %1 is too long: a survey in this folder may be named with at most "
                    "%2 bytes, so that the journal SQLite keeps beside it fits; this name takes %3")
             .arg(QFileInfo(path).fileName())
-            .arg(longest - kJournalTailBytes)
+            .arg(longest_survey_name(folder))
             .arg(survey_bytes);
     if (survey_bytes > longest)
         return QStringLiteral(
