@@ -110,6 +110,27 @@ void snapshot_while_writing(const QString& scratch, const QString& survey,
     }
 }
 
+// A hot journal that belongs to no survey: the header as SQLite writes it
+// (the mark, five page records, a nonce, the file's size of 8 pages before
+// the transaction, sectors of 512 and pages of 4096 bytes), then records
+// of garbage for page 3, which SQLite plays into any survey beside it.
+QByteArray foreign_journal() {
+    QByteArray journal = QByteArray::fromHex(
+        "d9d505f920a163d7"
+        "00000005"
+        "1234abcd"
+        "00000008"
+        "00000200"
+        "00001000");
+    journal.append(512 - journal.size(), '\0');
+    for (int k = 0; k < 5; ++k) {
+        QByteArray record(4 + 4096 + 4, char(0x5a + k));
+        record.replace(0, 4, QByteArray::fromHex("00000003"));
+        journal += record;
+    }
+    return journal;
+}
+
 // Shifts the first cell pointer of a table's root page, as a damaged disk
 // sector might: the row then reads as an empty row with ID 0.
 void damage_root_page(const QString& path, const char* table) {
@@ -732,22 +753,7 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
     add_readings(survey, 100, "randomblob(5000)");
     const QByteArray whole = file_bytes(survey);
     ASSERT_GT(whole.size(), 100 * 4096);
-    // The header as SQLite writes it (the mark, five page records, a
-    // nonce, the file's size of 8 pages before the transaction, sectors of
-    // 512 and pages of 4096 bytes), then records of garbage.
-    QByteArray journal = QByteArray::fromHex(
-        "d9d505f920a163d7"
-        "00000005"
-        "1234abcd"
-        "00000008"
-        "00000200"
-        "00001000");
-    journal.append(512 - journal.size(), '\0');
-    for (int k = 0; k < 5; ++k) {
-        QByteArray record(4 + 4096 + 4, char(0x5a + k));
-        record.replace(0, 4, QByteArray::fromHex("00000003"));
-        journal += record;
-    }
+    const QByteArray journal = foreign_journal();
 
     const QString kept = survey + ".before-recovery";
     for (const QString& copy : {kept, kept + ".2"}) {
@@ -830,17 +836,7 @@ TEST_F(OpenTest, AnOpenThatRunsWholeLeavesNothingOfItsOwn) {
         QFile::remove(path_in("linked.bak"));
     }
 
-    // A journal whose pages are garbage: SQLite plays it into the survey
-    // all the same (see ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside).
-    QByteArray foreign = QByteArray::fromHex(
-        "d9d505f920a163d7000000051234abcd0000000800000200"
-        "00001000");
-    foreign.append(512 - foreign.size(), '\0');
-    for (int k = 0; k < 5; ++k) {
-        QByteArray record(4 + 4096 + 4, char(0x5a + k));
-        record.replace(0, 4, QByteArray::fromHex("00000003"));
-        foreign += record;
-    }
+    const QByteArray foreign = foreign_journal();
     struct Case {
         const char* name;
         bool foreign_journal;

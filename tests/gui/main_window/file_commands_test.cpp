@@ -596,6 +596,22 @@ void kill_before_the_name_is_taken(const QString& temporary, const QString& name
     throw Killed{};
 }
 
+// Chooses New Database (or Save Database As) onto the existing file `path`,
+// answers Yes to replacing it, and ends the command as a crash would just
+// before its file takes the name. The temporary file the kill left (and
+// g_left_beside names) is there afterwards.
+void kill_a_command_onto(const QString& path, bool save_as) {
+    survey_file_taking_name = &kill_before_the_name_is_taken;
+    outside::dialog_script().file_answers.push_back(path);
+    outside::dialog_script().message_answers.push_back(outside::vbYes);
+    EXPECT_THROW(
+        save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
+        Killed);
+    survey_file_taking_name = nullptr;
+    QFile::remove(g_left_beside);
+    EXPECT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+}
+
 // New Database over a survey and Save Database As onto one, killed just
 // before the new file takes the name: the name holds the old survey, byte
 // for byte, at that instant and after. The temporary file the kill left
@@ -616,18 +632,10 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenLeavesTheOldSurvey) {
     if (HasFatalFailure()) return;
     const QByteArray survey_before = testenv::file_bytes(survey);
     const QByteArray target_before = testenv::file_bytes(target);
-    const auto killed = [this](const QString& path, bool save_as) {
-        survey_file_taking_name = &kill_before_the_name_is_taken;
+    const auto killed = [](const QString& path, bool save_as) {
         g_name_held.clear();
         g_left_beside.clear();
-        script().file_answers.push_back(path);
-        script().message_answers.push_back(outside::vbYes);
-        EXPECT_THROW(
-            save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
-            Killed);
-        survey_file_taking_name = nullptr;
-        QFile::remove(g_left_beside);
-        EXPECT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        kill_a_command_onto(path, save_as);
         EXPECT_TRUE(QFileInfo(g_left_beside)
                         .fileName()
                         .startsWith(QFileInfo(path).fileName() + "~pelorin-new."))
@@ -751,16 +759,8 @@ TEST_F(FileCommandsTest, ACommandKilledBeforeTheNameIsTakenKeepsTheOldSurveysLas
             form_->menu_database_file[1]->trigger();
             ASSERT_TRUE(database_open);
         }
-        survey_file_taking_name = &kill_before_the_name_is_taken;
         g_folder_then.clear();
-        script().file_answers.push_back(target);
-        script().message_answers.push_back(outside::vbYes);
-        EXPECT_THROW(
-            c.save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
-            Killed);
-        survey_file_taking_name = nullptr;
-        QFile::remove(g_left_beside);
-        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        kill_a_command_onto(target, c.save_as);
 
         const QString temporary = QFileInfo(g_left_beside).fileName();
         EXPECT_EQ(g_folder_then, "Target.mdb," + temporary.toStdString());
@@ -805,15 +805,7 @@ TEST_F(FileCommandsTest, AnOpenRemovesOnlyWhatAKilledCommandLeft) {
         ASSERT_TRUE(database_open);
         for (int k = 0; k < 20; ++k) {
             const bool save_as = k % 2 == 1;
-            survey_file_taking_name = &kill_before_the_name_is_taken;
-            script().file_answers.push_back(survey);
-            script().message_answers.push_back(outside::vbYes);
-            EXPECT_THROW(save_as ? main_window::menu_saveas_Click()
-                                 : main_window::menu_database_file_Click(0),
-                         Killed);
-            survey_file_taking_name = nullptr;
-            QFile::remove(g_left_beside);
-            ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+            kill_a_command_onto(survey, save_as);
             if (save_as) continue;
             // New closed the source; Save As needs it open.
             script().file_answers.push_back(source);
@@ -939,13 +931,7 @@ TEST_F(FileCommandsTest, LongSurveyNamesAreMadeOpenedAndSaved) {
         new_database(survey);
         ASSERT_TRUE(database_open);
         form_->menu_database_file[2]->trigger();
-        survey_file_taking_name = &kill_before_the_name_is_taken;
-        script().file_answers.push_back(survey);
-        script().message_answers.push_back(outside::vbYes);
-        EXPECT_THROW(main_window::menu_database_file_Click(0), Killed);
-        survey_file_taking_name = nullptr;
-        QFile::remove(g_left_beside);
-        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        kill_a_command_onto(survey, false);
         EXPECT_LE(QFile::encodeName(QFileInfo(g_left_beside).fileName()).size(), 255 - 8);
         left << g_left_beside;
     }
@@ -980,15 +966,7 @@ TEST_F(FileCommandsTest, AnOpenRefusingAFileStillRemovesWhatAKilledCommandLeft) 
             form_->menu_database_file[1]->trigger();
             ASSERT_TRUE(database_open);
         }
-        survey_file_taking_name = &kill_before_the_name_is_taken;
-        script().file_answers.push_back(text);
-        script().message_answers.push_back(outside::vbYes);
-        EXPECT_THROW(
-            save_as ? main_window::menu_saveas_Click() : main_window::menu_database_file_Click(0),
-            Killed);
-        survey_file_taking_name = nullptr;
-        QFile::remove(g_left_beside);
-        ASSERT_TRUE(QFile::rename(g_left_beside + ".kept", g_left_beside));
+        kill_a_command_onto(text, save_as);
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
     script().file_answers.push_back(text);
