@@ -1,6 +1,7 @@
 // Import throughput: reading one realistic EDI MT, fixed-column or EM1DFM
-// file, and whole import runs of EDI MT and EDI spectra files into a new
-// survey with the averaging and merging that follow.
+// file, whole import runs of EDI MT and EDI spectra files into a new
+// survey with the averaging and merging that follow, and a line of real
+// CSAMT files imported into a new survey and imported again.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <complex>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "edi_fixture.h"
 #include "import/edi_mt.h"
@@ -140,6 +142,31 @@ void BM_read_em1dfm(benchmark::State& state) {
 }
 BENCHMARK(BM_read_em1dfm)->Arg(10)->Arg(1000);
 
+// Makes and opens the new survey number `run` in `dir`; false when it
+// could not be made.
+bool new_survey(const QTemporaryDir& dir, int run) {
+    survey_db::reset_survey_db_state();
+    survey_db::database_path = dir.filePath(QStringLiteral("survey%1.mdb").arg(run));
+    int status = 0;
+    survey_db::create_database(survey_db::database_path, status);
+    const QString err = survey_db::open_database(survey_db::database_path);
+    return status == 0 && err.isEmpty();
+}
+
+// Every one of `files` files imported without problems; what the importer
+// chose (the channels of a spectra file) is no problem. Otherwise the
+// benchmark is skipped with the fault and false returned.
+bool imported_cleanly(benchmark::State& state, const importer::ImportRunResult& result, int files) {
+    std::string fault;
+    if (result.imported != files || result.failed != 0) fault = "not every file was imported";
+    for (const auto& report : result.reports)
+        if (fault.empty() && !report.problems.empty())
+            fault = "a file was imported with problems: " + report.first_problem().toStdString();
+    if (fault.empty()) return true;
+    state.SkipWithError(fault.c_str());
+    return false;
+}
+
 // A whole import run of `files` files of `nfreq` frequencies into a new
 // survey, averaging and merging included. Each file is one station.
 void import_run(benchmark::State& state,
@@ -166,12 +193,7 @@ void import_run(benchmark::State& state,
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        survey_db::reset_survey_db_state();
-        survey_db::database_path = dir.filePath(QStringLiteral("survey%1.mdb").arg(run++));
-        int status = 0;
-        survey_db::create_database(survey_db::database_path, status);
-        const QString err = survey_db::open_database(survey_db::database_path);
-        if (status != 0 || !err.isEmpty()) {
+        if (!new_survey(dir, run++)) {
             state.SkipWithError("the survey could not be made");
             break;
         }
@@ -182,19 +204,8 @@ void import_run(benchmark::State& state,
         const auto result = importer::run_import(1, settings);
 
         state.PauseTiming();
-        // Every file imported without problems; what the importer chose
-        // (the channels of a spectra file) is no problem. After a skip the
-        // loop ends with the timer left paused.
-        std::string fault;
-        if (result.imported != files || result.failed != 0) fault = "not every file was imported";
-        for (const auto& report : result.reports)
-            if (fault.empty() && !report.problems.empty())
-                fault =
-                    "a file was imported with problems: " + report.first_problem().toStdString();
-        if (!fault.empty()) {
-            state.SkipWithError(fault.c_str());
-            break;
-        }
+        // After a skip the loop ends with the timer left paused.
+        if (!imported_cleanly(state, result, files)) break;
         state.counters["averaged"] = result.averaged;
         state.counters["merged"] = result.merged;
         state.ResumeTiming();
@@ -213,6 +224,88 @@ BENCHMARK(BM_import_run)
 // reference: to be done in under 4 s.
 void BM_import_spectra_run(benchmark::State& state) { import_run(state, realistic_spectra_edi); }
 BENCHMARK(BM_import_spectra_run)->Args({200, 40})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A CSAMT line of `files` soundings: the six real files of
+// tests/data/edi_csamt_line in turn, each under the name "sNNNNN.edi" of
+// its station (0, 10, 20, ...), listed for an import on line 100N with the
+// station cut from the name (columns 2 to 6) and sample rate 1.
+struct CsamtLine {
+    QTemporaryDir dir;
+    importer::ImportRunSettings settings;
+
+    explicit CsamtLine(int files) {
+        outside::set_settings_file(dir.filePath("settings.ini"));
+        std::vector<QByteArray> soundings;
+        for (const char* name : {"csa100", "csa150", "csa200", "csa250", "csa300", "csa400"}) {
+            QFile f(QStringLiteral(PELORIN_BENCH_DATA "/edi_csamt_line/%1.edi")
+                        .arg(QLatin1String(name)));
+            if (f.open(QIODevice::ReadOnly)) soundings.push_back(f.readAll());
+        }
+        importer::listed_files.clear();
+        if (soundings.size() != 6) return;  // the run then fails and says so
+        for (int k = 0; k < files; ++k) {
+            const QString name = QStringLiteral("s%1.edi").arg(10 * k, 5, 10, QLatin1Char('0'));
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(soundings[static_cast<size_t>(k) % soundings.size()]);
+            importer::listed_files.push_back({dir.path(), name});
+        }
+        importer::file_name_decode_rules[importer::row_line] = {false, 0, 0, "100N"};
+        importer::file_name_decode_rules[importer::row_station] = {true, 2, 5, QString()};
+        importer::file_name_decode_rules[importer::row_event] = {false, 0, 0, "0"};
+        importer::file_name_decode_rules[importer::row_sample_rate] = {false, 0, 0, "1"};
+        settings.import_directory = dir.path();
+    }
+    ~CsamtLine() { survey_db::reset_survey_db_state(); }
+
+    // Imports the line as reference type `reference_type` into the open
+    // survey; false (the benchmark skipped) when a file was not imported
+    // cleanly.
+    bool import(benchmark::State& state, int reference_type) {
+        importer::current_file_header.ReferenceType = reference_type;
+        importer::current_file_header.ReductionType = 0;
+        const auto result = importer::run_import(1, settings);
+        return imported_cleanly(state, result, static_cast<int>(importer::listed_files.size()));
+    }
+};
+
+// The CSAMT line imported into a new survey. An import is to cost in
+// proportion to its files: 1000 files at most 2.25 times 500.
+void BM_csamt_first_import(benchmark::State& state) {
+    CsamtLine line(static_cast<int>(state.range(0)));
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!new_survey(line.dir, run++)) {
+            state.SkipWithError("the survey could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        if (!line.import(state, 0)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // files
+}
+BENCHMARK(BM_csamt_first_import)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same files imported again as Remote Referenced into the survey that
+// the first import made (not timed): every file replaces its earlier
+// readings. To cost at most twice the first import of the same files.
+void BM_csamt_import_again(benchmark::State& state) {
+    CsamtLine line(static_cast<int>(state.range(0)));
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!new_survey(line.dir, run++)) {
+            state.SkipWithError("the survey could not be made");
+            break;
+        }
+        if (!line.import(state, 0)) break;
+        state.ResumeTiming();
+        if (!line.import(state, 1)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // files
+}
+BENCHMARK(BM_csamt_import_again)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
