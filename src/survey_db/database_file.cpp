@@ -543,10 +543,17 @@ bool worth_compacting(Database& db) {
 }
 
 // Does the survey need the upgrade of an older version's file: the
-// coordinate-system table missing, or readings with the old component
-// names "Ex" and "Ey"?
+// coordinate-system table missing, a look-up index missing, or readings
+// with the old component names "Ex" and "Ey"?
 bool needs_upgrade(Database& db, const std::set<std::string>& names) {
     if (!names.count(kProjectionTable)) return true;
+    Statement index = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    for (const auto& lookup : lookup_indexes()) {
+        index.reset();
+        index.bind_all(lookup.name);
+        if (!index.step()) return true;
+    }
+    index = Statement();
     Statement st = db.prepare(
         "SELECT EXISTS (SELECT 1 FROM ReadingsDataTable WHERE DataType IN ('Ex', 'Ey'))");
     return st.step() && st.get_int(0) != 0;
@@ -817,6 +824,8 @@ QString open_database(const QString& chosen) {
                     "WHEN 'Ex' THEN 'ExHy' ELSE 'EyHx' END WHERE DataType IN ('Ex', 'Ey')");
                 if (!copied.count(kProjectionTable))
                     create_table(db, *find_table(kProjectionTable));
+                // Look-up indexes an older version did not make.
+                for (const auto& index : lookup_indexes()) db.exec(create_lookup_index_sql(index));
                 tr.commit();
                 check_tables_readable(db);
                 db.close();

@@ -17,7 +17,9 @@
 // SQLite's quick check). A
 // survey whose free pages (left by deleted rows) make up a twentieth of the
 // file or more, or one an older version wrote, is compacted into a temporary
-// file that is brought up to date, the backup is made of the settled file,
+// file that is brought up to date (the coordinate-system table and the
+// look-up indexes it lacks added, old component names renamed), the backup
+// is made of the settled file,
 // and only then does the compacted file replace the survey. Any other survey
 // stays where it is and the backup is a copy of it, on the disk before it
 // replaces the older backup. A failure at any step reports once, leaves the
@@ -31,8 +33,9 @@
 
 namespace survey_db {
 
-// Creates a new, empty survey file at `path` with its eight tables and six
-// indexes, and closes it again. `status` (set to 0 by the caller) becomes -1
+// Creates a new, empty survey file at `path` with its eight tables, their
+// six primary indexes and the look-up indexes (schema.h), and closes it
+// again. `status` (set to 0 by the caller) becomes -1
 // on failure: when the file itself could not be made (a folder that does
 // not exist, for one) with an empty text returned and `file_failure`, when
 // given, saying why; otherwise with the text

@@ -168,16 +168,44 @@ std::string create_table_sql(const TableDef& table) {
     return sql;
 }
 
-std::string create_index_sql(const TableDef& table) {
+namespace {
+
+std::string primary_index_sql(const TableDef& table) {
     if (!table.index_name) return {};
     return std::string("CREATE UNIQUE INDEX ") + table.index_name + " ON " + table.name + "(" +
            table.index_columns + ")";
 }
 
+}  // namespace
+
+std::string create_index_sql(const TableDef& table) {
+    std::string sql = primary_index_sql(table);
+    for (const auto& index : lookup_indexes()) {
+        if (std::strcmp(index.table, table.plain_name) != 0) continue;
+        if (!sql.empty()) sql += "; ";
+        sql += create_lookup_index_sql(index);
+    }
+    return sql;
+}
+
 void create_table(Database& db, const TableDef& table) {
     db.exec(create_table_sql(table));
-    const std::string index = create_index_sql(table);
+    const std::string index = primary_index_sql(table);
     if (!index.empty()) db.exec(index);
+}
+
+const std::vector<LookupIndexDef>& lookup_indexes() {
+    // The readings of a file, which a file imported again deletes.
+    static const std::vector<LookupIndexDef> indexes = {
+        {"ReadingsFileIndex", kReadingsDataTable, "FileID"},
+    };
+    return indexes;
+}
+
+std::string create_lookup_index_sql(const LookupIndexDef& index) {
+    const TableDef* table = find_table(index.table);
+    return std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON " +
+           (table ? table->name : index.table) + "(" + index.columns + ")";
 }
 
 const std::vector<std::string>& required_table_names() {

@@ -343,6 +343,50 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
         1);
 }
 
+// A survey an older version made, without the look-up indexes of a new
+// survey (the readings by their file), gets them at its next open, in the
+// compacted copy; its rows stay as they were, and the backup is the survey
+// as it was. An open of a survey that has them adds nothing.
+TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
+    const std::string lookup_indexes =
+        "SELECT group_concat(tbl_name || '(' || (SELECT group_concat(name) FROM "
+        "pragma_index_info(m.name)) || ')') FROM sqlite_master m WHERE type = 'index' AND "
+        "name IN ('ReadingsFileIndex')";
+    const auto indexes = [&](const QString& path) {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        Statement st = db.prepare(lookup_indexes);
+        return st.step() ? st.get_text(0).toStdString() : std::string("no answer");
+    };
+    const QString p = path_in("older.mdb");
+    survey_holding(p, {"a.edi", "b.edi"});
+    add_readings(p, 3, "zeroblob(10)");
+    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+    {
+        Database db;
+        db.open(p);
+        db.exec("DROP INDEX ReadingsFileIndex");
+        db.exec("VACUUM");  // no free page: only the missing index calls for the rewrite
+    }
+    ASSERT_EQ(indexes(p), "");
+    ASSERT_EQ(count(p, "PRAGMA freelist_count"), 0);
+    const QByteArray older = file_bytes(p);
+
+    ASSERT_EQ(survey_db::open_database(p).toStdString(), "");
+    close_survey();
+    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+    EXPECT_EQ(text(files_and_check(p)), "ok, a.edi, b.edi");
+    EXPECT_EQ(count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = 1"), 3);
+    EXPECT_TRUE(file_bytes(backup_path_for(p)) == older);
+
+    // Up to date now: the next open leaves the file where it is.
+    const QByteArray upgraded = file_bytes(p);
+    ASSERT_EQ(survey_db::open_database(p).toStdString(), "");
+    close_survey();
+    EXPECT_TRUE(file_bytes(backup_path_for(p)) == upgraded);
+    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+}
+
 // An open rewrites (compacts) a survey only when deleted rows left enough
 // free pages to be worth it; otherwise the survey stays the same file. Either
 // way it holds the same rows, and the backup is the survey as it was, a

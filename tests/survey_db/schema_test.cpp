@@ -93,18 +93,28 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
     EXPECT_EQ(columns_of(db, "StationsTable"), columns_of(db, "LocationLookupTable"));
     EXPECT_EQ(columns_of(db, "StationsTable").size(), 8u);
 
-    // Six unique indexes; none on the station tables.
-    std::map<std::string, std::string> indexes;
+    // Six unique indexes, none on the station tables; besides them plain
+    // look-up indexes: the readings by their file.
+    std::map<std::string, std::string> unique, lookup;
     Statement idx = db.prepare(
-        "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-    while (idx.step()) indexes[idx.get_text(0).toStdString()] = idx.get_text(1).toStdString();
-    EXPECT_EQ(indexes, (std::map<std::string, std::string>{
-                           {"SurveyHeaderIndex", "SurveyHeader"},
-                           {"MaskDefinitionIndex", "MaskDefinitionTable"},
-                           {"FileIndex", "FileTable"},
-                           {"ReadingsDataIndex", "ReadingsDataTable"},
-                           {"ReadingsFrequencyIndex", "ReadingsFrequencyTable"},
-                           {"Projection Defintion Index", "Projection Defintion Table"}}));
+        "SELECT name, tbl_name, sql LIKE 'CREATE UNIQUE INDEX %' FROM sqlite_master "
+        "WHERE type = 'index' AND sql IS NOT NULL");
+    while (idx.step())
+        (idx.get_int(2) ? unique : lookup)[idx.get_text(0).toStdString()] =
+            idx.get_text(1).toStdString();
+    EXPECT_EQ(unique, (std::map<std::string, std::string>{
+                          {"SurveyHeaderIndex", "SurveyHeader"},
+                          {"MaskDefinitionIndex", "MaskDefinitionTable"},
+                          {"FileIndex", "FileTable"},
+                          {"ReadingsDataIndex", "ReadingsDataTable"},
+                          {"ReadingsFrequencyIndex", "ReadingsFrequencyTable"},
+                          {"Projection Defintion Index", "Projection Defintion Table"}}));
+    EXPECT_EQ(lookup,
+              (std::map<std::string, std::string>{{"ReadingsFileIndex", "ReadingsDataTable"}}));
+    Statement cols = db.prepare("SELECT group_concat(name) FROM pragma_index_info(?)");
+    cols.bind_all("ReadingsFileIndex");
+    ASSERT_TRUE(cols.step());
+    EXPECT_EQ(cols.get_text(0), "FileID");
 }
 
 TEST_F(SchemaTest, TextWidthsAreEnforcedAndCountersNeverReuseIdentifiers) {
