@@ -160,10 +160,16 @@ bool line_has_number(const QString& text) {
 
 void lookup_location(double local_x, double local_y, StationLocation& loc) {
     loc.LocationID = -1;
+    // Every location within reach has |LocalX - x| < 1: the range of local
+    // X around x, a margin of 1 wider, lets the index of the positions find
+    // them without reading every location.
+    const double x = round_one_decimal(local_x);
+    const double y = round_one_decimal(local_y);
     Statement st = survey_database.prepare(
         "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
-        "WHERE Abs(LocalX - ?) + Abs(LocalY - ?) < 1 ORDER BY ID LIMIT 1");
-    st.bind_all(round_one_decimal(local_x), round_one_decimal(local_y));
+        "WHERE LocalX BETWEEN ? AND ? AND Abs(LocalX - ?) + Abs(LocalY - ?) < 1 "
+        "ORDER BY ID LIMIT 1");
+    st.bind_all(x - 2.0, x + 2.0, x, y);
     if (!st.step()) return;
     loc.LocationID = st.get_int(0);
     loc.MapX = st.get_double(1);

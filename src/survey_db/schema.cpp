@@ -195,9 +195,15 @@ void create_table(Database& db, const TableDef& table) {
 }
 
 const std::vector<LookupIndexDef>& lookup_indexes() {
-    // The readings of a file, which a file imported again deletes.
     static const std::vector<LookupIndexDef> indexes = {
+        // The readings of a file, which a file imported again deletes.
         {"ReadingsFileIndex", kReadingsDataTable, "FileID"},
+        // A station by its line and station.
+        {"StationsNameIndex", kStationsTable, "SurveyLine, Station"},
+        // The locations near a position (by local X), and those of a line
+        // and station.
+        {"LocationPositionIndex", kLocationLookupTable, "LocalX"},
+        {"LocationNameIndex", kLocationLookupTable, "SurveyLine, Station"},
     };
     return indexes;
 }

@@ -344,29 +344,38 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
 }
 
 // A survey an older version made, without the look-up indexes of a new
-// survey (the readings by their file), gets them at its next open, in the
-// compacted copy; its rows stay as they were, and the backup is the survey
-// as it was. An open of a survey that has them adds nothing.
+// survey (the readings by their file, the stations and locations by line
+// and station, the locations by position), gets them at its next open, in
+// the compacted copy; its rows stay as they were, and the backup is the
+// survey as it was. The next open has nothing to add.
 TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
-    const std::string lookup_indexes =
-        "SELECT group_concat(tbl_name || '(' || (SELECT group_concat(name) FROM "
-        "pragma_index_info(m.name)) || ')') FROM sqlite_master m WHERE type = 'index' AND "
-        "name IN ('ReadingsFileIndex')";
-    const auto indexes = [&](const QString& path) {
+    const std::string all =
+        "LocationNameIndex LocationLookupTable(SurveyLine,Station); "
+        "LocationPositionIndex LocationLookupTable(LocalX); "
+        "ReadingsFileIndex ReadingsDataTable(FileID); "
+        "StationsNameIndex StationsTable(SurveyLine,Station)";
+    // The survey's indexes that are not unique, with their columns.
+    const auto indexes = [](const QString& path) {
         Database db;
         db.open(path, Database::Mode::ReadOnly);
-        Statement st = db.prepare(lookup_indexes);
+        Statement st = db.prepare(
+            "SELECT group_concat(x, '; ') FROM (SELECT name || ' ' || tbl_name || '(' || "
+            "(SELECT group_concat(name) FROM pragma_index_info(m.name)) || ')' AS x "
+            "FROM sqlite_master m WHERE type = 'index' AND sql NOT LIKE 'CREATE UNIQUE %' "
+            "ORDER BY name)");
         return st.step() ? st.get_text(0).toStdString() : std::string("no answer");
     };
     const QString p = path_in("older.mdb");
     survey_holding(p, {"a.edi", "b.edi"});
     add_readings(p, 3, "zeroblob(10)");
-    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+    EXPECT_EQ(indexes(p), all);
     {
         Database db;
         db.open(p);
-        db.exec("DROP INDEX ReadingsFileIndex");
-        db.exec("VACUUM");  // no free page: only the missing index calls for the rewrite
+        for (const char* index : {"ReadingsFileIndex", "StationsNameIndex", "LocationPositionIndex",
+                                  "LocationNameIndex"})
+            db.exec(std::string("DROP INDEX ") + index);
+        db.exec("VACUUM");  // no free page: only the missing indexes call for the rewrite
     }
     ASSERT_EQ(indexes(p), "");
     ASSERT_EQ(count(p, "PRAGMA freelist_count"), 0);
@@ -374,7 +383,7 @@ TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
 
     ASSERT_EQ(survey_db::open_database(p).toStdString(), "");
     close_survey();
-    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+    EXPECT_EQ(indexes(p), all);
     EXPECT_EQ(text(files_and_check(p)), "ok, a.edi, b.edi");
     EXPECT_EQ(count(p, "SELECT COUNT(*) FROM ReadingsDataTable WHERE FileID = 1"), 3);
     EXPECT_TRUE(file_bytes(backup_path_for(p)) == older);
@@ -384,7 +393,7 @@ TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
     ASSERT_EQ(survey_db::open_database(p).toStdString(), "");
     close_survey();
     EXPECT_TRUE(file_bytes(backup_path_for(p)) == upgraded);
-    EXPECT_EQ(indexes(p), "ReadingsDataTable(FileID)");
+    EXPECT_EQ(indexes(p), all);
 }
 
 // An open rewrites (compacts) a survey only when deleted rows left enough

@@ -94,14 +94,20 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
     EXPECT_EQ(columns_of(db, "StationsTable").size(), 8u);
 
     // Six unique indexes, none on the station tables; besides them plain
-    // look-up indexes: the readings by their file.
+    // look-up indexes: the readings by their file, the stations and the
+    // locations by line and station, the locations by local X.
     std::map<std::string, std::string> unique, lookup;
     Statement idx = db.prepare(
-        "SELECT name, tbl_name, sql LIKE 'CREATE UNIQUE INDEX %' FROM sqlite_master "
+        "SELECT name, tbl_name, sql LIKE 'CREATE UNIQUE INDEX %', "
+        "(SELECT group_concat(name) FROM pragma_index_info(m.name)) FROM sqlite_master m "
         "WHERE type = 'index' AND sql IS NOT NULL");
-    while (idx.step())
-        (idx.get_int(2) ? unique : lookup)[idx.get_text(0).toStdString()] =
-            idx.get_text(1).toStdString();
+    while (idx.step()) {
+        const std::string name = idx.get_text(0).toStdString();
+        if (idx.get_int(2))
+            unique[name] = idx.get_text(1).toStdString();
+        else
+            lookup[name] = (idx.get_text(1) + '(' + idx.get_text(3) + ')').toStdString();
+    }
     EXPECT_EQ(unique, (std::map<std::string, std::string>{
                           {"SurveyHeaderIndex", "SurveyHeader"},
                           {"MaskDefinitionIndex", "MaskDefinitionTable"},
@@ -109,12 +115,11 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
                           {"ReadingsDataIndex", "ReadingsDataTable"},
                           {"ReadingsFrequencyIndex", "ReadingsFrequencyTable"},
                           {"Projection Defintion Index", "Projection Defintion Table"}}));
-    EXPECT_EQ(lookup,
-              (std::map<std::string, std::string>{{"ReadingsFileIndex", "ReadingsDataTable"}}));
-    Statement cols = db.prepare("SELECT group_concat(name) FROM pragma_index_info(?)");
-    cols.bind_all("ReadingsFileIndex");
-    ASSERT_TRUE(cols.step());
-    EXPECT_EQ(cols.get_text(0), "FileID");
+    EXPECT_EQ(lookup, (std::map<std::string, std::string>{
+                          {"ReadingsFileIndex", "ReadingsDataTable(FileID)"},
+                          {"StationsNameIndex", "StationsTable(SurveyLine,Station)"},
+                          {"LocationNameIndex", "LocationLookupTable(SurveyLine,Station)"},
+                          {"LocationPositionIndex", "LocationLookupTable(LocalX)"}}));
 }
 
 TEST_F(SchemaTest, TextWidthsAreEnforcedAndCountersNeverReuseIdentifiers) {
