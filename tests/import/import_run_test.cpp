@@ -273,6 +273,24 @@ class ImportAgain : public ImportRun {
                       std::to_string(reduction_type) +
                       " AND ReferenceType = " + std::to_string(reference_type));
     }
+    // Records whose LocationID is not that of their station's look-up (a
+    // location that is gone included).
+    static int records_astray() {
+        int n = 0;
+        for (const auto& s : survey_db::stations_in_order()) {
+            survey_db::StationLocation l;
+            EXPECT_EQ(survey_db::find_or_add_station(0, 1, s.SurveyLine, s.Station, l), 0);
+            EXPECT_GT(l.LocationID, 0) << s.SurveyLine.toStdString() << ' ' << s.Station;
+            auto st = survey_db::survey_database.prepare(
+                "SELECT COUNT(*) FROM ReadingsDataTable WHERE StationID = ? AND "
+                "LocationID IS NOT ?");
+            st.bind_all(s.ID, l.LocationID);
+            n += st.step() ? st.get_int(0) : 1;
+        }
+        return n + scalar(
+                       "SELECT COUNT(*) FROM ReadingsDataTable r WHERE NOT EXISTS (SELECT 1 FROM "
+                       "LocationLookupTable l WHERE l.ID = r.LocationID)");
+    }
     // The ExHy rows of a station and reduction type, in the order of their files.
     static std::vector<survey_db::ReadingRow> exhy(double station, int reduction_type) {
         std::vector<survey_db::ReadingRow> rows;
@@ -409,24 +427,6 @@ TEST_F(ImportAgain, EveryRecordNamesTheLocationItsStationTakes) {
     const auto csa = [](const char* name) {
         return fixture(QStringLiteral("edi_csamt_line/%1.edi").arg(QLatin1String(name)));
     };
-    // Records whose LocationID is not that of their station's look-up (a
-    // location that is gone included).
-    const auto astray = [] {
-        int n = 0;
-        for (const auto& s : survey_db::stations_in_order()) {
-            survey_db::StationLocation l;
-            EXPECT_EQ(survey_db::find_or_add_station(0, 1, s.SurveyLine, s.Station, l), 0);
-            EXPECT_GT(l.LocationID, 0) << s.SurveyLine.toStdString() << ' ' << s.Station;
-            auto st = survey_db::survey_database.prepare(
-                "SELECT COUNT(*) FROM ReadingsDataTable WHERE StationID = ? AND "
-                "LocationID IS NOT ?");
-            st.bind_all(s.ID, l.LocationID);
-            n += st.step() ? st.get_int(0) : 1;
-        }
-        return n + scalar(
-                       "SELECT COUNT(*) FROM ReadingsDataTable r WHERE NOT EXISTS (SELECT 1 FROM "
-                       "LocationLookupTable l WHERE l.ID = r.LocationID)");
-    };
     const auto import_one = [&](const char* name, const char* file, int station_width) {
         listed_files.clear();
         list(QString::fromLatin1(name), csa(file));
@@ -450,13 +450,45 @@ TEST_F(ImportAgain, EveryRecordNamesTheLocationItsStationTakes) {
     EXPECT_EQ(scalar("SELECT group_concat(DISTINCT LocationID) FROM ReadingsDataTable WHERE "
                      "LineNumber = 'AB' AND Station = 1"),
               shared);
-    EXPECT_EQ(astray(), 0);
+    EXPECT_EQ(records_astray(), 0);
 
     survey_db::survey_database.exec(
         "UPDATE ReadingsDataTable SET LocationID = 999 WHERE LineNumber = 'AB' AND Station = 1");
-    ASSERT_GT(astray(), 0);
+    ASSERT_GT(records_astray(), 0);
     EXPECT_FALSE(reduction::recalculate_all().failed);
-    EXPECT_EQ(astray(), 0);
+    EXPECT_EQ(records_astray(), 0);
+}
+
+// A survey an earlier version left with two location rows for station 1 of
+// line AB (a line without a number), and no station there: an import at
+// AB 1 adds the station, which takes the first of the two, as its look-up
+// does from then on; the second, which no station takes, goes at the end
+// of the run. The 12 records of AB 1 (4 readings, 4 averages, 4 merged)
+// name the first.
+TEST_F(ImportAgain, ANewStationOfALineWithoutANumberTakesItsFirstLocation) {
+    const auto add_location = [](double map_x) {
+        survey_db::survey_database
+            .prepare(
+                "INSERT INTO LocationLookupTable (SurveyLine, Station, LocalX, LocalY, MapX, MapY, "
+                "Elevation) VALUES ('AB', 1, 1, 0, ?, 0, 0)")
+            .bind_all(map_x)
+            .run();
+        return static_cast<int>(survey_db::survey_database.last_insert_rowid());
+    };
+    const int first = add_location(1000);
+    add_location(2000);
+    from_name(row_line, 1, 2);
+    from_name(row_station, 3, 3);
+    list("AB001.edi", fixture("edi_csamt_line/csa100.edi"));
+    const auto r = run_import(1, settings);
+    ASSERT_EQ(r.imported, 1) << r.closing_message.toStdString();
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable WHERE LocationID = " +
+                     std::to_string(first)),
+              12);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LocationLookupTable"), 1);
+    EXPECT_EQ(scalar("SELECT ID FROM LocationLookupTable"), first);
+    EXPECT_EQ(records_astray(), 0);
 }
 
 // The four files of stations 21 and 22 imported as Not Remote Referenced,
