@@ -491,6 +491,32 @@ TEST_F(ImportAgain, ANewStationOfALineWithoutANumberTakesItsFirstLocation) {
     EXPECT_EQ(records_astray(), 0);
 }
 
+// Recalculate points every record at the location its station's look-up
+// takes, the station found by its identifier. A line of 20 stations, 2 to
+// 21 from the file names, whose identifiers (1 to 20) are their station
+// numbers less one: every record keeps the location of its own station,
+// none takes its neighbour's.
+TEST_F(ImportAgain, RecalculateKeepsEachRecordAtItsOwnStationsLocation) {
+    from_name(row_station, 2, 3);
+    const char* const soundings[] = {"csa100", "csa150", "csa200", "csa250", "csa300", "csa400"};
+    for (int station = 2; station <= 21; ++station)
+        list(QStringLiteral("s%1.edi").arg(station, 3, 10, QLatin1Char('0')),
+             fixture(QStringLiteral("edi_csamt_line/%1.edi")
+                         .arg(QLatin1String(soundings[station % 6]))));
+    ASSERT_EQ(run_import(1, settings).imported, 20);
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM StationsTable WHERE ID = Station - 1"), 20);
+    // Line 100N: each station at local X its number, a location of its own.
+    const std::string at_own_station =
+        "SELECT COUNT(*) FROM ReadingsDataTable r JOIN LocationLookupTable l ON "
+        "l.ID = r.LocationID WHERE l.LocalX = r.Station AND l.LocalY = 100";
+    ASSERT_EQ(scalar(at_own_station), 20 * 12);
+
+    EXPECT_FALSE(reduction::recalculate_all().failed);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ReadingsDataTable"), 20 * 12);
+    EXPECT_EQ(scalar(at_own_station), 20 * 12);
+    EXPECT_EQ(records_astray(), 0);
+}
+
 // The four files of stations 21 and 22 imported as Not Remote Referenced,
 // then as Remote Referenced: nothing of reference type 0 is left, and type
 // 1 holds 4 files x 4 components of raw readings with the averages and
