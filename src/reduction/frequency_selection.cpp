@@ -10,16 +10,17 @@ namespace reduction {
 using survey_db::DbError;
 
 std::optional<FrequencySelection> read_frequency_selection(int reference_type) {
-    survey_db::Statement q = survey_db::survey_database.prepare(
+    // Read for every group the reduction averages: prepared once.
+    auto q = survey_db::survey_database.cached(
         "SELECT ID, NumFrequencies, FreqBinary, MaskBinary FROM ReadingsFrequencyTable "
         "WHERE ReferenceType = ? ORDER BY ID LIMIT 1");
-    q.bind_all(reference_type);
-    if (!q.step()) return std::nullopt;
+    q->bind_all(reference_type);
+    if (!q->step()) return std::nullopt;
     FrequencySelection s;
-    s.row_id = q.get_int(0);
-    s.count = std::max(0, q.get_int(1));
-    s.freq_blob = q.get_blob(2);
-    s.mask_blob = q.get_blob(3);
+    s.row_id = q->get_int(0);
+    s.count = std::max(0, q->get_int(1));
+    s.freq_blob = q->get_blob(2);
+    s.mask_blob = q->get_blob(3);
     QString why;
     if (!survey_db::unpack_floats(s.freq_blob, s.count, s.frequencies, &why) ||
         !survey_db::unpack_int32s(s.mask_blob, s.count, s.use_flags, &why))

@@ -41,7 +41,6 @@ const QString kListFailure =
 // What a recalculation keeps between groups: nothing in the survey that it
 // reads changes while it runs, except the reduced records themselves.
 struct RunCache {
-    std::map<std::string, Statement> statements;
     std::map<std::pair<QString, double>, survey_db::StationLocation> stations;
     std::map<int, std::optional<std::pair<std::vector<float>, std::vector<int32_t>>>> lists;
     // Frequency lists of merged records waiting to join the frequency table
@@ -50,33 +49,16 @@ struct RunCache {
 };
 RunCache* active_run = nullptr;
 
-// A prepared statement: the run's copy during a recalculation, else one of
-// its own.
+// A statement of the reduction, from the connection's cache: prepared once
+// and run again for every group and station.
 class Query {
   public:
-    explicit Query(const std::string& sql) {
-        if (active_run != nullptr) {
-            auto it = active_run->statements.find(sql);
-            if (it == active_run->statements.end())
-                it = active_run->statements.emplace(sql, survey_db::survey_database.prepare(sql))
-                         .first;
-            p_ = &it->second;
-            p_->reset();
-            p_->clear_bindings();
-        } else {
-            own_ = survey_db::survey_database.prepare(sql);
-            p_ = &own_;
-        }
-    }
-    ~Query() {
-        if (p_ != &own_) p_->reset();
-    }
-    Statement* operator->() { return p_; }
-    Statement& operator*() { return *p_; }
+    explicit Query(const std::string& sql) : statement_(survey_db::survey_database.cached(sql)) {}
+    Statement* operator->() { return statement_.operator->(); }
+    Statement& operator*() { return *statement_; }
 
   private:
-    Statement own_;
-    Statement* p_ = nullptr;
+    survey_db::CachedStatement statement_;
 };
 
 // The index the group look-ups need; a run made it before its first group.
@@ -520,7 +502,6 @@ RecalculationReport run_recalculation(const std::function<GroupList()>& list_gro
     // New frequencies of the merged records join the frequency table, one
     // list per reference type.
     const auto new_frequencies = std::move(cache.new_frequencies);
-    cache = RunCache{};  // the statements go before anything else runs
     for (const auto& [reference_type, list] : new_frequencies) {
         const QString failure = survey_db::add_frequency_list(
             reference_type, 0.0f, static_cast<int>(list.size()), list.data());

@@ -156,28 +156,28 @@ void bind_row(Statement& st, const ReadingRow& r) {
 }  // namespace
 
 void insert_reading_row(ReadingRow& row) {
-    Statement st = survey_database.prepare(
+    auto st = survey_database.cached(
         "INSERT INTO ReadingsDataTable (FileID, StationID, LocationID, LineNumber, Station, "
         "EventNumber, ReferenceType, ReductionType, DataType, DipoleLength, SampleRate, "
         "ResOffset, PhaseOffset, MergeFrequency, UseReading, UseResistivity, UsePhase, "
         "NumFrequencies, NumFields, FreqBinary, DataBinary, MaskBinary) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    bind_row(st, row);
-    st.run();
+    bind_row(*st, row);
+    st->run();
     row.ID = static_cast<int>(survey_database.last_insert_rowid());
 }
 
 void update_reading_row(const ReadingRow& row) {
-    Statement st = survey_database.prepare(
+    auto st = survey_database.cached(
         "UPDATE ReadingsDataTable SET FileID = ?, StationID = ?, LocationID = ?, "
         "LineNumber = ?, Station = ?, EventNumber = ?, ReferenceType = ?, ReductionType = ?, "
         "DataType = ?, DipoleLength = ?, SampleRate = ?, ResOffset = ?, PhaseOffset = ?, "
         "MergeFrequency = ?, UseReading = ?, UseResistivity = ?, UsePhase = ?, "
         "NumFrequencies = ?, NumFields = ?, FreqBinary = ?, DataBinary = ?, MaskBinary = ? "
         "WHERE ID = ?");
-    bind_row(st, row);
-    st.bind(23, row.ID);
-    st.run();
+    bind_row(*st, row);
+    st->bind(23, row.ID);
+    st->run();
 }
 
 bool read_file_header(int id, survey_db::FileHeader& h) {

@@ -45,14 +45,14 @@ double round_one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
 
 // Finds the station row; fills the identifier and local coordinates.
 bool find_station_row(const QString& line, double station, StationLocation& loc) {
-    Statement st = survey_database.prepare(
+    auto st = survey_database.cached(
         "SELECT ID, LocalX, LocalY FROM StationsTable WHERE SurveyLine = ? AND Station = ? "
         "ORDER BY ID LIMIT 1");
-    st.bind_all(line, station);
-    if (!st.step()) return false;
-    loc.StationID = st.get_int(0);
-    loc.LocalX = st.get_double(1);
-    loc.LocalY = st.get_double(2);
+    st->bind_all(line, station);
+    if (!st->step()) return false;
+    loc.StationID = st->get_int(0);
+    loc.LocalX = st->get_double(1);
+    loc.LocalY = st->get_double(2);
     return true;
 }
 
@@ -60,25 +60,25 @@ bool find_station_row(const QString& line, double station, StationLocation& loc)
 // with its own line and station.
 void lookup_own_location(const QString& line, double station, StationLocation& loc) {
     loc.LocationID = -1;
-    Statement st = survey_database.prepare(
+    auto st = survey_database.cached(
         "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
         "WHERE SurveyLine = ? AND Station = ? ORDER BY ID LIMIT 1");
-    st.bind_all(line, station);
-    if (!st.step()) return;
-    loc.LocationID = st.get_int(0);
-    loc.MapX = st.get_double(1);
-    loc.MapY = st.get_double(2);
-    loc.Elevation = st.get_double(3);
+    st->bind_all(line, station);
+    if (!st->step()) return;
+    loc.LocationID = st->get_int(0);
+    loc.MapX = st->get_double(1);
+    loc.MapY = st->get_double(2);
+    loc.Elevation = st->get_double(3);
 }
 
 int insert_station_row(const char* table_sql, const QString& line, double station,
                        const StationLocation& loc) {
-    Statement st =
-        survey_database.prepare(std::string("INSERT INTO ") + table_sql +
-                                " (SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    st.bind_all(line, station, loc.LocalX, loc.LocalY, loc.MapX, loc.MapY, loc.Elevation);
-    st.run();
+    auto st =
+        survey_database.cached(std::string("INSERT INTO ") + table_sql +
+                               " (SurveyLine, Station, LocalX, LocalY, MapX, MapY, Elevation) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    st->bind_all(line, station, loc.LocalX, loc.LocalY, loc.MapX, loc.MapY, loc.Elevation);
+    st->run();
     return static_cast<int>(survey_database.last_insert_rowid());
 }
 
@@ -165,16 +165,16 @@ void lookup_location(double local_x, double local_y, StationLocation& loc) {
     // them without reading every location.
     const double x = round_one_decimal(local_x);
     const double y = round_one_decimal(local_y);
-    Statement st = survey_database.prepare(
+    auto st = survey_database.cached(
         "SELECT ID, MapX, MapY, Elevation FROM LocationLookupTable "
         "WHERE LocalX BETWEEN ? AND ? AND Abs(LocalX - ?) + Abs(LocalY - ?) < 1 "
         "ORDER BY ID LIMIT 1");
-    st.bind_all(x - 2.0, x + 2.0, x, y);
-    if (!st.step()) return;
-    loc.LocationID = st.get_int(0);
-    loc.MapX = st.get_double(1);
-    loc.MapY = st.get_double(2);
-    loc.Elevation = st.get_double(3);
+    st->bind_all(x - 2.0, x + 2.0, x, y);
+    if (!st->step()) return;
+    loc.LocationID = st->get_int(0);
+    loc.MapX = st->get_double(1);
+    loc.MapY = st->get_double(2);
+    loc.Elevation = st->get_double(3);
 }
 
 int find_or_add_station(int mode, int line_is_local_east, const QString& line, double station,

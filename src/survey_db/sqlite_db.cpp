@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/number_format.h"
 
@@ -40,9 +41,9 @@ double leading_number(std::string_view text) {
 
 // ---- Statement ------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-    const int rc =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+Statement::Statement(sqlite3* db, std::string_view sql, bool kept) : db_(db) {
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                      kept ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -162,12 +163,38 @@ QByteArray Statement::get_blob(int col) const {
     return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
 }
 
+// ---- CachedStatement ------------------------------------------------------
+
+CachedStatement::CachedStatement(Statement& statement, bool& lent)
+    : statement_(&statement), lent_(&lent) {
+    lent = true;
+}
+
+CachedStatement::CachedStatement(Statement&& own) : own_(std::move(own)), statement_(&own_) {}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : own_(std::move(other.own_)),
+      statement_(other.statement_ == &other.own_ ? &own_ : other.statement_),
+      lent_(other.lent_) {
+    other.statement_ = nullptr;
+    other.lent_ = nullptr;
+}
+
+CachedStatement::~CachedStatement() {
+    if (!lent_) return;  // its own statement goes with it
+    statement_->reset();
+    statement_->clear_bindings();
+    *lent_ = false;
+}
+
 // ---- Database -------------------------------------------------------------
 
 Database::~Database() { close(); }
 
-Database::Database(Database&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) {
+Database::Database(Database&& other) noexcept
+    : db_(other.db_), path_(std::move(other.path_)), cache_(std::move(other.cache_)) {
     other.db_ = nullptr;
+    other.cache_.clear();
 }
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -175,7 +202,9 @@ Database& Database::operator=(Database&& other) noexcept {
         close();
         db_ = other.db_;
         path_ = std::move(other.path_);
+        cache_ = std::move(other.cache_);
         other.db_ = nullptr;
+        other.cache_.clear();
     }
     return *this;
 }
@@ -203,6 +232,7 @@ void Database::open(const QString& path, Mode mode) {
 }
 
 void Database::close() {
+    cache_.clear();  // the cache's statements are finalised first
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -224,6 +254,20 @@ void Database::exec(std::string_view sql) {
 Statement Database::prepare(std::string_view sql) {
     if (!db_) throw DbError("the database is not open", SQLITE_MISUSE);
     return Statement(db_, sql);
+}
+
+CachedStatement Database::cached(std::string_view sql) {
+    if (!db_) throw DbError("the database is not open", SQLITE_MISUSE);
+    std::string key(sql);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+        auto entry = std::make_unique<CacheEntry>();
+        entry->statement = Statement(db_, sql, true);
+        it = cache_.emplace(std::move(key), std::move(entry)).first;
+    }
+    CacheEntry& entry = *it->second;
+    if (entry.lent) return CachedStatement(Statement(db_, sql));
+    return CachedStatement(entry.statement, entry.lent);
 }
 
 std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

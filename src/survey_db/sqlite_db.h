@@ -16,10 +16,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -44,7 +46,9 @@ enum class ColumnKind { Integer, Real, Text, Blob, Null };
 class Statement {
   public:
     Statement() = default;
-    Statement(sqlite3* db, std::string_view sql);
+    // Prepares `sql`; `kept` tells SQLite the statement is to be run many
+    // times over a long while (a statement of the cache).
+    Statement(sqlite3* db, std::string_view sql, bool kept = false);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -115,8 +119,36 @@ class Statement {
     sqlite3* db_ = nullptr;
 };
 
-// One open database file. Closing (or destruction) finalises nothing left
-// over: statements must not outlive their database.
+// A statement lent by the database's cache (Database::cached), used like a
+// Statement through -> and *. When the lease ends, the statement is reset
+// and its bindings cleared, ready for the next one. A lease must end
+// before its database closes.
+class CachedStatement {
+  public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    ~CachedStatement();
+
+    Statement* operator->() { return statement_; }
+    Statement& operator*() { return *statement_; }
+
+  private:
+    friend class Database;
+    // A lease of the cache's statement, marked lent until it ends.
+    CachedStatement(Statement& statement, bool& lent);
+    // A statement of its own, prepared for this lease alone.
+    explicit CachedStatement(Statement&& own);
+
+    Statement own_;
+    Statement* statement_ = nullptr;
+    bool* lent_ = nullptr;
+};
+
+// One open database file. Closing (or destruction) finalises the cache's
+// statements and nothing else left over: other statements must not outlive
+// their database.
 class Database {
   public:
     enum class Mode { ReadWrite, ReadOnly, Create };
@@ -138,14 +170,26 @@ class Database {
     // Runs SQL text that carries no values (schema statements, pragmas).
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
+    // The statement of `sql`, a text fixed in the code, from the
+    // connection's cache: prepared at its first use and kept until the
+    // database closes, so that a statement run for every group of readings
+    // or every station is prepared once. While one lease holds it, another
+    // lease of the same text (a routine inside the first one's use) gets a
+    // statement prepared for it alone.
+    CachedStatement cached(std::string_view sql);
     std::int64_t last_insert_rowid() const;
     int changes() const;
 
     sqlite3* handle() const { return db_; }
 
   private:
+    struct CacheEntry {
+        Statement statement;
+        bool lent = false;
+    };
     sqlite3* db_ = nullptr;
     QString path_;
+    std::unordered_map<std::string, std::unique_ptr<CacheEntry>> cache_;
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.

@@ -69,4 +69,59 @@ TEST(SqliteWrapper, FloatsMatchAsStoredAndTransactionsRollBack) {
     EXPECT_THROW(db.prepare("SELECT * FROM missing_table"), DbError);
 }
 
+// A cached statement is prepared once and lent to one user at a time: a
+// second user while the first holds it gets a statement of its own, and
+// each lease starts reset with no value bound, also after a failed step.
+// Closing empties the cache: the same text then runs on the new file.
+TEST(SqliteWrapper, CachedStatementsArePreparedOnceAndLentOneAtATime) {
+    const char* const read = "SELECT v FROM t WHERE k = ?";
+    Database db;
+    db.open(scratch_db(), Database::Mode::Create);
+    db.exec("CREATE TABLE t (k INTEGER UNIQUE, v TEXT)");
+    db.exec("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
+    sqlite3_stmt* kept = nullptr;
+    {
+        auto first = db.cached(read);
+        kept = first->handle();
+        first->bind_all(1);
+        ASSERT_TRUE(first->step());
+        auto inner = db.cached(read);
+        EXPECT_NE(inner->handle(), kept);
+        inner->bind_all(2);
+        ASSERT_TRUE(inner->step());
+        EXPECT_EQ(inner->get_text(0), "two");
+        EXPECT_EQ(first->get_text(0), "one");
+    }
+    {
+        auto again = db.cached(read);
+        EXPECT_EQ(again->handle(), kept);
+        EXPECT_FALSE(again->step());  // k = NULL: the binding of 1 is gone
+        again->reset();
+        again->bind_all(2);
+        ASSERT_TRUE(again->step());
+        EXPECT_EQ(again->get_text(0), "two");
+    }
+    const char* const add = "INSERT INTO t VALUES (?, ?)";
+    {
+        auto twice = db.cached(add);
+        twice->bind_all(1, "uno");
+        EXPECT_THROW(twice->run(), DbError);
+    }
+    db.cached(add)->bind_all(3, "three").run();
+    {
+        auto three = db.cached(read);
+        three->bind_all(3);
+        ASSERT_TRUE(three->step());
+        EXPECT_EQ(three->get_text(0), "three");
+    }
+
+    db.open(scratch_db(), Database::Mode::Create);
+    db.exec("CREATE TABLE t (k INTEGER, v TEXT)");
+    db.exec("INSERT INTO t VALUES (1, 'new file')");
+    auto fresh = db.cached(read);
+    fresh->bind_all(1);
+    ASSERT_TRUE(fresh->step());
+    EXPECT_EQ(fresh->get_text(0), "new file");
+}
+
 }  // namespace
