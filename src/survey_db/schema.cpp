@@ -196,6 +196,8 @@ void create_table(Database& db, const TableDef& table) {
 
 const std::vector<LookupIndexDef>& lookup_indexes() {
     static const std::vector<LookupIndexDef> indexes = {
+        // A file by its name, which a file imported again finds.
+        {"FileNameIndex", kFileTable, "SurveyFile"},
         // The readings of a file, which a file imported again deletes.
         {"ReadingsFileIndex", kReadingsDataTable, "FileID"},
         // A station by its line and station.

@@ -344,12 +344,13 @@ TEST_F(OpenTest, OpenUpgradesOldComponentNamesAndAddsTheProjectionTable) {
 }
 
 // A survey an older version made, without the look-up indexes of a new
-// survey (the readings by their file, the stations and locations by line
-// and station, the locations by position), gets them at its next open, in
-// the compacted copy; its rows stay as they were, and the backup is the
-// survey as it was. The next open has nothing to add.
+// survey (the files by name, the readings by their file, the stations and
+// locations by line and station, the locations by position), gets them at
+// its next open, in the compacted copy; its rows stay as they were, and
+// the backup is the survey as it was. The next open has nothing to add.
 TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
     const std::string all =
+        "FileNameIndex FileTable(SurveyFile); "
         "LocationNameIndex LocationLookupTable(SurveyLine,Station); "
         "LocationPositionIndex LocationLookupTable(LocalX); "
         "ReadingsFileIndex ReadingsDataTable(FileID); "
@@ -372,8 +373,8 @@ TEST_F(OpenTest, OpenAddsTheLookUpIndexesAnOlderSurveyLacks) {
     {
         Database db;
         db.open(p);
-        for (const char* index : {"ReadingsFileIndex", "StationsNameIndex", "LocationPositionIndex",
-                                  "LocationNameIndex"})
+        for (const char* index : {"FileNameIndex", "ReadingsFileIndex", "StationsNameIndex",
+                                  "LocationPositionIndex", "LocationNameIndex"})
             db.exec(std::string("DROP INDEX ") + index);
         db.exec("VACUUM");  // no free page: only the missing indexes call for the rewrite
     }

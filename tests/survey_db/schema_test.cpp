@@ -94,8 +94,9 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
     EXPECT_EQ(columns_of(db, "StationsTable").size(), 8u);
 
     // Six unique indexes, none on the station tables; besides them plain
-    // look-up indexes: the readings by their file, the stations and the
-    // locations by line and station, the locations by local X.
+    // look-up indexes: the files by name, the readings by their file, the
+    // stations and the locations by line and station, the locations by
+    // local X.
     std::map<std::string, std::string> unique, lookup;
     Statement idx = db.prepare(
         "SELECT name, tbl_name, sql LIKE 'CREATE UNIQUE INDEX %', "
@@ -116,6 +117,7 @@ TEST_F(SchemaTest, NewSurveyHoldsTheEightTablesInDocumentedFormAndNoRows) {
                           {"ReadingsFrequencyIndex", "ReadingsFrequencyTable"},
                           {"Projection Defintion Index", "Projection Defintion Table"}}));
     EXPECT_EQ(lookup, (std::map<std::string, std::string>{
+                          {"FileNameIndex", "FileTable(SurveyFile)"},
                           {"ReadingsFileIndex", "ReadingsDataTable(FileID)"},
                           {"StationsNameIndex", "StationsTable(SurveyLine,Station)"},
                           {"LocationNameIndex", "LocationLookupTable(SurveyLine,Station)"},
