@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -161,18 +162,29 @@ void reduce_groups(ImportRunResult& result, const std::vector<survey_db::Reading
         result.messages << left_out.texts();
         return;
     }
+    // The stations the run met: line, station, reference type and dipole
+    // length of the listed groups and of those whose readings it replaced
+    // (the sample rate plays no part). A value that is not a number never
+    // equals another, so a station with one is never met.
+    using StationKey = std::tuple<QString, double, int, float>;
+    std::set<StationKey> met;
+    const auto station_key = [](const QString& line, double station, int reference_type,
+                                float dipole) -> std::optional<StationKey> {
+        if (std::isnan(station) || std::isnan(dipole)) return std::nullopt;
+        return StationKey{line, station, reference_type, dipole};
+    };
+    for (const auto& g : imported_reading_groups)
+        if (auto key = station_key(g.LineNumber, g.Station, g.ReferenceType, g.DipoleLength))
+            met.insert(std::move(*key));
+    for (const auto& g : replaced)
+        if (auto key = station_key(g.LineNumber, g.Station, g.ReferenceType, g.DipoleLength))
+            met.insert(std::move(*key));
     last = -1;
     const int count = static_cast<int>(rows.size());
     for (int k = 0; k < count; ++k) {
         const auto& row = rows[static_cast<size_t>(k)];
-        const auto met = [&row](const auto& g) {
-            return g.LineNumber == row.line && g.Station == row.station &&
-                   g.ReferenceType == row.reference_type && g.DipoleLength == row.dipole;
-        };
-        const bool listed =
-            std::any_of(imported_reading_groups.begin(), imported_reading_groups.end(), met) ||
-            std::any_of(replaced.begin(), replaced.end(), met);
-        if (listed) {
+        const auto key = station_key(row.line, row.station, row.reference_type, row.dipole);
+        if (key && met.count(*key)) {
             const reduction::ReducedRecord rec = reduction::calculate_merged_data(
                 {row.line, row.station, row.reference_type, 0.0f, row.data_type, row.dipole});
             if (!rec.failure.isEmpty()) result.messages << rec.failure;
