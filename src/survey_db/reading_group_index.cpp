@@ -6,10 +6,12 @@ namespace survey_db {
 
 namespace {
 
+// Asked for every group the reduction looks up: the statement is prepared
+// once and runs as a no-op once the index is there.
 void create_quietly(const char* sql) {
     if (!survey_database.is_open()) return;
     try {
-        survey_database.exec(sql);
+        survey_database.cached(sql)->run();
     } catch (const DbError&) {
     }
 }
