@@ -269,9 +269,10 @@ struct CsamtLine {
     }
 };
 
-// The CSAMT line imported into a new survey. An import is to cost in
-// proportion to its files: 1000 files at most 2.25 times 500.
-void BM_csamt_first_import(benchmark::State& state) {
+// The CSAMT line imported into a new survey (`again`: imported first, not
+// timed, and then again as Remote Referenced, every file replacing its
+// earlier readings).
+void time_csamt_import(benchmark::State& state, bool again) {
     CsamtLine line(static_cast<int>(state.range(0)));
     int run = 0;
     for (auto _ : state) {
@@ -280,31 +281,21 @@ void BM_csamt_first_import(benchmark::State& state) {
             state.SkipWithError("the survey could not be made");
             break;
         }
+        if (again && !line.import(state, 0)) break;
         state.ResumeTiming();
-        if (!line.import(state, 0)) break;
+        if (!line.import(state, again ? 1 : 0)) break;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));  // files
 }
+
+// An import is to cost in proportion to its files: 1000 files at most 2.25
+// times 500.
+void BM_csamt_first_import(benchmark::State& state) { time_csamt_import(state, false); }
 BENCHMARK(BM_csamt_first_import)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The same files imported again as Remote Referenced into the survey that
-// the first import made (not timed): every file replaces its earlier
-// readings. To cost at most twice the first import of the same files.
-void BM_csamt_import_again(benchmark::State& state) {
-    CsamtLine line(static_cast<int>(state.range(0)));
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!new_survey(line.dir, run++)) {
-            state.SkipWithError("the survey could not be made");
-            break;
-        }
-        if (!line.import(state, 0)) break;
-        state.ResumeTiming();
-        if (!line.import(state, 1)) break;
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));  // files
-}
+// Importing the same files again is to cost at most twice their first
+// import.
+void BM_csamt_import_again(benchmark::State& state) { time_csamt_import(state, true); }
 BENCHMARK(BM_csamt_import_again)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
