@@ -51,15 +51,9 @@ RunCache* active_run = nullptr;
 
 // A statement of the reduction, from the connection's cache: prepared once
 // and run again for every group and station.
-class Query {
-  public:
-    explicit Query(const std::string& sql) : statement_(survey_db::survey_database.cached(sql)) {}
-    Statement* operator->() { return statement_.operator->(); }
-    Statement& operator*() { return *statement_; }
-
-  private:
-    survey_db::CachedStatement statement_;
-};
+survey_db::CachedStatement query(std::string_view sql) {
+    return survey_db::survey_database.cached(sql);
+}
 
 // The index the group look-ups need; a run made it before its first group.
 void ensure_group_index() {
@@ -113,11 +107,11 @@ int look_up_station(const QString& line, double station) {
 std::optional<ReadingRow> find_reduced(int file_sign, int station_id, int reduction_type,
                                        int reference_type, float sample_rate,
                                        const QString& data_type, float dipole_length) {
-    Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
-            " FROM ReadingsDataTable WHERE " + (file_sign < 0 ? "FileID<0" : "FileID>0") +
-            " AND StationID = ? AND ReductionType = ? AND ReferenceType = ?"
-            " AND SampleRate = ? AND DataType = ? AND DipoleLength = ?"
-            " ORDER BY ID LIMIT 1");
+    auto q = query(std::string("SELECT ") + survey_db::kReadingRowColumns +
+                   " FROM ReadingsDataTable WHERE " + (file_sign < 0 ? "FileID<0" : "FileID>0") +
+                   " AND StationID = ? AND ReductionType = ? AND ReferenceType = ?"
+                   " AND SampleRate = ? AND DataType = ? AND DipoleLength = ?"
+                   " ORDER BY ID LIMIT 1");
     q->bind_all(station_id, reduction_type, reference_type, sample_rate, data_type, dipole_length);
     if (!q->step()) return std::nullopt;
     ReadingRow row;
@@ -128,7 +122,7 @@ std::optional<ReadingRow> find_reduced(int file_sign, int station_id, int reduct
 // Whether the group holds a raw reading, in use or not, readable or not.
 bool has_raw_readings(int station_id, int reference_type, float sample_rate,
                       const QString& data_type, float dipole_length) {
-    Query q(
+    auto q = query(
         "SELECT 1 FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? AND ReductionType=0 "
         "AND ReferenceType = ? AND SampleRate = ? AND DataType = ? AND DipoleLength = ? LIMIT 1");
     q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
@@ -138,7 +132,7 @@ bool has_raw_readings(int station_id, int reference_type, float sample_rate,
 // Deletes the computed reduced record of a key; imported ones stay.
 void remove_computed(int station_id, int reduction_type, int reference_type, float sample_rate,
                      const QString& data_type, float dipole_length) {
-    Query q(
+    auto q = query(
         "DELETE FROM ReadingsDataTable WHERE FileID<0 AND StationID = ? AND ReductionType = ? "
         "AND ReferenceType = ? AND SampleRate = ? AND DataType = ? AND DipoleLength = ?");
     q->bind_all(station_id, reduction_type, reference_type, sample_rate, data_type, dipole_length);
@@ -241,10 +235,10 @@ int average_group(const QString& line, double station, int reference_type, float
 
     const int station_id = look_up_station(line, station);
 
-    Query q(std::string("SELECT ") + survey_db::kReadingRowColumns +
-            " FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? "
-            "AND ReductionType=0 AND ReferenceType = ? AND SampleRate = ? "
-            "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
+    auto q = query(std::string("SELECT ") + survey_db::kReadingRowColumns +
+                   " FROM ReadingsDataTable WHERE FileID>0 AND StationID = ? "
+                   "AND ReductionType=0 AND ReferenceType = ? AND SampleRate = ? "
+                   "AND DataType = ? AND DipoleLength = ? ORDER BY EventNumber, ID");
     q->bind_all(station_id, reference_type, sample_rate, data_type, dipole_length);
     std::vector<ReadingRow> rows;
     survey_db::read_reading_rows(*q, rows, out.rec.left_out, kAverageFailure);
@@ -281,7 +275,7 @@ int merge_station(const QString& line, double station, int reference_type, const
 
     std::vector<float> rates;
     {
-        Query q(
+        auto q = query(
             "SELECT DISTINCT SampleRate FROM ReadingsDataTable WHERE StationID = ? "
             "AND ReductionType=1 AND ReferenceType = ? AND DataType = ? AND DipoleLength = ? "
             "ORDER BY SampleRate");
@@ -519,7 +513,7 @@ ReductionKey key_of(const survey_db::ReadingKind& k) {
 RecalculationReport recalculate_all(const std::function<void(int, int)>& progress) {
     const auto groups = [] {
         GroupList out;
-        Query q(
+        auto q = query(
             "SELECT DISTINCT LineNumber, Station, ReferenceType, SampleRate, DataType, "
             "DipoleLength FROM ReadingsDataTable WHERE ReductionType=0 OR "
             "(ReductionType=1 AND FileID<0)");
@@ -531,7 +525,7 @@ RecalculationReport recalculate_all(const std::function<void(int, int)>& progres
     };
     const auto stations = [] {
         GroupList out;
-        Query q(
+        auto q = query(
             "SELECT DISTINCT LineNumber, Station, ReferenceType, DataType, DipoleLength "
             "FROM ReadingsDataTable WHERE ReductionType=1 OR (ReductionType=2 AND FileID<0)");
         while (q->step())

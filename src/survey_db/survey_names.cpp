@@ -60,8 +60,6 @@ int longest_name(const QString& folder) {
     return longest > 0 && longest < 4096 ? static_cast<int>(longest) : 255;
 }
 
-int longest_survey_name(const QString& folder) { return longest_name(folder) - kJournalTailBytes; }
-
 QString temporary_stem(const QString& path, const char* step) {
     return owned_name(path, QLatin1String(step), QStringLiteral("."),
                       base::kTemporaryTailLength + kJournalTailBytes);
@@ -95,21 +93,16 @@ QRegularExpression leftover_pattern(const QString& path, const QString& backup) 
 
 QString name_too_long(const QString& path, const QString& backup, bool journal_room) {
     const QString folder = folder_of(path);
-    const int survey_bytes = name_bytes(QFileInfo(path).fileName());
     const int longest = longest_name(folder);
-    if (journal_room && survey_bytes > longest_survey_name(folder))
+    // A survey that is there has a name the folder took; one the program
+    // makes must leave room for its journal.
+    const int survey_bytes = name_bytes(QFileInfo(path).fileName());
+    if (journal_room && survey_bytes > longest - kJournalTailBytes)
         return QStringLiteral(
                    "the name %1 is too long: a survey in this folder may be named with at most "
                    "%2 bytes, so that the journal SQLite keeps beside it fits; this name takes %3")
             .arg(QFileInfo(path).fileName())
-            .arg(longest_survey_name(folder))
-            .arg(survey_bytes);
-    if (survey_bytes > longest)
-        return QStringLiteral(
-                   "the name %1 is too long: a file in this folder may be named with at most %2 "
-                   "bytes; this name takes %3")
-            .arg(QFileInfo(path).fileName())
-            .arg(longest)
+            .arg(longest - kJournalTailBytes)
             .arg(survey_bytes);
     const int backup_bytes = name_bytes(QFileInfo(backup).fileName());
     if (backup_bytes > longest)

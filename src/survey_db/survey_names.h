@@ -40,10 +40,6 @@ int name_bytes(const QString& name);
 // system does not say).
 int longest_name(const QString& folder);
 
-// The longest name a survey in `folder` may have: room is left for its
-// journal.
-int longest_survey_name(const QString& folder);
-
 // The stem, without its folder, of the temporary files of `step` beside
 // `path`; the random tail follows.
 QString temporary_stem(const QString& path, const char* step);
