@@ -131,6 +131,22 @@ QByteArray foreign_journal() {
     return journal;
 }
 
+// The open's `answer` says the survey is damaged after its recovery and
+// that the copy from before is kept as `copy` with its journal, which hold
+// `survey` and `journal`.
+void expect_damaged_and_kept(const QString& answer, const QString& copy, const QByteArray& survey,
+                             const QByteArray& journal) {
+    EXPECT_TRUE(
+        answer.startsWith("An error occurred while opening the database: the file is damaged"))
+        << answer.toStdString();
+    EXPECT_TRUE(answer.endsWith(QStringLiteral(" The survey as it was before recovery is kept "
+                                               "as %1, its journal as %1-journal.")
+                                    .arg(copy)))
+        << answer.toStdString();
+    EXPECT_TRUE(file_bytes(copy) == survey);
+    EXPECT_TRUE(file_bytes(copy + "-journal") == journal);
+}
+
 // Shifts the first cell pointer of a table's root page, as a damaged disk
 // sector might: the row then reads as an empty row with ID 0.
 void damage_root_page(const QString& path, const char* table) {
@@ -816,16 +832,7 @@ TEST_F(OpenTest, ForeignJournalIsPlayedOnlyAfterTheSurveyIsCopiedAside) {
         write_file(survey + "-journal", journal);
         const QString answer = survey_db::open_database(survey);
         close_survey();
-        EXPECT_TRUE(
-            answer.startsWith("An error occurred while opening the database: the file is "
-                              "damaged"))
-            << answer.toStdString();
-        EXPECT_TRUE(answer.endsWith(QStringLiteral(" The survey as it was before recovery is kept "
-                                                   "as %1, its journal as %1-journal.")
-                                        .arg(copy)))
-            << answer.toStdString();
-        EXPECT_TRUE(file_bytes(copy) == whole);
-        EXPECT_TRUE(file_bytes(copy + "-journal") == journal);
+        expect_damaged_and_kept(answer, copy, whole, journal);
         EXPECT_FALSE(QFile::exists(backup_path_for(survey)));
     }
     // The first copy was not replaced by the second; nothing else beside.
@@ -944,15 +951,7 @@ TEST_F(OpenTest, AnOpenThatRunsWholeLeavesNothingOfItsOwn) {
             continue;
         }
         const QString kept = survey + ".before-recovery";
-        EXPECT_TRUE(
-            answer.startsWith("An error occurred while opening the database: the file is damaged"))
-            << answer.toStdString();
-        EXPECT_TRUE(answer.endsWith(QStringLiteral(" The survey as it was before recovery is kept "
-                                                   "as %1, its journal as %1-journal.")
-                                        .arg(kept)))
-            << answer.toStdString();
-        EXPECT_TRUE(file_bytes(kept) == whole);
-        EXPECT_TRUE(file_bytes(kept + "-journal") == foreign);
+        expect_damaged_and_kept(answer, kept, whole, foreign);
         const std::string kept_left =
             "survey.mdb, survey.mdb.before-recovery, survey.mdb.before-recovery-journal";
         EXPECT_EQ(text(left), kept_left);
